@@ -1,0 +1,126 @@
+#include "plugin/log/log.hpp"
+
+#include <spdlog/sinks/basic_file_sink.h>
+#include <spdlog/spdlog.h>
+
+#include <pwd.h>
+#include <pthread.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <exception>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <string>
+
+namespace quenmira::log {
+namespace {
+
+// The logger is private to the plug-in: never registered with spdlog's registry,
+// so a host that uses spdlog itself neither sees nor replaces it.
+std::mutex logger_mutex;
+std::shared_ptr<spdlog::logger> logger;
+std::terminate_handler previous_terminate = nullptr;
+std::atomic<bool> terminate_installed{false};
+
+std::shared_ptr<spdlog::logger> current()
+{
+    std::lock_guard lock(logger_mutex);
+    return logger;
+}
+
+std::string home_directory()
+{
+    if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0')
+        return home;
+    if (const passwd* entry = getpwuid(getuid()); entry != nullptr && entry->pw_dir != nullptr)
+        return entry->pw_dir;
+    return {};
+}
+
+std::string thread_name()
+{
+    char name[64] = {};
+    if (pthread_getname_np(pthread_self(), name, sizeof name) != 0 || name[0] == '\0')
+        return "unnamed";
+    return name;
+}
+
+std::string current_exception_text()
+{
+    const std::exception_ptr exception = std::current_exception();
+    if (!exception)
+        return "terminate called without an active exception";
+    try {
+        std::rethrow_exception(exception);
+    } catch (const std::exception& e) {
+        return e.what();
+    } catch (...) {
+        return "unknown exception";
+    }
+}
+
+[[noreturn]] void log_fatal_and_terminate()
+{
+    if (auto log = current()) {
+        log->error("thread '{}' panicked: {}", thread_name(), current_exception_text());
+        log->flush();
+    }
+    if (previous_terminate != nullptr)
+        previous_terminate();
+    std::abort();
+}
+
+} // namespace
+
+bool open()
+{
+    const std::string home = home_directory();
+    if (home.empty())
+        return false;
+    const std::string directory = home + "/tmp";
+    ::mkdir(directory.c_str(), 0755); // failure (for instance: it exists) is ignored
+    std::shared_ptr<spdlog::logger> created;
+    try {
+        auto sink = std::make_shared<spdlog::sinks::basic_file_sink_mt>(directory + "/Quenmira.log", true);
+        created = std::make_shared<spdlog::logger>("quenmira", std::move(sink));
+        created->set_pattern("%H:%M:%S [%l] %v");
+        created->set_level(spdlog::level::info);
+        created->flush_on(spdlog::level::info);
+    } catch (const std::exception&) {
+        return false; // no home, no tmp or not writable: the plug-in runs without a log
+    }
+    {
+        std::lock_guard lock(logger_mutex);
+        logger = created;
+    }
+    if (!terminate_installed.exchange(true))
+        previous_terminate = std::set_terminate(log_fatal_and_terminate);
+    created->info("init");
+    return true;
+}
+
+void info(std::string_view message)
+{
+    if (auto log = current())
+        log->info("{}", message);
+}
+
+void error(std::string_view message)
+{
+    if (auto log = current())
+        log->error("{}", message);
+}
+
+void close()
+{
+    std::lock_guard lock(logger_mutex);
+    if (logger)
+        logger->flush();
+    logger.reset();
+}
+
+} // namespace quenmira::log

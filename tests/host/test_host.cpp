@@ -1,0 +1,1 @@
+#include "host/test_host.hpp"
