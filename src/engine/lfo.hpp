@@ -1,0 +1,89 @@
+#pragma once
+// The four per-voice LFOs. The settings are shared processing parameters; every
+// voice runs its own copy of the oscillators, restarted by its note-on. Once per
+// chunk and active voice, get_lfo_target_values advances them (LFO 4 down to LFO 1,
+// so that an LFO aimed at a lower one has its addition in place before that one is
+// read) and returns their outputs as additions, in sync units, per target.
+#include "parameters/lfo_target.hpp"
+#include "parameters/parameter_enums.hpp"
+#include "parameters/processing_parameters.hpp"
+
+#include <array>
+#include <cstdint>
+#include <optional>
+
+namespace quenmira {
+
+// One LFO of one voice.
+struct VoiceLfo {
+    double phase = 0.0;       // cycles, 0 ≤ phase < 1
+    double last_value = 0.0;  // output of the last evaluation
+    std::optional<double> crossfade_source;  // old output, during the first cycle after a retrigger
+    LfoShape latched_shape = LfoShape::Triangle;  // shape of the current cycle
+    bool first_cycle = false;  // from note-on until the first cycle completes
+    bool active = false;
+
+    // Note-on: a new cycle from phase 0; an LFO that was running fades from its
+    // last output into the new cycle over the first cycle.
+    void restart();
+    // Voice end.
+    void stop() { active = false; }
+
+    // Advances by `cycles` and returns the output, shape × amount. An inactive LFO,
+    // or a Once LFO whose cycle has just completed, outputs 0.
+    double advance(double cycles, LfoShape shape, LfoMode mode, double amount);
+};
+
+using VoiceLfos = std::array<VoiceLfo, lfo_count>;
+
+// The unipolar shape value (0–1) at phase p (0 ≤ p < 1).
+double lfo_shape_value(LfoShape shape, double phase);
+
+// The additions of one voice's LFOs for one chunk: at most one entry per target,
+// LFOs aimed at the same target summed.
+class LfoTargetValues {
+public:
+    struct Entry {
+        LfoTargetParameter target;
+        double value;
+    };
+
+    // Sums into the entry of `target`, appending one if there is none.
+    void add(LfoTargetParameter target, double value);
+    std::optional<double> get(LfoTargetParameter target) const;
+
+    std::optional<double> master(MasterParameter parameter) const {
+        return get(LfoTargetParameter::master_target(parameter));
+    }
+    std::optional<double> of_operator(std::size_t operator_index, OperatorParameter parameter) const {
+        return get(LfoTargetParameter::operator_target(operator_index, parameter));
+    }
+    std::optional<double> of_lfo(std::size_t lfo_index, LfoParameter parameter) const {
+        return get(LfoTargetParameter::lfo_target(lfo_index, parameter));
+    }
+
+    std::size_t size() const { return count_; }
+    const Entry& operator[](std::size_t i) const { return entries_[i]; }
+
+private:
+    std::array<Entry, lfo_count> entries_{};
+    std::uint8_t count_ = 0;
+};
+
+// Cycles an LFO runs in `chunk_duration` seconds: ratio × free, scaled by
+// tempo / 120 when synchronised to the host's tempo (beats per minute).
+double lfo_cycles_per_chunk(double ratio, double free, bool bpm_sync, double tempo, double chunk_duration);
+
+// Advances the four LFOs of one voice by one chunk and returns their additions.
+// `chunk_start_time` is the tick time of the chunk (seconds; it advances the amount
+// glides), `chunk_duration` is 16 sample periods, `tempo` the host's tempo (120
+// without a host).
+LfoTargetValues get_lfo_target_values(std::array<LfoProcessingParameters, lfo_count>& parameters,
+                                      VoiceLfos& voice_lfos, double chunk_start_time, double chunk_duration,
+                                      double tempo);
+
+// Note-on restart and voice-end stop of all four LFOs of a voice.
+void restart_voice_lfos(VoiceLfos& voice_lfos);
+void stop_voice_lfos(VoiceLfos& voice_lfos);
+
+} // namespace quenmira

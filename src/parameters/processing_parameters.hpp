@@ -1,0 +1,66 @@
+#pragma once
+// The audio thread's working copy of all 87 parameters. The chunk loop hands every
+// changed sync value to set_from_sync (in index order, before any read of the
+// chunk); the generator and the LFOs then read the typed values, optionally shifted
+// by an LFO addition. Owned and touched by the audio thread only; nothing here
+// allocates, locks or throws.
+#include "parameters/gliding_processing_parameters.hpp"
+#include "parameters/operator_panning_processing_parameter.hpp"
+#include "parameters/stored_processing_parameters.hpp"
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+
+namespace quenmira {
+
+struct OperatorProcessingParameters {
+    VolumeProcessingParameter volume;
+    OperatorWaveTypeProcessingParameter wave_type;
+    OperatorPanningProcessingParameter panning;
+    OperatorAdditiveProcessingParameter additive;  // operator 1: always 1.0
+    std::optional<OperatorModulationTargetProcessingParameter> modulation_target;  // operators 3, 4
+    OperatorFrequencyRatioProcessingParameter frequency_ratio;
+    OperatorFrequencyFreeProcessingParameter frequency_free;
+    OperatorFrequencyFineProcessingParameter frequency_fine;
+    UnitProcessingParameter feedback;
+    OperatorModulationIndexProcessingParameter modulation_index;
+    EnvelopeDurationProcessingParameter attack_duration;
+    EnvelopeVolumeProcessingParameter attack_volume;
+    EnvelopeDurationProcessingParameter decay_duration;
+    EnvelopeVolumeProcessingParameter decay_volume;
+    EnvelopeDurationProcessingParameter release_duration;
+
+    // The catalogue defaults of operator `operator_index` (0–3).
+    explicit OperatorProcessingParameters(std::size_t operator_index);
+};
+
+struct LfoProcessingParameters {
+    std::uint8_t index;  // 0–3, fixed
+    LfoTargetProcessingParameter target;
+    LfoBpmSyncProcessingParameter bpm_sync;
+    LfoFrequencyRatioProcessingParameter frequency_ratio;
+    LfoFrequencyFreeProcessingParameter frequency_free;
+    LfoModeProcessingParameter mode;
+    LfoShapeProcessingParameter shape;
+    LfoAmountProcessingParameter amount;
+
+    explicit LfoProcessingParameters(std::uint8_t lfo_index);
+};
+
+class ProcessingParameters {
+public:
+    ProcessingParameters();  // every member at its catalogue default
+
+    // `index` is a catalogue index; 0–86 update the member it feeds, any other
+    // index is ignored. `sync` is used as received (only the lookups clamp).
+    void set_from_sync(std::size_t index, double sync);
+
+    VolumeProcessingParameter master_volume;
+    MasterFrequencyProcessingParameter master_frequency;
+    std::array<OperatorProcessingParameters, operator_count> operators;
+    std::array<LfoProcessingParameters, lfo_count> lfos;
+};
+
+} // namespace quenmira
