@@ -1,10 +1,59 @@
 #include "plugin/plugin_entry.hpp"
 
-namespace quenmira {
+#include "plugin/dispatcher.hpp"
+#include "plugin/host/host_handle.hpp"
+#include "plugin/plugin_info.hpp"
+#include "plugin/quenmira.hpp"
 
-vst2::AEffect* create_effect(vst2::audioMasterCallback)
+#include <memory>
+#include <new>
+
+namespace quenmira {
+namespace {
+
+std::unique_ptr<vst2::AEffect> make_record()
 {
-    return nullptr;
+    auto effect = std::make_unique<vst2::AEffect>();
+    *effect = vst2::AEffect{};
+    effect->magic = vst2::kEffectMagic;
+    effect->dispatcher = dispatcher::dispatch;
+    effect->process = dispatcher::process_accumulating;
+    effect->setParameter = dispatcher::set_parameter;
+    effect->getParameter = dispatcher::get_parameter;
+    effect->processReplacing = dispatcher::process_replacing;
+    effect->processDoubleReplacing = dispatcher::process_double_replacing;
+    return effect;
+}
+
+void fill_record(vst2::AEffect& effect, bool has_editor)
+{
+    effect.numPrograms = plugin_info::num_programs;
+    effect.numParams = 0;
+    effect.numInputs = plugin_info::num_inputs;
+    effect.numOutputs = plugin_info::num_outputs;
+    effect.initialDelay = plugin_info::initial_delay;
+    effect.uniqueID = plugin_info::unique_id;
+    effect.version = plugin_info::version;
+    effect.flags = vst2::effFlagsCanReplacing | vst2::effFlagsProgramChunks | vst2::effFlagsIsSynth;
+    if (has_editor)
+        effect.flags |= vst2::effFlagsHasEditor;
+}
+
+} // namespace
+
+vst2::AEffect* create_effect(vst2::audioMasterCallback host)
+{
+    try {
+        std::unique_ptr<vst2::AEffect> effect = make_record();
+        if (host_vst_version(host) == 0)
+            return nullptr;
+        auto plugin = std::make_unique<Quenmira>(HostHandle{host, effect.get()});
+        effect->object = plugin.release();
+        fill_record(*effect, true);
+        return effect.release();
+    } catch (...) {
+        return nullptr; // out of memory while building: the host gets no plug-in
+    }
 }
 
 } // namespace quenmira

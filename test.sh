@@ -1,0 +1,69 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, and runs every test:
+#   1. the whole suite in a normal build,
+#   2. the whole suite again with AddressSanitizer and UndefinedBehaviorSanitizer,
+#   3. the concurrency stress tests with ThreadSanitizer,
+#   4. the chunk-reader fuzz targets for a bounded time.
+set -euo pipefail
+cd "$(dirname "$0")"
+root=$PWD
+jobs=$(nproc)
+
+./scripts/bootstrap.sh
+
+# The editor's window tests need an X server: start a private Xvfb.
+xvfb_pid=""
+cleanup() { [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true; }
+trap cleanup EXIT
+for n in $(seq 90 130); do
+  if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then
+    Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+    xvfb_pid=$!
+    export DISPLAY=":$n"
+    break
+  fi
+done
+for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+
+build_and_test() { # NAME CTEST-ARGS... -- CMAKE-ARGS...
+  local name=$1; shift
+  local ctest_args=()
+  while [ "$1" != "--" ]; do ctest_args+=("$1"); shift; done
+  shift
+  echo "=== $name build"
+  cmake -S "$root" -B "$root/build-$name" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
+  cmake --build "$root/build-$name" -j"$jobs"
+  echo "=== $name tests"
+  (cd "$root/build-$name" && ctest --output-on-failure -j"$jobs" "${ctest_args[@]}")
+}
+
+# The main build lives in build/, which run.sh shares.
+echo "=== main build"
+cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build "$root/build" -j"$jobs"
+echo "=== main tests"
+(cd "$root/build" && ctest --output-on-failure -j"$jobs")
+
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+build_and_test sanitize -- -DQUENMIRA_SANITIZE=address,undefined -DQUENMIRA_BENCH=OFF
+
+export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
+build_and_test tsan -R Stress -- -DQUENMIRA_SANITIZE=thread -DQUENMIRA_BENCH=OFF
+
+if [ -f tests/fuzz/CMakeLists.txt ]; then
+  echo "=== fuzz build"
+  CC=clang CXX=clang++ cmake -S "$root" -B "$root/build-fuzz" -DQUENMIRA_FUZZ=ON -DQUENMIRA_BENCH=OFF >/dev/null
+  cmake --build "$root/build-fuzz" -j"$jobs" --target fuzz_targets
+  echo "=== fuzz runs"
+  for target in $(find "$root/build-fuzz" -type f -name '*_fuzzer' -perm -u+x | sort); do
+    name=$(basename "$target")
+    corpus="$root/build-fuzz/corpus-$name"
+    mkdir -p "$corpus"
+    cp -n "$root"/tests/fuzz/corpus/"${name%_fuzzer}"/* "$corpus"/ 2>/dev/null || true
+    echo "--- $name"
+    "$target" -max_total_time=30 -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
+      -artifact_prefix="$root/build-fuzz/$name-" "$corpus" 2>&1 | tail -n 4
+  done
+fi
+echo "=== all tests passed"

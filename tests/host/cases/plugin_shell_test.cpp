@@ -1,0 +1,225 @@
+// The plug-in as a host sees it: identity, flags, dispatcher replies, log file.
+#include "host/test_host.hpp"
+
+#include <gtest/gtest.h>
+
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstring>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <regex>
+#include <sstream>
+
+using namespace quenmira::test;
+namespace fs = std::filesystem;
+
+namespace {
+
+class PluginShell : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        home_ = fs::temp_directory_path() / ("quenmira-home-" + std::to_string(::getpid()));
+        fs::create_directories(home_);
+        ::setenv("HOME", home_.c_str(), 1);
+        ASSERT_TRUE(host_.load(built_plugin_path())) << host_.error();
+        ASSERT_NE(host_.effect(), nullptr);
+    }
+    void TearDown() override
+    {
+        host_.unload();
+        fs::remove_all(home_);
+    }
+
+    TestHost host_;
+    fs::path home_;
+};
+
+std::string read_file(const fs::path& path)
+{
+    std::ifstream in(path);
+    std::stringstream content;
+    content << in.rdbuf();
+    return content.str();
+}
+
+std::string run(const std::string& command)
+{
+    std::string output;
+    std::unique_ptr<FILE, int (*)(FILE*)> pipe(::popen(command.c_str(), "r"), ::pclose);
+    std::array<char, 256> buffer{};
+    while (pipe && std::fgets(buffer.data(), buffer.size(), pipe.get()) != nullptr)
+        output += buffer.data();
+    return output;
+}
+
+} // namespace
+
+TEST_F(PluginShell, RecordDescribesAStereoSynthWithChunksAndEditor)
+{
+    const vst2::AEffect& effect = *host_.effect();
+    EXPECT_EQ(effect.magic, vst2::kEffectMagic);
+    EXPECT_EQ(effect.uniqueID, 0x55B6E16F);
+    EXPECT_EQ(effect.version, 51);
+    EXPECT_EQ(effect.numPrograms, 128);
+    EXPECT_EQ(effect.numInputs, 0);
+    EXPECT_EQ(effect.numOutputs, 2);
+    EXPECT_EQ(effect.initialDelay, 0);
+    EXPECT_EQ(effect.flags, 0x131);
+    EXPECT_EQ(effect.flags & vst2::effFlagsCanDoubleReplacing, 0);
+    EXPECT_EQ(effect.flags & vst2::effFlagsNoSoundInStop, 0);
+    EXPECT_NE(effect.processReplacing, nullptr);
+    EXPECT_NE(effect.setParameter, nullptr);
+    EXPECT_NE(effect.getParameter, nullptr);
+    EXPECT_EQ(effect.resvd1, 0);
+    EXPECT_EQ(effect.resvd2, 0);
+}
+
+TEST_F(PluginShell, NumericRepliesOfTheDispatcher)
+{
+    struct Case {
+        vst2::int32 opcode;
+        vst2::intptr expected;
+    };
+    const Case cases[] = {
+        {vst2::effGetVendorVersion, 51},  {vst2::effGetVstVersion, 2400},
+        {vst2::effGetPlugCategory, 2},    {vst2::effGetTailSize, 1},
+        {vst2::effGetNumMidiInputChannels, 0}, {vst2::effGetNumMidiOutputChannels, 0},
+        {vst2::effVendorSpecific, 0},     {vst2::effGetInputProperties, 0},
+        {9, 0}, {16, 0}, {22, 0}, {28, 0}, {44, 0}, {53, 0}, {70, 0}, {77, 0}, {1000, 0}, {-5, 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(host_.dispatch(c.opcode), c.expected) << "opcode " << c.opcode;
+}
+
+TEST_F(PluginShell, InformationTextsAndTheirTruncation)
+{
+    EXPECT_EQ(host_.text(vst2::effGetEffectName), "Quenmira");
+    EXPECT_EQ(host_.text(vst2::effGetProductString), "Quenmira");
+    EXPECT_EQ(host_.text(vst2::effGetVendorString), "Trelvane");
+    EXPECT_EQ(host_.dispatch(vst2::effGetEffectName, 0, 0, nullptr), 0) << "a null buffer is not written";
+}
+
+TEST_F(PluginShell, CanDoNeverAnswersNo)
+{
+    struct Case {
+        const char* text;
+        vst2::intptr expected;
+    };
+    const Case cases[] = {
+        {"sendVstEvents", 1},      {"receiveVstEvents", 1}, {"receiveVstMidiEvent", 1},
+        {"receiveVstTimeInfo", 1}, {"sendVstMidiEvent", 0}, {"offline", 0},
+        {"", 0},                   {"receiveVstEventsX", 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(host_.dispatch(vst2::effCanDo, 0, 0, const_cast<char*>(c.text)), c.expected) << c.text;
+    EXPECT_EQ(host_.dispatch(vst2::effCanDo, 0, 0, nullptr), 0);
+}
+
+TEST_F(PluginShell, EditorRectangleStaysValidAfterTheCall)
+{
+    const vst2::ERect* rect = nullptr;
+    EXPECT_EQ(host_.dispatch(vst2::effEditGetRect, 0, 0, &rect), 1);
+    ASSERT_NE(rect, nullptr);
+    host_.dispatch(vst2::effGetVendorVersion);
+    EXPECT_EQ(rect->top, 0);
+    EXPECT_EQ(rect->left, 0);
+    EXPECT_EQ(rect->bottom, 812);
+    EXPECT_EQ(rect->right, 924);
+    EXPECT_EQ(host_.dispatch(vst2::effEditGetRect, 0, 0, nullptr), 0);
+}
+
+TEST_F(PluginShell, OutputPinsAreLabelledAndActive)
+{
+    for (vst2::int32 pin = 0; pin < 2; ++pin) {
+        vst2::VstPinProperties properties{};
+        std::memset(&properties, 0x7f, sizeof properties);
+        EXPECT_EQ(host_.dispatch(vst2::effGetOutputProperties, pin, 0, &properties), 0);
+        EXPECT_EQ(std::string(properties.label), "Output channel " + std::to_string(pin));
+        EXPECT_EQ(std::string(properties.shortLabel), "Out " + std::to_string(pin));
+        EXPECT_EQ(properties.flags, vst2::kVstPinIsActive);
+        EXPECT_EQ(properties.arrangementType, vst2::kSpeakerArrUserDefined);
+    }
+    vst2::VstPinProperties untouched{};
+    host_.dispatch(vst2::effGetOutputProperties, 2, 0, &untouched);
+    EXPECT_EQ(untouched.label[0], '\0');
+    EXPECT_EQ(host_.dispatch(vst2::effGetOutputProperties, 0, 0, nullptr), 0);
+}
+
+TEST_F(PluginShell, OpenWritesInitToTheLogInTheHomeDirectory)
+{
+    host_.dispatch(vst2::effOpen);
+    const std::string log = read_file(home_ / "tmp" / "Quenmira.log");
+    EXPECT_TRUE(std::regex_search(log, std::regex(R"(^\d\d:\d\d:\d\d .*info.* init\n)")))
+        << "log was: " << log;
+}
+
+TEST_F(PluginShell, LogIsTruncatedOnEveryOpen)
+{
+    fs::create_directories(home_ / "tmp");
+    std::ofstream(home_ / "tmp" / "Quenmira.log") << "an old session\n";
+    host_.dispatch(vst2::effOpen);
+    const std::string log = read_file(home_ / "tmp" / "Quenmira.log");
+    EXPECT_EQ(log.find("an old session"), std::string::npos);
+    EXPECT_NE(log.find("init"), std::string::npos);
+}
+
+TEST(PluginEntry, HostWithoutVersionGetsNoPlugin)
+{
+    TestHost host;
+    host.set_version_reply(0);
+    ASSERT_TRUE(host.load(built_plugin_path())) << host.error();
+    EXPECT_EQ(host.effect(), nullptr);
+    ASSERT_FALSE(host.calls_of(vst2::audioMasterVersion).empty());
+}
+
+TEST(PluginEntry, AsksForTheVersionFirst)
+{
+    TestHost host;
+    ASSERT_TRUE(host.load(built_plugin_path()));
+    const auto calls = host.calls();
+    ASSERT_FALSE(calls.empty());
+    EXPECT_EQ(calls.front().opcode, vst2::audioMasterVersion);
+    EXPECT_EQ(calls.front().index, 0);
+    EXPECT_EQ(calls.front().value, 0);
+}
+
+// With no usable home directory the plug-in still loads, opens and plays.
+TEST(PluginEntry, RunsWithoutAWritableHome)
+{
+    for (const char* home : {"/proc", "/dev/null", "/nonexistent/quenmira", ""}) {
+        ::setenv("HOME", home, 1);
+        TestHost host;
+        ASSERT_TRUE(host.load(built_plugin_path())) << home;
+        ASSERT_NE(host.effect(), nullptr) << home;
+        EXPECT_EQ(host.dispatch(vst2::effOpen), 0) << home;
+        host.process(64);
+        EXPECT_EQ(host.dispatch(vst2::effGetVendorVersion), 51) << home;
+    }
+    ::unsetenv("HOME");
+    TestHost host;
+    ASSERT_TRUE(host.load(built_plugin_path()));
+    ASSERT_NE(host.effect(), nullptr);
+    EXPECT_EQ(host.dispatch(vst2::effOpen), 0);
+}
+
+TEST(PluginBinary, ExportsOnlyTheTwoEntryPoints)
+{
+    const std::string symbols = run("nm -D --defined-only '" + built_plugin_path() + "' | awk '{print $3}' | sort");
+    EXPECT_EQ(symbols, "VSTPluginMain\nmain_macho\n");
+}
+
+TEST(PluginBinary, BothEntryPointsBuildAPlugin)
+{
+    void* library = dlopen(built_plugin_path().c_str(), RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(library, nullptr);
+    EXPECT_NE(dlsym(library, "VSTPluginMain"), nullptr);
+    EXPECT_NE(dlsym(library, "main_macho"), nullptr);
+    dlclose(library);
+}
