@@ -8,7 +8,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cstdlib>
 #include <exception>
 #include <filesystem>
@@ -24,7 +23,7 @@ namespace {
 std::mutex logger_mutex;
 std::shared_ptr<spdlog::logger> logger;
 std::terminate_handler previous_terminate = nullptr;
-std::atomic<bool> terminate_installed{false};
+int open_count = 0; // plug-in instances with an open log; guarded by logger_mutex
 
 std::shared_ptr<spdlog::logger> current()
 {
@@ -96,9 +95,9 @@ bool open()
     {
         std::lock_guard lock(logger_mutex);
         logger = created;
+        if (open_count++ == 0)
+            previous_terminate = std::set_terminate(log_fatal_and_terminate);
     }
-    if (!terminate_installed.exchange(true))
-        previous_terminate = std::set_terminate(log_fatal_and_terminate);
     created->info("init");
     return true;
 }
@@ -118,6 +117,14 @@ void error(std::string_view message)
 void close()
 {
     std::lock_guard lock(logger_mutex);
+    if (open_count == 0)
+        return;
+    if (--open_count > 0)
+        return;
+    // The last instance is going: the host may unload the library next, so the
+    // process-wide handler must not point into it any more.
+    std::set_terminate(previous_terminate);
+    previous_terminate = nullptr;
     if (logger)
         logger->flush();
     logger.reset();

@@ -12,7 +12,9 @@ bool open();
 void info(std::string_view message);
 void error(std::string_view message);
 
-// Drops the logger; later records are discarded.
+// Balances one successful open(). When the last one is closed the logger is
+// dropped and the previous terminate handler restored, so nothing in the process
+// points into the library once a host unloads it.
 void close();
 
 } // namespace quenmira::log
