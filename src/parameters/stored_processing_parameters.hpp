@@ -6,19 +6,20 @@
 #include "parameters/lfo_target.hpp"
 #include "parameters/parameter_enums.hpp"
 #include "parameters/parameter_tables.hpp"
+#include "parameters/parameter_values.hpp"
 #include "parameters/processing_parameter.hpp"
 
 #include <cstdint>
 
 namespace quenmira {
 
-// The sync → value mappings used by the audio side; each clamps its input.
-inline double master_frequency_lookup(double sync) { return interpolated_lookup(master_frequency_steps, sync); }
-inline double operator_frequency_ratio_lookup(double sync) { return stepped_lookup(operator_frequency_ratio_steps, sync); }
-inline double operator_frequency_free_lookup(double sync) { return interpolated_lookup(operator_frequency_free_steps, sync); }
-inline double operator_frequency_fine_lookup(double sync) { return interpolated_lookup(operator_frequency_fine_steps, sync); }
-inline double lfo_frequency_ratio_lookup(double sync) { return stepped_lookup(lfo_frequency_ratio_steps, sync); }
-inline double lfo_frequency_free_lookup(double sync) { return interpolated_lookup(lfo_frequency_free_steps, sync); }
+// The sync → value mappings of the value types, as plain functions; each clamps.
+inline double master_frequency_lookup(double sync) { return MasterFrequencyValue::from_sync(sync).get(); }
+inline double operator_frequency_ratio_lookup(double sync) { return OperatorFrequencyRatioValue::from_sync(sync).get(); }
+inline double operator_frequency_free_lookup(double sync) { return OperatorFrequencyFreeValue::from_sync(sync).get(); }
+inline double operator_frequency_fine_lookup(double sync) { return OperatorFrequencyFineValue::from_sync(sync).get(); }
+inline double lfo_frequency_ratio_lookup(double sync) { return LfoFrequencyRatioValue::from_sync(sync).get(); }
+inline double lfo_frequency_free_lookup(double sync) { return LfoFrequencyFreeValue::from_sync(sync).get(); }
 
 template <double (*lookup)(double)>
 class SyncLookupProcessingParameter final : public ProcessingParameter<double> {

@@ -1,0 +1,145 @@
+#include "engine/lfo.hpp"
+
+#include "plugin/host/host_handle.hpp"
+
+#include <cmath>
+
+namespace quenmira {
+
+namespace {
+
+// Below this depth an LFO neither runs nor adds anything.
+constexpr double minimum_amount = 0.001;
+
+} // namespace
+
+void VoiceLfo::restart() {
+    crossfade_source = active ? std::optional<double>(last_value) : std::nullopt;
+    first_cycle = true;
+    active = true;
+    phase = 0.0;
+}
+
+double VoiceLfo::advance(double cycles, LfoShape shape, LfoMode mode, double amount) {
+    if (!active) {
+        last_value = 0.0;
+        return 0.0;
+    }
+    if (first_cycle) {
+        latched_shape = shape;  // the first cycle follows shape changes at once
+    }
+    const double next_phase = phase + cycles;
+    double output = 0.0;
+    if (next_phase >= 1.0) {
+        if (mode == LfoMode::Once) {
+            active = false;
+        } else {
+            latched_shape = shape;
+            first_cycle = false;
+            crossfade_source.reset();
+            phase = next_phase - std::floor(next_phase);
+            output = lfo_shape_value(latched_shape, phase) * amount;
+        }
+    } else {
+        phase = next_phase;
+        output = lfo_shape_value(latched_shape, phase) * amount;
+        if (crossfade_source) {
+            output = output * phase + (1.0 - phase) * *crossfade_source;
+        }
+    }
+    last_value = output;
+    return output;
+}
+
+double lfo_shape_value(LfoShape shape, double p) {
+    switch (shape) {
+    case LfoShape::Saw: return p <= 0.9 ? p / 0.9 : 1.0 - (p - 0.9) / 0.1;
+    case LfoShape::ReverseSaw: return p <= 0.1 ? p / 0.1 : 1.0 - (p - 0.1) / 0.9;
+    case LfoShape::Triangle: return p <= 0.5 ? 2.0 * p : 1.0 - 2.0 * (p - 0.5);
+    case LfoShape::Square:
+        if (p <= 0.1) {
+            return p / 0.1;
+        }
+        if (p <= 0.5) {
+            return 1.0;
+        }
+        return p <= 0.6 ? 1.0 - (p - 0.5) / 0.1 : 0.0;
+    case LfoShape::ReverseSquare:
+        if (p <= 0.4) {
+            return 0.0;
+        }
+        if (p <= 0.5) {
+            return (p - 0.4) / 0.1;
+        }
+        return p <= 0.9 ? 1.0 : 1.0 - (p - 0.9) / 0.1;
+    }
+    return 0.0;
+}
+
+void LfoTargetValues::add(LfoTargetParameter target, double value) {
+    for (std::size_t i = 0; i < count_; ++i) {
+        if (entries_[i].target == target) {
+            entries_[i].value += value;
+            return;
+        }
+    }
+    if (count_ < entries_.size()) {
+        entries_[count_++] = Entry{target, value};
+    }
+}
+
+std::optional<double> LfoTargetValues::get(LfoTargetParameter target) const {
+    for (std::size_t i = 0; i < count_; ++i) {
+        if (entries_[i].target == target) {
+            return entries_[i].value;
+        }
+    }
+    return std::nullopt;
+}
+
+double lfo_cycles_per_chunk(double ratio, double free, bool bpm_sync, double tempo, double chunk_duration) {
+    // A tempo that is not a finite, non-negative number would leave the phase NaN or
+    // running backwards for the rest of the note; such a reply counts as no tempo.
+    const double usable_tempo = std::isfinite(tempo) && tempo >= 0.0 ? tempo : default_tempo;
+    const double tempo_factor = bpm_sync ? usable_tempo / default_tempo : 1.0;
+    return ratio * free * tempo_factor * chunk_duration;
+}
+
+LfoTargetValues get_lfo_target_values(std::array<LfoProcessingParameters, lfo_count>& parameters,
+                                      VoiceLfos& voice_lfos, double chunk_start_time, double chunk_duration,
+                                      double tempo) {
+    LfoTargetValues values;
+    for (std::size_t i = lfo_count; i-- > 0;) {
+        LfoProcessingParameters& lfo = parameters[i];
+        const double amount =
+            lfo.amount.get_value_with_lfo_addition(chunk_start_time, values.of_lfo(i, LfoParameter::Amount));
+        if (std::abs(amount) < minimum_amount) {
+            continue;
+        }
+        const LfoShape shape =
+            lfo.shape.get_value_with_lfo_addition(chunk_start_time, values.of_lfo(i, LfoParameter::Shape));
+        const double ratio = lfo.frequency_ratio.get_value_with_lfo_addition(
+            chunk_start_time, values.of_lfo(i, LfoParameter::FrequencyRatio));
+        const double free = lfo.frequency_free.get_value_with_lfo_addition(
+            chunk_start_time, values.of_lfo(i, LfoParameter::FrequencyFree));
+        const double cycles =
+            lfo_cycles_per_chunk(ratio, free, lfo.bpm_sync.is_on(), tempo, chunk_duration);
+        const double output = voice_lfos[i].advance(cycles, shape, lfo.mode.get_value(chunk_start_time), amount);
+        values.add(lfo.target.target(), output);
+    }
+    return values;
+}
+
+void restart_voice_lfos(VoiceLfos& voice_lfos) {
+    for (VoiceLfo& lfo : voice_lfos) {
+        lfo.restart();
+    }
+}
+
+void stop_voice_lfos(VoiceLfos& voice_lfos) {
+    for (VoiceLfo& lfo : voice_lfos) {
+        lfo.stop();
+    }
+}
+
+} // namespace quenmira

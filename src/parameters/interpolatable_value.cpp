@@ -1,0 +1,33 @@
+#include "parameters/interpolatable_value.hpp"
+
+#include <cmath>
+#include <limits>
+
+namespace quenmira {
+
+void InterpolatableValue::set_target(double target) {
+    if (target == value_ || std::abs(target - value_) <= std::numeric_limits<double>::epsilon()) {
+        steps_left_ = 0;
+        return;
+    }
+    step_ = (target - value_) * (1.0 / glide_steps);
+    steps_left_ = glide_steps;
+    countdown_ = stamps_per_step;
+}
+
+bool InterpolatableValue::advance(double time) {
+    // `==` is false when either stamp is NaN, which therefore always counts.
+    if (steps_left_ == 0 || time == last_time_) {
+        return false;
+    }
+    last_time_ = time;
+    if (--countdown_ > 0) {
+        return false;
+    }
+    value_ += step_;
+    --steps_left_;
+    countdown_ = stamps_per_step;
+    return true;
+}
+
+} // namespace quenmira

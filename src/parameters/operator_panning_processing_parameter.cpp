@@ -1,0 +1,39 @@
+#include "parameters/operator_panning_processing_parameter.hpp"
+
+#include <cmath>
+
+namespace quenmira {
+
+namespace {
+constexpr double quarter_turn = 1.5707963267948966;  // π/2: pan law, left = cos, right = sin
+}
+
+OperatorPanningProcessingParameter::OperatorPanningProcessingParameter(double initial_position)
+    : position_(initial_position) {
+    compute_gains(initial_position);
+}
+
+void OperatorPanningProcessingParameter::set_from_sync(double sync) { position_.set_target(sync); }
+
+double OperatorPanningProcessingParameter::get_value_with_lfo_addition(double time,
+                                                                       std::optional<double> lfo_addition) {
+    const bool stepped = position_.advance(time);
+    if (lfo_addition) {
+        const double shifted = limit_sync(position_.current() + *lfo_addition);
+        compute_gains(shifted);
+        gains_from_lfo_ = true;
+        return shifted;
+    }
+    if (stepped || gains_from_lfo_) {
+        compute_gains(position_.current());
+        gains_from_lfo_ = false;
+    }
+    return position_.current();
+}
+
+void OperatorPanningProcessingParameter::compute_gains(double position) {
+    left_gain_ = std::cos(quarter_turn * position);
+    right_gain_ = std::sin(quarter_turn * position);
+}
+
+} // namespace quenmira

@@ -1,0 +1,112 @@
+#include "parameters/processing_parameters.hpp"
+
+#include "parameters/parameter_catalogue.hpp"
+
+namespace quenmira {
+
+namespace {
+
+void set_operator_from_sync(OperatorProcessingParameters& op, OperatorRow row, double sync) {
+    switch (row) {
+    case OperatorRow::Volume: op.volume.set_from_sync(sync); break;
+    case OperatorRow::Panning: op.panning.set_from_sync(sync); break;
+    case OperatorRow::WaveType: op.wave_type.set_from_sync(sync); break;
+    case OperatorRow::Additive: op.additive.set_from_sync(sync); break;
+    case OperatorRow::ModulationTarget:
+        if (op.modulation_target) {
+            op.modulation_target->set_from_sync(sync);
+        }
+        break;
+    case OperatorRow::ModulationIndex: op.modulation_index.set_from_sync(sync); break;
+    case OperatorRow::Feedback: op.feedback.set_from_sync(sync); break;
+    case OperatorRow::FrequencyRatio: op.frequency_ratio.set_from_sync(sync); break;
+    case OperatorRow::FrequencyFree: op.frequency_free.set_from_sync(sync); break;
+    case OperatorRow::FrequencyFine: op.frequency_fine.set_from_sync(sync); break;
+    case OperatorRow::AttackDuration: op.attack_duration.set_from_sync(sync); break;
+    case OperatorRow::AttackVolume: op.attack_volume.set_from_sync(sync); break;
+    case OperatorRow::DecayDuration: op.decay_duration.set_from_sync(sync); break;
+    case OperatorRow::DecayVolume: op.decay_volume.set_from_sync(sync); break;
+    case OperatorRow::ReleaseDuration: op.release_duration.set_from_sync(sync); break;
+    }
+}
+
+void set_lfo_from_sync(LfoProcessingParameters& lfo, LfoRow row, double sync) {
+    switch (row) {
+    case LfoRow::Target: lfo.target.set_from_sync(sync); break;
+    case LfoRow::BpmSync: lfo.bpm_sync.set_from_sync(sync); break;
+    case LfoRow::FrequencyRatio: lfo.frequency_ratio.set_from_sync(sync); break;
+    case LfoRow::FrequencyFree: lfo.frequency_free.set_from_sync(sync); break;
+    case LfoRow::Mode: lfo.mode.set_from_sync(sync); break;
+    case LfoRow::Shape: lfo.shape.set_from_sync(sync); break;
+    case LfoRow::Amount: lfo.amount.set_from_sync(sync); break;
+    }
+}
+
+std::optional<OperatorModulationTargetProcessingParameter> default_modulation_target(std::size_t operator_index) {
+    if (operator_index < 2) {
+        return std::nullopt;
+    }
+    // Operator 3 chooses among operators 1–2, operator 4 among 1–3; by default each
+    // modulates the operator just below it.
+    return OperatorModulationTargetProcessingParameter(static_cast<std::uint8_t>(operator_index), 1.0);
+}
+
+} // namespace
+
+OperatorProcessingParameters::OperatorProcessingParameters(std::size_t operator_index)
+    : volume(operator_index == 0 ? 0.5 : 0.0),
+      wave_type(0.0),
+      panning(0.5),
+      additive(operator_index == 0 ? OperatorAdditiveProcessingParameter::always_full()
+                                   : OperatorAdditiveProcessingParameter(0.0)),
+      modulation_target(default_modulation_target(operator_index)),
+      frequency_ratio(11.0 / 27.0),
+      frequency_free(6.0 / 13.0),
+      frequency_fine(0.5),
+      feedback(0.0),
+      modulation_index(1.0 / 3.0),
+      attack_duration(0.001),
+      attack_volume(1.0),
+      decay_duration(0.001),
+      decay_volume(1.0),
+      release_duration(0.0625) {}
+
+LfoProcessingParameters::LfoProcessingParameters(std::uint8_t lfo_index)
+    : index(lfo_index),
+      target(lfo_index, 0.0),
+      bpm_sync(0.0),
+      frequency_ratio(0.5),
+      frequency_free(0.5),
+      mode(0.0),
+      shape(0.0),
+      amount(0.5) {}
+
+ProcessingParameters::ProcessingParameters()
+    : master_volume(0.5),
+      master_frequency(0.5454545454545455),
+      operators{OperatorProcessingParameters(0), OperatorProcessingParameters(1), OperatorProcessingParameters(2),
+                OperatorProcessingParameters(3)},
+      lfos{LfoProcessingParameters(0), LfoProcessingParameters(1), LfoProcessingParameters(2),
+           LfoProcessingParameters(3)} {}
+
+void ProcessingParameters::set_from_sync(std::size_t index, double sync) {
+    if (index >= parameter_addresses.size()) {
+        return;
+    }
+    const ParameterAddress address = parameter_addresses[index];
+    switch (address.group) {
+    case ParameterAddress::Group::Master:
+        if (index == master_volume_index) {
+            master_volume.set_from_sync(sync);
+        } else {
+            master_frequency.set_from_sync(sync);
+        }
+        break;
+    case ParameterAddress::Group::Operator:
+        set_operator_from_sync(operators[address.block], address.operator_row(), sync);
+        break;
+    case ParameterAddress::Group::Lfo: set_lfo_from_sync(lfos[address.block], address.lfo_row(), sync); break;
+    }
+}
+
+} // namespace quenmira
