@@ -1,0 +1,41 @@
+#pragma once
+// A rendered picture: premultiplied ARGB pixels in physical size (logical
+// size times the scale factor).
+#include <cstdint>
+#include <filesystem>
+#include <vector>
+
+#include "gui/toolkit/color.hpp"
+#include "gui/toolkit/geometry.hpp"
+
+namespace quenmira::toolkit {
+
+class Image {
+public:
+    Image(Size logical_size, float scale);
+
+    int width() const { return width_; }
+    int height() const { return height_; }
+    float scale() const { return scale_; }
+    Size logical_size() const { return logical_size_; }
+
+    // The colour of one physical pixel (alpha divided out), or of the pixel
+    // under a logical point.
+    Color pixel(int x, int y) const;
+    Color at(Point logical) const;
+
+    bool write_png(const std::filesystem::path& path) const;
+
+    std::uint32_t* data() { return pixels_.data(); }
+    const std::uint32_t* data() const { return pixels_.data(); }
+    int stride_bytes() const { return width_ * 4; }
+
+private:
+    Size logical_size_;
+    float scale_;
+    int width_;
+    int height_;
+    std::vector<std::uint32_t> pixels_;
+};
+
+} // namespace quenmira::toolkit

@@ -1,0 +1,25 @@
+#pragma once
+// Layout: the sizes and window positions of every element of a tree.
+#include <string_view>
+#include <vector>
+
+#include "gui/toolkit/element.hpp"
+#include "gui/toolkit/geometry.hpp"
+
+namespace quenmira::toolkit {
+
+struct LayoutNode {
+    Rectangle bounds;   // window coordinates
+    const detail::Node* node = nullptr;
+    std::vector<LayoutNode> children;
+};
+
+// Lays out root at the window's top-left corner within a window of the given
+// size. The returned nodes point into root, which must outlive them.
+LayoutNode layout(const Element& root, Size window);
+
+// First node in depth-first order with this id, or whose text is content.
+const LayoutNode* find_by_id(const LayoutNode& root, std::string_view id);
+const LayoutNode* find_text(const LayoutNode& root, std::string_view content);
+
+} // namespace quenmira::toolkit

@@ -1,0 +1,55 @@
+#pragma once
+// A laid-out element tree with its interaction state: routes events to the
+// elements (and to an open pick-list menu, which sits over everything and
+// takes the events first), collects the messages they send and draws the
+// tree. The window uses it on the editor thread; tests use it directly or
+// through Simulator.
+#include <any>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "gui/toolkit/element.hpp"
+#include "gui/toolkit/event.hpp"
+#include "gui/toolkit/image.hpp"
+#include "gui/toolkit/layout.hpp"
+
+namespace quenmira::toolkit {
+
+class UserInterface {
+public:
+    explicit UserInterface(Size window);
+
+    Size window_size() const { return window_; }
+    void set_window_size(Size window);
+
+    // Replaces the tree (from view()) and lays it out.
+    void rebuild(Element root);
+    // Drops the tree, e.g. before the application applies messages that may
+    // destroy state objects the tree refers to.
+    void clear();
+
+    // Routes one event; returns the messages it produced, in order.
+    std::vector<std::any> dispatch(const Event& event);
+
+    void draw(Image& target) const;   // clears the image to white first
+    Image render(float scale = 1.0f) const;
+
+    const LayoutNode& layout() const { return layout_; }
+    std::optional<Rectangle> bounds_of(std::string_view id) const;
+    std::optional<Rectangle> bounds_of_text(std::string_view content) const;
+    Point cursor() const { return cursor_; }
+    // Where the open pick-list menu is drawn, if one is open.
+    std::optional<Rectangle> menu_bounds() const;
+
+private:
+    Size window_;
+    Element root_;
+    LayoutNode layout_;
+    Point cursor_;
+    bool cursor_inside_ = false;
+    std::vector<std::size_t> pressed_path_;   // child indices of the pressed button or radio
+    bool has_press_ = false;
+};
+
+} // namespace quenmira::toolkit
