@@ -1,5 +1,7 @@
 #include "parameters/stored_processing_parameters.hpp"
 
+#include "parameters/parameter_values.hpp"
+
 namespace quenmira {
 
 namespace {
@@ -9,6 +11,13 @@ LfoTargetParameter lfo_target_from_sync(std::uint8_t lfo_index, double sync) {
 }
 
 } // namespace
+
+double master_frequency_lookup(double sync) { return MasterFrequencyValue::from_sync(sync).get(); }
+double operator_frequency_ratio_lookup(double sync) { return OperatorFrequencyRatioValue::from_sync(sync).get(); }
+double operator_frequency_free_lookup(double sync) { return OperatorFrequencyFreeValue::from_sync(sync).get(); }
+double operator_frequency_fine_lookup(double sync) { return OperatorFrequencyFineValue::from_sync(sync).get(); }
+double lfo_frequency_ratio_lookup(double sync) { return LfoFrequencyRatioValue::from_sync(sync).get(); }
+double lfo_frequency_free_lookup(double sync) { return LfoFrequencyFreeValue::from_sync(sync).get(); }
 
 void OperatorWaveTypeProcessingParameter::set_from_sync(double sync) {
     sync_ = sync;

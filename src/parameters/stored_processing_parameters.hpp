@@ -6,7 +6,6 @@
 #include "parameters/lfo_target.hpp"
 #include "parameters/parameter_enums.hpp"
 #include "parameters/parameter_tables.hpp"
-#include "parameters/parameter_values.hpp"
 #include "parameters/processing_parameter.hpp"
 
 #include <cstdint>
@@ -14,12 +13,12 @@
 namespace quenmira {
 
 // The sync → value mappings of the value types, as plain functions; each clamps.
-inline double master_frequency_lookup(double sync) { return MasterFrequencyValue::from_sync(sync).get(); }
-inline double operator_frequency_ratio_lookup(double sync) { return OperatorFrequencyRatioValue::from_sync(sync).get(); }
-inline double operator_frequency_free_lookup(double sync) { return OperatorFrequencyFreeValue::from_sync(sync).get(); }
-inline double operator_frequency_fine_lookup(double sync) { return OperatorFrequencyFineValue::from_sync(sync).get(); }
-inline double lfo_frequency_ratio_lookup(double sync) { return LfoFrequencyRatioValue::from_sync(sync).get(); }
-inline double lfo_frequency_free_lookup(double sync) { return LfoFrequencyFreeValue::from_sync(sync).get(); }
+double master_frequency_lookup(double sync);          // Hz
+double operator_frequency_ratio_lookup(double sync);  // stepped
+double operator_frequency_free_lookup(double sync);   // interpolated
+double operator_frequency_fine_lookup(double sync);   // interpolated
+double lfo_frequency_ratio_lookup(double sync);       // stepped
+double lfo_frequency_free_lookup(double sync);        // interpolated
 
 template <double (*lookup)(double)>
 class SyncLookupProcessingParameter final : public ProcessingParameter<double> {
