@@ -1,0 +1,303 @@
+// The catalogue: names, defaults, parsers and the index functions.
+#include "parameters/parameter_catalogue.hpp"
+#include "parameters/parameter_values.hpp"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <set>
+#include <string>
+#include <thread>
+
+namespace quenmira {
+namespace {
+
+struct Row {
+    std::string name;
+    std::string default_text;
+    bool parses_text;
+};
+
+// Index, name, default display text and whether the host may type text, in order.
+const Row expected_rows[parameter_count] = {
+    {"Master volume", "0.00 dB", false},
+    {"Master frequency", "440.00 Hz", false},
+    // operator 1
+    {"Op. 1 volume", "1.0000", true},
+    {"Op. 1 pan", "C", false},
+    {"Op. 1 wave", "Sine", true},
+    {"Op. 1 mod index", "1.0000", false},
+    {"Op. 1 feedback", "0.00%", false},
+    {"Op. 1 freq ratio", "1.0000", true},
+    {"Op. 1 freq free", "1.0000", false},
+    {"Op. 1 freq fine", "1.0000", false},
+    {"Op. 1 attack time", "0.00", true},
+    {"Op. 1 attack vol", "1.0000", false},
+    {"Op. 1 decay time", "0.00", true},
+    {"Op. 1 decay vol", "1.0000", false},
+    {"Op. 1 release time", "0.25", true},
+    // operator 2
+    {"Op. 2 volume", "0.0000", true},
+    {"Op. 2 pan", "C", false},
+    {"Op. 2 wave", "Sine", true},
+    {"Op. 2 additive", "0.00%", false},
+    {"Op. 2 mod index", "1.0000", false},
+    {"Op. 2 feedback", "0.00%", false},
+    {"Op. 2 freq ratio", "1.0000", true},
+    {"Op. 2 freq free", "1.0000", false},
+    {"Op. 2 freq fine", "1.0000", false},
+    {"Op. 2 attack time", "0.00", true},
+    {"Op. 2 attack vol", "1.0000", false},
+    {"Op. 2 decay time", "0.00", true},
+    {"Op. 2 decay vol", "1.0000", false},
+    {"Op. 2 release time", "0.25", true},
+    // operator 3
+    {"Op. 3 volume", "0.0000", true},
+    {"Op. 3 pan", "C", false},
+    {"Op. 3 wave", "Sine", true},
+    {"Op. 3 additive", "0.00%", false},
+    {"Op. 3 mod out", "Operator 2", true},
+    {"Op. 3 mod index", "1.0000", false},
+    {"Op. 3 feedback", "0.00%", false},
+    {"Op. 3 freq ratio", "1.0000", true},
+    {"Op. 3 freq free", "1.0000", false},
+    {"Op. 3 freq fine", "1.0000", false},
+    {"Op. 3 attack time", "0.00", true},
+    {"Op. 3 attack vol", "1.0000", false},
+    {"Op. 3 decay time", "0.00", true},
+    {"Op. 3 decay vol", "1.0000", false},
+    {"Op. 3 release time", "0.25", true},
+    // operator 4
+    {"Op. 4 volume", "0.0000", true},
+    {"Op. 4 pan", "C", false},
+    {"Op. 4 wave", "Sine", true},
+    {"Op. 4 additive", "0.00%", false},
+    {"Op. 4 mod out", "Operator 3", true},
+    {"Op. 4 mod index", "1.0000", false},
+    {"Op. 4 feedback", "0.00%", false},
+    {"Op. 4 freq ratio", "1.0000", true},
+    {"Op. 4 freq free", "1.0000", false},
+    {"Op. 4 freq fine", "1.0000", false},
+    {"Op. 4 attack time", "0.00", true},
+    {"Op. 4 attack vol", "1.0000", false},
+    {"Op. 4 decay time", "0.00", true},
+    {"Op. 4 decay vol", "1.0000", false},
+    {"Op. 4 release time", "0.25", true},
+    // LFOs
+    {"LFO 1 target", "Master volume", false},
+    {"LFO 1 bpm sync", "On", true},
+    {"LFO 1 freq ratio", "1.0000", false},
+    {"LFO 1 freq free", "1.0000", false},
+    {"LFO 1 mode", "LOOP", true},
+    {"LFO 1 shape", "TRIANGLE", true},
+    {"LFO 1 amount", "0.0000", false},
+    {"LFO 2 target", "Master volume", false},
+    {"LFO 2 bpm sync", "On", true},
+    {"LFO 2 freq ratio", "1.0000", false},
+    {"LFO 2 freq free", "1.0000", false},
+    {"LFO 2 mode", "LOOP", true},
+    {"LFO 2 shape", "TRIANGLE", true},
+    {"LFO 2 amount", "0.0000", false},
+    {"LFO 3 target", "Master volume", false},
+    {"LFO 3 bpm sync", "On", true},
+    {"LFO 3 freq ratio", "1.0000", false},
+    {"LFO 3 freq free", "1.0000", false},
+    {"LFO 3 mode", "LOOP", true},
+    {"LFO 3 shape", "TRIANGLE", true},
+    {"LFO 3 amount", "0.0000", false},
+    {"LFO 4 target", "Master volume", false},
+    {"LFO 4 bpm sync", "On", true},
+    {"LFO 4 freq ratio", "1.0000", false},
+    {"LFO 4 freq free", "1.0000", false},
+    {"LFO 4 mode", "LOOP", true},
+    {"LFO 4 shape", "TRIANGLE", true},
+    {"LFO 4 amount", "0.0000", false},
+};
+
+// Texts each parsing row accepts, for checking that the right parser sits on it.
+std::string accepted_text(const std::string& name) {
+    const auto ends_with = [&](std::string_view suffix) {
+        return name.size() >= suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0;
+    };
+    if (ends_with(" wave")) return "noise";
+    if (ends_with(" mod out")) return "1";
+    if (ends_with(" bpm sync")) return "off";
+    if (ends_with(" mode")) return "once";
+    if (ends_with(" shape")) return "square";
+    return "1";
+}
+
+// Heap-held: the list is large and cannot move, so it is built in place
+// (make_unique would need a move).
+std::unique_ptr<SyncParameterList> fresh_list() {
+    return std::unique_ptr<SyncParameterList>(new SyncParameterList(create_parameters()));
+}
+
+class Catalogue : public ::testing::Test {
+protected:
+    std::unique_ptr<SyncParameterList> parameters = fresh_list();
+};
+
+TEST_F(Catalogue, NamesOfEveryIndex) {
+    ASSERT_EQ(parameters->size(), 87u);
+    for (std::size_t i = 0; i < parameter_count; ++i) {
+        EXPECT_EQ((*parameters)[i].name, expected_rows[i].name) << "index " << i;
+    }
+}
+
+TEST_F(Catalogue, DefaultDisplayTextsOfEveryIndex) {
+    for (std::size_t i = 0; i < parameter_count; ++i) {
+        const SyncParameter& parameter = (*parameters)[i];
+        EXPECT_EQ(parameter.text_from_value(parameter.value.get()), expected_rows[i].default_text) << "index " << i;
+    }
+}
+
+TEST_F(Catalogue, DefaultsAreTheExactSyncValuesAndNotPending) {
+    const std::pair<std::size_t, double> defaults[] = {
+        {0, 0.5}, {1, 0.5454545454545455}, {2, 0.5}, {15, 0.0}, {5, 0.3333333333333333},
+        {7, 0.4074074074074074}, {8, 0.46153846153846156}, {10, 0.001}, {14, 0.0625},
+        {33, 1.0}, {48, 1.0}, {65, 0.5}, {82, 0.5},
+    };
+    for (const auto& [index, value] : defaults) {
+        EXPECT_EQ((*parameters)[index].value.get(), value) << "index " << index;
+    }
+    for (const SyncParameter& parameter : *parameters) {
+        EXPECT_FALSE(AtomicParameterValue::is_pending(parameter.value.load_bits())) << parameter.name;
+    }
+}
+
+TEST_F(Catalogue, TextEntryOnExactlyTheParsingRows) {
+    for (std::size_t i = 0; i < parameter_count; ++i) {
+        const SyncParameter& parameter = (*parameters)[i];
+        const auto parsed = parameter.value_from_text(accepted_text(parameter.name));
+        EXPECT_EQ(parsed.has_value(), expected_rows[i].parses_text) << parameter.name;
+    }
+    EXPECT_EQ((*parameters)[33].value_from_text("2"), 1.0);
+    EXPECT_FALSE((*parameters)[33].value_from_text("3"));
+    EXPECT_EQ((*parameters)[48].value_from_text("3"), 1.0);
+    EXPECT_EQ((*parameters)[7].value_from_text("1"), 11.0 * (1.0 / 27.0));
+    EXPECT_EQ((*parameters)[14].value_from_text("10"), 1.0);
+}
+
+TEST_F(Catalogue, LfoTargetRowsUseTheirOwnLfosList) {
+    EXPECT_EQ((*parameters)[lfo_parameter_index(0, LfoRow::Target)].text_from_value(1.0), "Op. 4 freq fine");
+    EXPECT_EQ((*parameters)[lfo_parameter_index(1, LfoRow::Target)].text_from_value(1.0), "LFO 1 amount");
+    EXPECT_EQ((*parameters)[lfo_parameter_index(2, LfoRow::Target)].text_from_value(1.0), "LFO 2 amount");
+    EXPECT_EQ((*parameters)[lfo_parameter_index(3, LfoRow::Target)].text_from_value(1.0), "LFO 3 amount");
+}
+
+TEST(CatalogueLists, TwoListsShareNothing) {
+    auto first = fresh_list();
+    auto second = fresh_list();
+    (*first)[3].value.set(0.9);
+    (*first)[3].name = "changed";
+    EXPECT_EQ((*second)[3].value.get(), 0.5);
+    EXPECT_EQ((*second)[3].name, "Op. 1 pan");
+    EXPECT_FALSE(AtomicParameterValue::is_pending((*second)[3].value.load_bits()));
+}
+
+TEST(RowConstructors, BuildTheRowOfTheGivenOperator) {
+    EXPECT_EQ(operator_volume(0).value.get(), 0.5);
+    EXPECT_EQ(operator_volume(3).value.get(), 0.0);
+    EXPECT_EQ(operator_volume(3).name, "Op. 4 volume");
+    EXPECT_EQ(operator_additive(1).name, "Op. 2 additive");
+    EXPECT_EQ(operator_release_duration(2).name, "Op. 3 release time");
+    EXPECT_EQ(operator_frequency_fine(1).text_from_value(1.0), "1.2000");
+}
+
+TEST(CatalogueIndices, OperatorRowsSkipTheRowsAnOperatorLacks) {
+    EXPECT_EQ(operator_block_start(0), 2u);
+    EXPECT_EQ(operator_block_start(1), 15u);
+    EXPECT_EQ(operator_block_start(2), 29u);
+    EXPECT_EQ(operator_block_start(3), 44u);
+    EXPECT_FALSE(operator_parameter_index(0, OperatorRow::Additive));
+    EXPECT_FALSE(operator_parameter_index(0, OperatorRow::ModulationTarget));
+    EXPECT_EQ(operator_parameter_index(1, OperatorRow::Additive), 18u);
+    EXPECT_FALSE(operator_parameter_index(1, OperatorRow::ModulationTarget));
+    EXPECT_EQ(operator_parameter_index(2, OperatorRow::ModulationTarget), 33u);
+    EXPECT_EQ(operator_parameter_index(3, OperatorRow::ModulationTarget), 48u);
+    EXPECT_EQ(operator_parameter_index(0, OperatorRow::ModulationIndex), 5u);
+    EXPECT_EQ(operator_parameter_index(3, OperatorRow::ReleaseDuration), 58u);
+    EXPECT_EQ(lfo_parameter_index(0, LfoRow::Target), 59u);
+    EXPECT_EQ(lfo_parameter_index(3, LfoRow::Amount), 86u);
+}
+
+TEST_F(Catalogue, AddressesAndIndexFunctionsAgreeWithTheNames) {
+    std::set<std::size_t> seen;
+    for (std::size_t k = 0; k < operator_count; ++k) {
+        for (std::size_t r = 0; r < operator_row_count; ++r) {
+            const auto row = static_cast<OperatorRow>(r);
+            const auto index = operator_parameter_index(k, row);
+            if (!index) {
+                continue;
+            }
+            EXPECT_TRUE(seen.insert(*index).second);
+            EXPECT_EQ((*parameters)[*index].name.rfind("Op. " + std::to_string(k + 1) + " ", 0), 0u);
+            EXPECT_EQ(parameter_addresses[*index],
+                      (ParameterAddress{ParameterAddress::Group::Operator, static_cast<std::uint8_t>(k),
+                                        static_cast<std::uint8_t>(r)}));
+        }
+    }
+    for (std::size_t j = 0; j < lfo_count; ++j) {
+        for (std::size_t r = 0; r < lfo_row_count; ++r) {
+            const std::size_t index = lfo_parameter_index(j, static_cast<LfoRow>(r));
+            EXPECT_TRUE(seen.insert(index).second);
+            EXPECT_EQ(parameter_addresses[index].group, ParameterAddress::Group::Lfo);
+            EXPECT_EQ(parameter_addresses[index].block, j);
+            EXPECT_EQ(parameter_addresses[index].lfo_row(), static_cast<LfoRow>(r));
+        }
+    }
+    EXPECT_EQ(seen.size(), parameter_count - 2);
+    EXPECT_EQ(parameter_addresses[master_volume_index].group, ParameterAddress::Group::Master);
+    EXPECT_EQ(parameter_addresses[master_frequency_index].row, 1u);
+}
+
+TEST(AtomicParameterValue, FlagProtocol) {
+    AtomicParameterValue value(0.25);
+    EXPECT_EQ(value.get(), 0.25);
+    EXPECT_FALSE(AtomicParameterValue::is_pending(value.load_bits()));
+
+    value.set(0.75);
+    EXPECT_EQ(value.get(), 0.75);
+    EXPECT_TRUE(AtomicParameterValue::is_pending(value.load_bits()));
+
+    const std::uint64_t taken = value.fetch_clear_flag();
+    EXPECT_TRUE(AtomicParameterValue::is_pending(taken));
+    EXPECT_EQ(AtomicParameterValue::value_from_bits(taken), 0.75);
+    EXPECT_FALSE(AtomicParameterValue::is_pending(value.fetch_clear_flag()));
+
+    value.set_flag();
+    EXPECT_TRUE(AtomicParameterValue::is_pending(value.load_bits()));
+    EXPECT_EQ(value.get(), 0.75);
+
+    // The sign bit is the flag: a negative value loses its sign.
+    value.set(-0.5);
+    EXPECT_EQ(value.get(), 0.5);
+    AtomicParameterValue negative(-1.0);
+    EXPECT_EQ(negative.get(), 1.0);
+    EXPECT_FALSE(AtomicParameterValue::is_pending(negative.load_bits()));
+}
+
+TEST(AtomicParameterValue, ConcurrentWritesAndTakesNeverTearAValue) {
+    AtomicParameterValue value(0.0);
+    constexpr int writes = 20000;
+    std::thread writer([&] {
+        for (int i = 1; i <= writes; ++i) {
+            value.set(static_cast<double>(i) / writes);
+        }
+    });
+    double last = 0.0;
+    bool in_order = true;
+    while (last < 1.0) {
+        const std::uint64_t bits = value.fetch_clear_flag();
+        const double seen = AtomicParameterValue::value_from_bits(bits);
+        in_order = in_order && seen >= last;
+        last = seen;
+    }
+    writer.join();
+    EXPECT_TRUE(in_order);
+    EXPECT_FALSE(AtomicParameterValue::is_pending(value.load_bits()));
+}
+
+} // namespace
+} // namespace quenmira
