@@ -1,0 +1,258 @@
+#include "engine/lfo.hpp"
+
+#include "parameters/parameter_catalogue.hpp"
+#include "parameters/processing_parameters.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+namespace quenmira {
+namespace {
+
+// A binary fraction of a second, so phases add up exactly: 64 chunks per second.
+constexpr double chunk = 1.0 / 64.0;
+constexpr double tempo = 120.0;
+
+const LfoTargetParameter master_volume = LfoTargetParameter::master_target(MasterParameter::Volume);
+
+TEST(LfoShape, ValuesAtKnownPhases) {
+    struct Case {
+        LfoShape shape;
+        double phase;
+        double value;
+    };
+    const Case cases[] = {
+        {LfoShape::Saw, 0.0, 0.0},           {LfoShape::Saw, 0.45, 0.5},          {LfoShape::Saw, 0.9, 1.0},
+        {LfoShape::Saw, 0.95, 0.5},          {LfoShape::ReverseSaw, 0.05, 0.5},   {LfoShape::ReverseSaw, 0.1, 1.0},
+        {LfoShape::ReverseSaw, 0.55, 0.5},   {LfoShape::Triangle, 0.0, 0.0},      {LfoShape::Triangle, 0.25, 0.5},
+        {LfoShape::Triangle, 0.5, 1.0},      {LfoShape::Triangle, 0.75, 0.5},     {LfoShape::Square, 0.05, 0.5},
+        {LfoShape::Square, 0.3, 1.0},        {LfoShape::Square, 0.55, 0.5},       {LfoShape::Square, 0.8, 0.0},
+        {LfoShape::ReverseSquare, 0.2, 0.0}, {LfoShape::ReverseSquare, 0.45, 0.5}, {LfoShape::ReverseSquare, 0.7, 1.0},
+        {LfoShape::ReverseSquare, 0.95, 0.5},
+    };
+    for (const Case& c : cases) {
+        EXPECT_NEAR(lfo_shape_value(c.shape, c.phase), c.value, 1e-12)
+            << static_cast<int>(c.shape) << " at " << c.phase;
+    }
+}
+
+// One voice's LFOs with settled settings: every glide at its target.
+class LfoFixture : public testing::Test {
+protected:
+    void set(std::size_t lfo, LfoRow row, double sync) { parameters.set_from_sync(lfo_parameter_index(lfo, row), sync); }
+
+    // Amount sync for a wanted amount (−2…2), applied without a glide.
+    void set_amount(std::size_t lfo, double amount) {
+        set(lfo, LfoRow::Amount, (amount + 2.0) / 4.0);
+        for (int i = 0; i < 40; ++i) {
+            parameters.lfos[lfo].amount.get_value(-1000.0 + i);
+        }
+    }
+
+    // Renders `count` chunks and returns the additions of the last one.
+    LfoTargetValues run(int count, double at_tempo = tempo) {
+        LfoTargetValues values;
+        for (int i = 0; i < count; ++i) {
+            values = get_lfo_target_values(parameters.lfos, lfos, time, chunk, at_tempo);
+            time += chunk;
+        }
+        return values;
+    }
+
+    ProcessingParameters parameters;
+    VoiceLfos lfos;
+    double time = 0.0;
+};
+
+TEST_F(LfoFixture, TriangleAtOneHertzReachesHalfAtAQuarterSecond) {
+    set_amount(0, 1.0);
+    restart_voice_lfos(lfos);
+    const LfoTargetValues values = run(16);
+    ASSERT_EQ(values.size(), 1u);
+    EXPECT_EQ(values.master(MasterParameter::Volume), 0.5);
+    EXPECT_EQ(lfos[0].phase, 0.25);
+    EXPECT_EQ(lfos[0].last_value, 0.5);
+}
+
+TEST_F(LfoFixture, AmountZeroLeavesTheTargetAloneAndThePhaseStill) {
+    restart_voice_lfos(lfos);
+    const LfoTargetValues values = run(16);
+    EXPECT_EQ(values.size(), 0u);
+    EXPECT_FALSE(values.master(MasterParameter::Volume).has_value());
+    EXPECT_EQ(lfos[0].phase, 0.0);
+}
+
+TEST_F(LfoFixture, NegativeAmountOnlyLowers) {
+    set_amount(0, -1.0);
+    restart_voice_lfos(lfos);
+    EXPECT_EQ(run(16).master(MasterParameter::Volume), -0.5);
+}
+
+TEST_F(LfoFixture, TempoSyncScalesTheRateOnlyWhenOn) {
+    struct Case {
+        bool sync_on;
+        double host_tempo;
+        double phase_after_quarter_second;
+    };
+    for (const Case& c : {Case{true, 120.0, 0.25}, Case{true, 60.0, 0.125}, Case{true, 240.0, 0.5},
+                          Case{false, 60.0, 0.25}, Case{false, 240.0, 0.25}}) {
+        ProcessingParameters fresh;
+        parameters = fresh;
+        lfos = VoiceLfos{};
+        set(0, LfoRow::BpmSync, c.sync_on ? 0.0 : 1.0);
+        set_amount(0, 1.0);
+        restart_voice_lfos(lfos);
+        run(16, c.host_tempo);
+        EXPECT_EQ(lfos[0].phase, c.phase_after_quarter_second) << c.sync_on << " " << c.host_tempo;
+    }
+}
+
+TEST_F(LfoFixture, RatioAndFreeMultiplyTheRate) {
+    set(0, LfoRow::FrequencyRatio, 5.0 / 8.0);  // 2
+    set(0, LfoRow::FrequencyFree, 1.0);          // 16
+    set_amount(0, 1.0);
+    restart_voice_lfos(lfos);
+    run(1);
+    EXPECT_EQ(lfos[0].phase, 0.5);  // 32 Hz for 1/64 s
+}
+
+TEST_F(LfoFixture, AnUnusableHostTempoCountsAsNoTempo) {
+    for (const double bad : {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(),
+                             -120.0}) {
+        ProcessingParameters fresh;
+        parameters = fresh;
+        lfos = VoiceLfos{};
+        set_amount(0, 1.0);
+        restart_voice_lfos(lfos);
+        const LfoTargetValues values = run(16, bad);
+        EXPECT_EQ(lfos[0].phase, 0.25) << bad;
+        EXPECT_EQ(values.master(MasterParameter::Volume), 0.5) << bad;
+    }
+}
+
+TEST_F(LfoFixture, OnceRunsOneCycleThenAddsZeroUntilTheNextNote) {
+    set(0, LfoRow::Mode, 1.0);
+    set_amount(0, 1.0);
+    restart_voice_lfos(lfos);
+    EXPECT_EQ(run(63).master(MasterParameter::Volume), 2.0 * (1.0 - 63.0 / 64.0));
+    EXPECT_EQ(run(1).master(MasterParameter::Volume), 0.0);  // the cycle completes at one second
+    EXPECT_FALSE(lfos[0].active);
+    EXPECT_EQ(run(20).master(MasterParameter::Volume), 0.0);
+    restart_voice_lfos(lfos);
+    EXPECT_FALSE(lfos[0].crossfade_source.has_value()) << "a finished LFO has nothing to fade from";
+    EXPECT_EQ(run(16).master(MasterParameter::Volume), 0.5);
+}
+
+TEST_F(LfoFixture, ForeverWrapsIntoTheNextCycle) {
+    set_amount(0, 1.0);
+    restart_voice_lfos(lfos);
+    run(64);
+    EXPECT_TRUE(lfos[0].active);
+    EXPECT_EQ(lfos[0].phase, 0.0);
+    EXPECT_FALSE(lfos[0].first_cycle);
+    EXPECT_EQ(run(16).master(MasterParameter::Volume), 0.5);
+}
+
+TEST_F(LfoFixture, RetriggerCrossfadesFromTheOldOutputOverTheFirstCycle) {
+    set_amount(0, 1.0);
+    restart_voice_lfos(lfos);
+    run(16);  // old output 0.5 at phase 0.25
+    restart_voice_lfos(lfos);
+    ASSERT_EQ(lfos[0].crossfade_source, 0.5);
+    EXPECT_EQ(run(1).master(MasterParameter::Volume), (2.0 / 64.0) * (1.0 / 64.0) + (63.0 / 64.0) * 0.5);
+    // At phase 1/8: triangle 0.25 blended by phase with the old 0.5.
+    EXPECT_EQ(run(7).master(MasterParameter::Volume), 0.25 * 0.125 + 0.875 * 0.5);
+    run(56);  // the first cycle completes; the fade is over
+    EXPECT_FALSE(lfos[0].crossfade_source.has_value());
+    EXPECT_EQ(run(16).master(MasterParameter::Volume), 0.5);
+}
+
+TEST_F(LfoFixture, AStoppedVoiceRestartsWithoutCrossfade) {
+    set_amount(0, 1.0);
+    restart_voice_lfos(lfos);
+    run(16);
+    stop_voice_lfos(lfos);
+    EXPECT_EQ(run(1).master(MasterParameter::Volume), 0.0) << "an inactive LFO still adds its 0";
+    restart_voice_lfos(lfos);
+    EXPECT_FALSE(lfos[0].crossfade_source.has_value());
+    EXPECT_EQ(run(1).master(MasterParameter::Volume), 2.0 / 64.0);
+}
+
+TEST_F(LfoFixture, ShapeChangesAreFollowedAtOnceInTheFirstCycleAndLaterAtTheCycleStart) {
+    set_amount(0, 1.0);
+    restart_voice_lfos(lfos);
+    run(8);
+    set(0, LfoRow::Shape, 0.25);  // Saw
+    EXPECT_DOUBLE_EQ(*run(8).master(MasterParameter::Volume), 0.25 / 0.9);
+    run(48);  // second cycle, latched on Saw
+    set(0, LfoRow::Shape, 0.0);  // back to Triangle
+    EXPECT_DOUBLE_EQ(*run(16).master(MasterParameter::Volume), 0.25 / 0.9) << "still Saw until the cycle ends";
+    run(48);
+    EXPECT_EQ(run(16).master(MasterParameter::Volume), 0.5);
+}
+
+TEST_F(LfoFixture, LfoOnALowerLfosAmountRaisesItWithinItsRange) {
+    // LFO 2, amount 0.5, aimed at "LFO 1 amount" (the last of its 37 targets).
+    set(1, LfoRow::Target, 1.0);
+    set_amount(1, 0.5);
+    restart_voice_lfos(lfos);
+    const LfoTargetValues values = run(16);
+    // LFO 2 at phase 0.25 adds 0.25 in sync units to LFO 1's amount: 4 × (0.5 + 0.25) − 2 = 1.
+    EXPECT_EQ(values.of_lfo(0, LfoParameter::Amount), 0.25);
+    EXPECT_EQ(values.master(MasterParameter::Volume), 0.5);
+    EXPECT_EQ(lfos[0].phase, 0.25);
+    EXPECT_EQ(lfos[1].phase, 0.25);
+}
+
+TEST_F(LfoFixture, LfoOnALowerLfosRatioSpeedsItUp) {
+    set(2, LfoRow::Target, 33.0 / 40.0);  // "LFO 1 freq ratio"
+    set(2, LfoRow::Shape, 0.75);          // Square: 1 from phase 0.1 to 0.5
+    set_amount(2, 0.5);                   // adds 0.5: ratio step 8, 16×
+    set_amount(0, 1.0);
+    restart_voice_lfos(lfos);
+    run(8);  // LFO 3 at phase 1/8: its output is 0.5 from here on
+    const double before = lfos[0].phase;
+    run(1);
+    EXPECT_EQ(lfos[0].phase - before, 16.0 / 64.0);
+}
+
+TEST_F(LfoFixture, TwoLfosOnOneTargetAreSummed) {
+    set_amount(0, 1.0);
+    set_amount(3, 0.5);
+    restart_voice_lfos(lfos);
+    const LfoTargetValues values = run(16);
+    ASSERT_EQ(values.size(), 1u);
+    EXPECT_EQ(values.master(MasterParameter::Volume), 0.75);
+}
+
+TEST(LfoTargetValues, KeepsOneEntryPerTargetAndFindsThem) {
+    LfoTargetValues values;
+    const auto op2_pan = LfoTargetParameter::operator_target(1, OperatorParameter::Panning);
+    const auto op3_pan = LfoTargetParameter::operator_target(2, OperatorParameter::Panning);
+    values.add(op2_pan, 0.25);
+    values.add(master_volume, 0.5);
+    values.add(op2_pan, 0.125);
+    EXPECT_EQ(values.size(), 2u);
+    EXPECT_EQ(values.of_operator(1, OperatorParameter::Panning), 0.375);
+    EXPECT_FALSE(values.get(op3_pan).has_value());
+    EXPECT_FALSE(values.master(MasterParameter::Frequency).has_value());
+}
+
+TEST(VoiceLfo, RestartFadesOnlyFromARunningLfo) {
+    VoiceLfo lfo;
+    lfo.last_value = 0.7;
+    lfo.restart();
+    EXPECT_FALSE(lfo.crossfade_source.has_value());
+    EXPECT_TRUE(lfo.active);
+    EXPECT_TRUE(lfo.first_cycle);
+    lfo.phase = 0.6;
+    lfo.last_value = 0.3;
+    lfo.restart();
+    EXPECT_EQ(lfo.crossfade_source, 0.3);
+    EXPECT_EQ(lfo.phase, 0.0);
+}
+
+} // namespace
+} // namespace quenmira
