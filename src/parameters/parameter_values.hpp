@@ -8,6 +8,7 @@
 #include "parameters/parameter_tables.hpp"
 
 #include <concepts>
+#include <cstdint>
 #include <cstddef>
 #include <optional>
 #include <string>
