@@ -1,0 +1,86 @@
+#include "engine/audio_engine.hpp"
+
+#include "engine/midi_events.hpp"
+#include "engine/voice_renderer.hpp"
+#include "plugin/host/host_handle.hpp"
+#include "preset_bank/sync_state.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+namespace quenmira {
+
+AudioEngine::AudioEngine(std::uint64_t noise_seed) : AudioEngine(noise_seed, detected_audio_gen_kind()) {}
+
+AudioEngine::AudioEngine(std::uint64_t noise_seed, AudioGenKind generator)
+    : noise_(NoiseGenerator::from_seed(noise_seed)),
+      envelope_curve_(envelope_curve_table()),
+      voices_(make_voices()),
+      generator_(&audio_gen(generator)) {}
+
+void AudioEngine::set_sample_rate(double rate) {
+    if (!std::isfinite(rate) || rate <= 0.0) {
+        return;
+    }
+    sample_rate_ = rate;
+    time_per_sample_ = 1.0 / rate;
+}
+
+void AudioEngine::process_events(const vst2::VstEvents* events) { handle_events(voices_, events); }
+
+void AudioEngine::process(SyncState& sync, float* left, float* right, std::int32_t frames) {
+    if (left == nullptr || right == nullptr || frames <= 0) {
+        return;
+    }
+    auto remaining = static_cast<std::size_t>(frames);
+    while (remaining > 0) {
+        if (next_rendered_ == chunk_frames) {
+            render_chunk(sync);
+            next_rendered_ = 0;
+        }
+        const std::size_t count = std::min(remaining, chunk_frames - next_rendered_);
+        std::copy_n(&rendered_[0][next_rendered_], count, left);
+        std::copy_n(&rendered_[1][next_rendered_], count, right);
+        left += count;
+        right += count;
+        next_rendered_ += count;
+        remaining -= count;
+    }
+}
+
+void AudioEngine::apply_parameter_changes(SyncState& sync) {
+    if (!sync.bank.get_changed_parameters_from_processing(changes_)) {
+        return;
+    }
+    for (std::size_t i = 0; i < changes_.size(); ++i) {
+        if (const auto& value = changes_[i]) {
+            processing_parameters_.set_from_sync(i, *value);
+        }
+    }
+}
+
+void AudioEngine::render_chunk(SyncState& sync) {
+    apply_parameter_changes(sync);
+    const ChunkClock clock{time_, time_per_sample_, host_tempo(sync.host)};
+    time_ = clock.start_time + static_cast<double>(chunk_frames) * time_per_sample_;
+
+    mix_ = StereoChunk{};
+    for (Voice& voice : voices_) {
+        if (voice.active) {
+            prepare_voice_chunk(voice, processing_parameters_, envelope_curve_, noise_, clock, voice_chunk_);
+            generator_->render_voice(voice_chunk_, mix_);
+        }
+    }
+
+    for (std::size_t n = 0; n < chunk_frames; ++n) {
+        for (std::size_t c = 0; c < 2; ++c) {
+            // Upper bound first; a NaN fails the comparison and becomes the limit.
+            double sample = mix_.frames[n][c];
+            sample = sample < output_limit ? sample : output_limit;
+            sample = sample > -output_limit ? sample : -output_limit;
+            rendered_[c][n] = static_cast<float>(sample);
+        }
+    }
+}
+
+} // namespace quenmira

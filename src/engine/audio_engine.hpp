@@ -1,0 +1,70 @@
+#pragma once
+// The sound engine the plug-in object drives from the host's audio thread: MIDI
+// events, the sample rate and block rendering. Blocks are rendered in chunks of 16
+// frames into the engine's own buffer and handed out from there, so every sample of
+// every block is written whatever the block length, and the output does not depend
+// on how the host cuts it into blocks. Nothing here allocates, locks or throws.
+#include "engine/audio_gen.hpp"
+#include "engine/envelope.hpp"
+#include "engine/noise_generator.hpp"
+#include "engine/voice.hpp"
+#include "engine/voice_chunk.hpp"
+#include "parameters/processing_parameters.hpp"
+#include "preset_bank/preset_bank.hpp"
+#include "vst2/aeffect.hpp"
+
+#include <cstdint>
+
+namespace quenmira {
+
+struct SyncState;
+
+class AudioEngine {
+public:
+    static constexpr double default_sample_rate = 44100.0;
+    static constexpr double output_limit = 5.0;
+
+    // The generator is chosen from the processor's features.
+    explicit AudioEngine(std::uint64_t noise_seed);
+    // Tests and benchmarks choose it; Avx only where processor_has_avx().
+    AudioEngine(std::uint64_t noise_seed, AudioGenKind generator);
+
+    // effSetSampleRate. Rates that are not finite or not above 0 are ignored.
+    void set_sample_rate(double rate);
+
+    // effProcessEvents: MIDI note-on and note-off of channel 1 act at once.
+    void process_events(const vst2::VstEvents* events);
+
+    // processReplacing: writes `frames` samples to each channel. Parameter changes
+    // are taken from the bank and the tempo from the host once per rendered chunk.
+    void process(SyncState& sync, float* left, float* right, std::int32_t frames);
+
+    double time() const { return time_; }  // seconds rendered, advanced per chunk
+    double sample_rate() const { return sample_rate_; }
+    double time_per_sample() const { return time_per_sample_; }
+    std::uint64_t noise_state() const { return noise_.state(); }
+    const Voices& voices() const { return voices_; }
+    const ProcessingParameters& processing_parameters() const { return processing_parameters_; }
+    AudioGenKind generator() const { return generator_->kind(); }
+
+private:
+    void render_chunk(SyncState& sync);
+    void apply_parameter_changes(SyncState& sync);
+
+    double time_ = 0.0;
+    double sample_rate_ = default_sample_rate;
+    double time_per_sample_ = 1.0 / default_sample_rate;
+    NoiseGenerator noise_;
+    EnvelopeCurveTable envelope_curve_;
+    Voices voices_;
+    ProcessingParameters processing_parameters_;
+    const AudioGen* generator_;
+
+    ParameterChanges changes_{};
+    VoiceChunk voice_chunk_{};
+    StereoChunk mix_{};
+    float rendered_[2][chunk_frames]{};  // the last chunk, left and right
+    std::size_t next_rendered_ = chunk_frames;  // first frame not yet handed out
+};
+
+} // namespace quenmira

@@ -1,0 +1,48 @@
+#pragma once
+// One voice per MIDI key: its four operators (phase and volume envelope), its own
+// copy of the four LFOs, and whether it is sounding.
+#include "engine/envelope.hpp"
+#include "engine/lfo.hpp"
+#include "parameters/parameter_enums.hpp"
+
+#include <array>
+#include <cstdint>
+
+namespace quenmira {
+
+inline constexpr std::size_t voice_count = 128;
+
+struct VoiceOperator {
+    double phase = 0.0;  // cycles at the end of the last rendered chunk; never wrapped
+    VoiceOperatorVolumeEnvelope volume_envelope;
+};
+
+struct Voice {
+    static constexpr double default_velocity = 100.0 / 127.0;
+
+    explicit Voice(std::uint8_t key);
+
+    double key_frequency_factor;  // 2^((key − 69) / 12): key 69 (A4) plays the master frequency
+    double duration = 0.0;        // seconds since the last note-on
+    double velocity = default_velocity;  // 0–1
+    std::array<VoiceOperator, operator_count> operators{};
+    VoiceLfos lfos{};
+    bool active = false;
+    bool key_pressed = false;
+
+    // Note-on with MIDI velocity 0–127; 0 plays at the default velocity. Envelopes
+    // restart from the level they had reached and phases run on, so a retrigger
+    // does not click.
+    void press_key(std::uint8_t velocity_byte);
+    // Note-off: the envelopes enter their release at their next evaluation.
+    void release_key() { key_pressed = false; }
+
+    bool all_envelopes_ended() const;
+    // Voice end: no longer rendered; its LFOs stop.
+    void end();
+};
+
+using Voices = std::array<Voice, voice_count>;
+Voices make_voices();
+
+} // namespace quenmira

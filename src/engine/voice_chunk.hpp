@@ -1,0 +1,45 @@
+#pragma once
+// What the operator generators need to synthesise one voice for one chunk, prepared
+// by the scalar part of the renderer: per-operator values read once per chunk, and
+// per-frame envelopes, phases and noise. Plain arrays only, so the AVX translation
+// unit includes no library templates.
+#include "parameters/parameter_enums.hpp"
+
+#include <cstddef>
+
+namespace quenmira {
+
+inline constexpr std::size_t chunk_frames = 16;
+
+// One chunk of stereo frames, left then right; 32-byte aligned so that one AVX
+// register holds two whole frames.
+struct StereoChunk {
+    alignas(32) double frames[chunk_frames][2];
+};
+
+struct OperatorChunk {
+    bool generate;
+    bool noise;
+    bool target_listens;  // the modulation target is a rendered sine, which reads its input
+    int target;             // zero-based operator index, -1 for operator 1
+    double volume;
+    double additive;
+    double modulation_index;
+    double feedback;
+    double gain[2];    // pan gains, left and right
+    double spread[2];  // share of the other channel's modulation input taken, left and right
+    alignas(32) double envelope[chunk_frames];
+    alignas(32) double phase[chunk_frames];  // cycles, never wrapped
+    alignas(32) double noise_samples[chunk_frames];
+};
+
+struct VoiceChunk {
+    OperatorChunk operators[operator_count];
+    double voice_gain;  // master volume × 0.1 × velocity
+};
+
+// Below this an operator volume, or a sine register's volume × envelope, is not rendered.
+inline constexpr double audible_threshold = 0.001;
+inline constexpr double two_pi = 6.283185307179586;
+
+} // namespace quenmira

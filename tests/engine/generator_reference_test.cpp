@@ -1,0 +1,294 @@
+// Both generators against the scalar reference of one voice, sample by sample, and
+// against each other, over a table of scenarios that exercise every part of the
+// per-voice algorithm.
+#include "engine/audio_gen.hpp"
+#include "engine/voice_renderer.hpp"
+#include "parameters/parameter_catalogue.hpp"
+#include "reference_voice.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+namespace quenmira {
+namespace {
+
+constexpr double tolerance = 1e-9;
+constexpr double dt = 1.0 / 44100.0;
+constexpr std::uint64_t seed = 0x5eed0f5eed;
+
+std::size_t op(std::size_t k, OperatorRow row) { return operator_parameter_index(k, row).value(); }
+std::size_t lfo(std::size_t j, LfoRow row) { return lfo_parameter_index(j, row); }
+// Sync value of position i in the target list of LFO j.
+double lfo_target_sync(std::size_t j, std::size_t position) {
+    return static_cast<double>(position) / static_cast<double>(lfo_target_count(j) - 1);
+}
+double ratio_sync(std::size_t position) { return static_cast<double>(position) / 27.0; }
+
+struct Event {
+    int chunk;
+    enum { NoteOn, NoteOff, Set } kind;
+    std::size_t index;  // parameter index for Set
+    double value;       // velocity byte for NoteOn, sync value for Set
+};
+
+struct Scenario {
+    std::string name;
+    std::vector<std::pair<std::size_t, double>> settings;  // applied before the first chunk
+    std::vector<Event> events;
+    int chunks = 300;
+    double tempo = 120.0;
+    int key = 69;
+    bool audible = true;
+};
+
+Event note_on(int chunk, int velocity = 127) { return {chunk, Event::NoteOn, 0, static_cast<double>(velocity)}; }
+Event note_off(int chunk) { return {chunk, Event::NoteOff, 0, 0.0}; }
+Event set(int chunk, std::size_t index, double value) { return {chunk, Event::Set, index, value}; }
+
+// An LFO on operator 1's volume, fast enough to run several cycles in a scenario.
+std::vector<std::pair<std::size_t, double>> lfo_on_volume(double shape_sync, double amount_sync) {
+    return {{lfo(0, LfoRow::Target), lfo_target_sync(0, 2)},  // "Op. 1 vol"
+            {lfo(0, LfoRow::Shape), shape_sync},
+            {lfo(0, LfoRow::Amount), amount_sync},
+            {lfo(0, LfoRow::BpmSync), 1.0},
+            {lfo(0, LfoRow::FrequencyRatio), 1.0}};  // 16 Hz
+}
+
+std::vector<std::pair<std::size_t, double>> operator_two_modulating(double additive) {
+    return {{op(1, OperatorRow::Volume), 0.5},
+            {op(1, OperatorRow::Additive), additive},
+            {op(1, OperatorRow::FrequencyRatio), ratio_sync(19)},  // 2.0
+            {op(0, OperatorRow::ModulationIndex), 0.45}};
+}
+
+template <typename... Lists>
+std::vector<std::pair<std::size_t, double>> join(Lists... lists) {
+    std::vector<std::pair<std::size_t, double>> all;
+    (all.insert(all.end(), lists.begin(), lists.end()), ...);
+    return all;
+}
+
+std::vector<Scenario> scenarios() {
+    std::vector<Scenario> list;
+    list.push_back({"default_voice", {}, {note_on(0), note_off(150)}, 300});
+    list.push_back({"fm_pair", operator_two_modulating(0.0), {note_on(0)}, 200});
+    list.push_back({"feedback_alone", {{op(0, OperatorRow::Feedback), 0.7}}, {note_on(0)}, 200});
+    list.push_back({"pure_modulator_chain_falls_silent",
+                    {{op(0, OperatorRow::ModulationIndex), 0.0},
+                     {op(1, OperatorRow::Volume), 0.5},
+                     {op(2, OperatorRow::Volume), 0.5}},
+                    {note_on(0)},
+                    100});
+    list.push_back({"operator_3_onto_noise_operator_2",
+                    {{op(1, OperatorRow::Volume), 0.5},
+                     {op(1, OperatorRow::WaveType), 1.0},
+                     {op(1, OperatorRow::Additive), 0.5},
+                     {op(2, OperatorRow::Volume), 0.5}},
+                    {note_on(0)},
+                    100});
+    list.push_back({"noise_operator_1", {{op(0, OperatorRow::WaveType), 1.0}}, {note_on(0)}, 100});
+    list.push_back({"hard_left_pan_with_spread",
+                    join(operator_two_modulating(0.0),
+                         std::vector<std::pair<std::size_t, double>>{{op(0, OperatorRow::Panning), 0.0},
+                                                                     {op(1, OperatorRow::Panning), 1.0}}),
+                    {note_on(0)},
+                    100});
+    list.push_back({"additive_half", operator_two_modulating(0.5), {note_on(0)}, 150});
+    list.push_back({"glide_in_progress",
+                    operator_two_modulating(0.2),
+                    {note_on(0), set(10, op(0, OperatorRow::Volume), 0.2), set(12, op(0, OperatorRow::Feedback), 0.5),
+                     set(20, op(1, OperatorRow::Panning), 0.9), set(25, op(0, OperatorRow::Volume), 0.45)},
+                    120});
+    const char* shapes[] = {"triangle", "saw", "reverse_saw", "square", "reverse_square"};
+    for (int s = 0; s < 5; ++s) {
+        list.push_back({std::string("lfo_shape_") + shapes[s], lfo_on_volume(0.25 * s, 0.25), {note_on(0)}, 400});
+    }
+    list.push_back({"lfo_once",
+                    join(lfo_on_volume(0.0, 0.25), std::vector<std::pair<std::size_t, double>>{{lfo(0, LfoRow::Mode), 1.0}}),
+                    {note_on(0)},
+                    400});
+    list.push_back({"lfo_on_master_frequency",
+                    {{lfo(0, LfoRow::Target), lfo_target_sync(0, 1)},
+                     {lfo(0, LfoRow::Amount), 0.55},
+                     {lfo(0, LfoRow::BpmSync), 1.0},
+                     {lfo(0, LfoRow::FrequencyRatio), 0.9}},
+                    {note_on(0)},
+                    400});
+    for (double tempo : {60.0, 150.0}) {
+        for (double bpm_sync : {0.0, 1.0}) {
+            list.push_back({"tempo_" + std::to_string(static_cast<int>(tempo)) + (bpm_sync == 0.0 ? "_sync_on" : "_sync_off"),
+                            {{lfo(0, LfoRow::Target), lfo_target_sync(0, 2)},
+                             {lfo(0, LfoRow::Amount), 0.3},
+                             {lfo(0, LfoRow::BpmSync), bpm_sync},
+                             {lfo(0, LfoRow::FrequencyRatio), 0.9}},
+                            {note_on(0)},
+                            300,
+                            tempo});
+        }
+    }
+    list.push_back({"lfo_on_another_lfos_amount",
+                    join(lfo_on_volume(0.0, 0.4),
+                         std::vector<std::pair<std::size_t, double>>{{lfo(1, LfoRow::Target), lfo_target_sync(1, 36)},
+                                                                     {lfo(1, LfoRow::Amount), 0.7},
+                                                                     {lfo(1, LfoRow::BpmSync), 1.0},
+                                                                     {lfo(1, LfoRow::FrequencyRatio), 0.8}}),
+                    {note_on(0)},
+                    400});
+    list.push_back({"lfos_on_operator_parameters",
+                    join(operator_two_modulating(0.3),
+                         std::vector<std::pair<std::size_t, double>>{
+                             {lfo(0, LfoRow::Target), lfo_target_sync(0, 3)},   // Op. 1 pan
+                             {lfo(0, LfoRow::Amount), 0.8},
+                             {lfo(1, LfoRow::Target), lfo_target_sync(1, 12)},  // Op. 2 mod index
+                             {lfo(1, LfoRow::Amount), 0.6},
+                             {lfo(1, LfoRow::BpmSync), 1.0},
+                             {lfo(1, LfoRow::FrequencyRatio), 0.9},
+                             {lfo(2, LfoRow::Target), lfo_target_sync(2, 14)},  // Op. 2 freq ratio
+                             {lfo(2, LfoRow::Amount), 0.55},
+                             {lfo(2, LfoRow::FrequencyRatio), 1.0},
+                             {lfo(3, LfoRow::Target), lfo_target_sync(3, 11)},  // Op. 2 additive
+                             {lfo(3, LfoRow::Amount), 0.6},
+                             {lfo(3, LfoRow::Shape), 1.0},
+                             {lfo(3, LfoRow::FrequencyRatio), 1.0}}),
+                    {note_on(0)},
+                    400});
+    list.push_back({"retrigger_during_release",
+                    join(lfo_on_volume(0.5, 0.3),
+                         std::vector<std::pair<std::size_t, double>>{{op(0, OperatorRow::AttackDuration), 0.01}}),
+                    {note_on(0, 90), note_off(40), note_on(70, 0), note_off(120)},
+                    1000});
+    list.push_back({"voice_end_after_short_release",
+                    {{op(0, OperatorRow::ReleaseDuration), 0.0}},
+                    {note_on(0), note_off(10), note_on(40), note_off(45)},
+                    60,
+                    120.0,
+                    40});
+    return list;
+}
+
+// Runs a scenario on one generator and on the reference; returns the generator's
+// stream and the reference stream.
+struct Streams {
+    std::vector<double> generator;
+    std::vector<double> reference;
+};
+
+Streams run(const Scenario& scenario, AudioGenKind kind) {
+    const AudioGen& gen = audio_gen(kind);
+    const int frames_per_register = kind == AudioGenKind::Avx ? 2 : 1;
+    ProcessingParameters parameters;
+    ProcessingParameters reference_parameters;
+    for (const auto& [index, value] : scenario.settings) {
+        parameters.set_from_sync(index, value);
+        reference_parameters.set_from_sync(index, value);
+    }
+    Voice voice(static_cast<std::uint8_t>(scenario.key));
+    reference::Voice reference_voice(scenario.key);
+    NoiseGenerator noise = NoiseGenerator::from_seed(seed);
+    reference::Pcg32 reference_noise(seed);
+    const EnvelopeCurveTable curve = envelope_curve_table();
+
+    Streams streams;
+    double time = 0.0;
+    for (int c = 0; c < scenario.chunks; ++c) {
+        for (const Event& e : scenario.events) {
+            if (e.chunk != c) continue;
+            if (e.kind == Event::NoteOn) {
+                voice.press_key(static_cast<std::uint8_t>(e.value));
+                reference_voice.note_on(static_cast<int>(e.value));
+            } else if (e.kind == Event::NoteOff) {
+                voice.release_key();
+                reference_voice.note_off();
+            } else {
+                parameters.set_from_sync(e.index, e.value);
+                reference_parameters.set_from_sync(e.index, e.value);
+            }
+        }
+        StereoChunk mix{};
+        reference::Frames expected{};
+        EXPECT_EQ(voice.active, reference_voice.active) << scenario.name << " chunk " << c;
+        if (voice.active) {
+            VoiceChunk chunk{};
+            prepare_voice_chunk(voice, parameters, curve, noise, {time, dt, scenario.tempo}, chunk);
+            gen.render_voice(chunk, mix);
+        }
+        if (reference_voice.active) {
+            reference::render_chunk(reference_voice, reference_parameters, reference_noise, time, dt, scenario.tempo,
+                                    frames_per_register, expected);
+        }
+        for (int n = 0; n < 16; ++n) {
+            for (int ch = 0; ch < 2; ++ch) {
+                streams.generator.push_back(mix.frames[n][ch]);
+                streams.reference.push_back(expected.samples[n][ch]);
+            }
+        }
+        time = time + 16.0 * dt;
+    }
+    EXPECT_EQ(noise.state(), reference_noise.state) << scenario.name;
+    return streams;
+}
+
+double max_difference(const std::vector<double>& a, const std::vector<double>& b, std::size_t* where = nullptr) {
+    double worst = 0.0;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        const double d = std::abs(a[i] - b[i]);
+        if (!(d <= worst)) {
+            worst = d;
+            if (where) *where = i;
+        }
+    }
+    return worst;
+}
+
+double peak(const std::vector<double>& samples) {
+    double p = 0.0;
+    for (double s : samples) p = std::max(p, std::abs(s));
+    return p;
+}
+
+class GeneratorAgainstReference : public ::testing::TestWithParam<AudioGenKind> {};
+
+TEST_P(GeneratorAgainstReference, MatchesSampleBySample) {
+    if (GetParam() == AudioGenKind::Avx && !processor_has_avx()) {
+        GTEST_SKIP() << "no AVX on this processor";
+    }
+    for (const Scenario& scenario : scenarios()) {
+        const Streams streams = run(scenario, GetParam());
+        std::size_t where = 0;
+        const double difference = max_difference(streams.generator, streams.reference, &where);
+        EXPECT_LE(difference, tolerance) << scenario.name << " at frame " << where / 2 << " channel " << where % 2;
+        if (scenario.audible) {
+            EXPECT_GT(peak(streams.reference), 0.01) << scenario.name << " should sound";
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Generators, GeneratorAgainstReference,
+                         ::testing::Values(AudioGenKind::Avx, AudioGenKind::Fallback),
+                         [](const auto& info) { return info.param == AudioGenKind::Avx ? "Avx" : "Fallback"; });
+
+// The generators differ only where the silence test looks at a register of two
+// frames instead of one; everywhere else they agree.
+TEST(Generators, AvxAndFallbackAgree) {
+    if (!processor_has_avx()) {
+        GTEST_SKIP() << "no AVX on this processor";
+    }
+    for (const Scenario& scenario : scenarios()) {
+        const Streams avx = run(scenario, AudioGenKind::Avx);
+        const Streams fallback = run(scenario, AudioGenKind::Fallback);
+        std::size_t compared = 0;
+        for (std::size_t i = 0; i < avx.generator.size(); ++i) {
+            if (std::abs(avx.reference[i] - fallback.reference[i]) > tolerance) continue;
+            ++compared;
+            ASSERT_NEAR(avx.generator[i], fallback.generator[i], tolerance)
+                << scenario.name << " at frame " << i / 2 << " channel " << i % 2;
+        }
+        EXPECT_GT(compared, avx.generator.size() * 9 / 10) << scenario.name;
+    }
+}
+
+} // namespace
+} // namespace quenmira

@@ -1,0 +1,288 @@
+#include "reference_voice.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+namespace quenmira::reference {
+
+Voice::Voice(int key) : key_factor(std::pow(2.0, (key - 69) / 12.0)) {}
+
+void Voice::note_on(int velocity_byte) {
+    velocity = velocity_byte > 0 ? velocity_byte / 127.0 : 100.0 / 127.0;
+    pressed = true;
+    duration = 0.0;
+    for (Envelope& e : envelope) {
+        e.stage = 0;
+        e.stage_start = 0.0;
+        e.stage_start_volume = e.last;
+    }
+    for (Lfo& l : lfo) {
+        l.fade_from = l.active ? std::optional<double>(l.last) : std::nullopt;
+        l.first_cycle = true;
+        l.active = true;
+        l.phase = 0.0;
+    }
+    active = true;
+}
+
+Pcg32::Pcg32(std::uint64_t seed) {
+    const std::uint64_t inc = 1442695040888963407ULL;
+    state = (seed + inc) * 6364136223846793005ULL + inc;
+}
+
+std::uint32_t Pcg32::next() {
+    const std::uint64_t old = state;
+    state = old * 6364136223846793005ULL + 1442695040888963407ULL;
+    const std::uint32_t x = static_cast<std::uint32_t>(((old >> 18) ^ old) >> 27);
+    const unsigned r = static_cast<unsigned>(old >> 59);
+    return (x >> r) | (x << ((32 - r) & 31));
+}
+
+double Pcg32::noise() {
+    const std::uint64_t hi = next();
+    const std::uint64_t lo = next();
+    const std::uint64_t w = (hi << 32) | lo;
+    const std::uint64_t bits = (std::uint64_t{1023} << 52) | (w >> 12);
+    double one_to_two;
+    static_assert(sizeof one_to_two == sizeof bits);
+    __builtin_memcpy(&one_to_two, &bits, sizeof bits);
+    return ((one_to_two - 1.0) - 0.5) * 2.0;
+}
+
+namespace {
+
+double table(int i) { return std::log10(1.0 + 9.0 * i / 31.0); }
+
+double volume_at(Envelope& e, const OperatorProcessingParameters& p, bool pressed, double x) {
+    const double lengths[4] = {p.attack_duration.seconds(), p.decay_duration.seconds(), 0.0,
+                               p.release_duration.seconds()};
+    const double targets[4] = {p.attack_volume.level(), p.decay_volume.level(), 0.0, 0.0};
+    if (e.stage == 4) {
+        return 0.0;
+    }
+    if (e.stage <= 2 && !pressed) {
+        e.stage = 3;
+        e.stage_start = x;
+        e.stage_start_volume = e.last;
+    }
+    double value;
+    const double d = x - e.stage_start;
+    if (e.stage == 2) {
+        value = p.decay_volume.level();
+    } else if (d >= lengths[e.stage]) {
+        if (e.stage == 0) {
+            e.stage = 1;
+            e.stage_start = x;
+            e.stage_start_volume = e.last;
+            value = e.last;
+        } else if (e.stage == 1) {
+            e.stage = 2;
+            e.stage_start = x;
+            e.stage_start_volume = e.last;
+            value = p.decay_volume.level();
+        } else {
+            e = Envelope{};
+            e.stage = 4;
+            value = 0.0;
+        }
+    } else {
+        const double length = lengths[e.stage];
+        const double r = d / length;
+        const double f = 31.0 * r;
+        const int i = static_cast<int>(std::floor(f));
+        const double shaped = table(i) + (table(std::min(i, 30) + 1) - table(i)) * (f - std::floor(f));
+        const double l = std::min(length * 100.0, 1.0);
+        const double from = e.stage_start_volume;
+        value = from + (targets[e.stage] - from) * (r * (1.0 - l) + shaped * l);
+    }
+    e.last = value;
+    return value;
+}
+
+double shape_value(LfoShape shape, double p) {
+    switch (shape) {
+    case LfoShape::Saw: return p <= 0.9 ? p / 0.9 : 1.0 - (p - 0.9) / 0.1;
+    case LfoShape::ReverseSaw: return p <= 0.1 ? p / 0.1 : 1.0 - (p - 0.1) / 0.9;
+    case LfoShape::Triangle: return p <= 0.5 ? 2.0 * p : 1.0 - 2.0 * (p - 0.5);
+    case LfoShape::Square:
+        if (p <= 0.1) return p / 0.1;
+        if (p <= 0.5) return 1.0;
+        if (p <= 0.6) return 1.0 - (p - 0.5) / 0.1;
+        return 0.0;
+    case LfoShape::ReverseSquare:
+        if (p <= 0.4) return 0.0;
+        if (p <= 0.5) return (p - 0.4) / 0.1;
+        if (p <= 0.9) return 1.0;
+        return 1.0 - (p - 0.9) / 0.1;
+    }
+    return 0.0;
+}
+
+struct Additions {
+    std::array<std::pair<LfoTargetParameter, double>, 4> entries{};
+    int count = 0;
+
+    std::optional<double> find(LfoTargetParameter target) const {
+        for (int i = 0; i < count; ++i) {
+            if (entries[i].first == target) return entries[i].second;
+        }
+        return std::nullopt;
+    }
+    void add(LfoTargetParameter target, double value) {
+        for (int i = 0; i < count; ++i) {
+            if (entries[i].first == target) {
+                entries[i].second += value;
+                return;
+            }
+        }
+        entries[count++] = {target, value};
+    }
+};
+
+Additions run_lfos(Voice& voice, ProcessingParameters& parameters, double t0, double chunk_duration, double tempo) {
+    Additions list;
+    for (int i = 3; i >= 0; --i) {
+        LfoProcessingParameters& p = parameters.lfos[i];
+        const std::size_t index = static_cast<std::size_t>(i);
+        const double amount = p.amount.get_value_with_lfo_addition(
+            t0, list.find(LfoTargetParameter::lfo_target(index, LfoParameter::Amount)));
+        if (std::abs(amount) < 0.001) {
+            continue;
+        }
+        const LfoShape shape =
+            p.shape.get_value_with_lfo_addition(t0, list.find(LfoTargetParameter::lfo_target(index, LfoParameter::Shape)));
+        const double ratio = p.frequency_ratio.get_value_with_lfo_addition(
+            t0, list.find(LfoTargetParameter::lfo_target(index, LfoParameter::FrequencyRatio)));
+        const double free = p.frequency_free.get_value_with_lfo_addition(
+            t0, list.find(LfoTargetParameter::lfo_target(index, LfoParameter::FrequencyFree)));
+        Lfo& l = voice.lfo[i];
+        double output = 0.0;
+        if (!l.active) {
+            l.last = 0.0;
+        } else {
+            if (l.first_cycle) {
+                l.latched = shape;
+            }
+            const double q = ratio * free * (p.bpm_sync.is_on() ? tempo / 120.0 : 1.0) * chunk_duration + l.phase;
+            if (q >= 1.0) {
+                if (p.mode.get_value(t0) == LfoMode::Once) {
+                    l.active = false;
+                    output = 0.0;
+                } else {
+                    l.latched = shape;
+                    l.first_cycle = false;
+                    l.fade_from.reset();
+                    l.phase = q - std::floor(q);
+                    output = shape_value(l.latched, l.phase) * amount;
+                }
+            } else {
+                l.phase = q;
+                output = shape_value(l.latched, l.phase) * amount;
+                if (l.fade_from) {
+                    output = output * l.phase + (1.0 - l.phase) * *l.fade_from;
+                }
+            }
+            l.last = output;
+        }
+        list.add(p.target.target(), output);
+    }
+    return list;
+}
+
+} // namespace
+
+void render_chunk(Voice& voice, ProcessingParameters& parameters, Pcg32& noise, double t0, double dt,
+                  double tempo, int frames_per_register, Frames& out) {
+    const Additions lfo = run_lfos(voice, parameters, t0, 16.0 * dt, tempo);
+    auto op_add = [&](int o, OperatorParameter p) {
+        return lfo.find(LfoTargetParameter::operator_target(static_cast<std::size_t>(o), p));
+    };
+    const double base = voice.key_factor * parameters.master_frequency.get_value_with_lfo_addition(
+                                               t0, lfo.find(LfoTargetParameter::master_target(MasterParameter::Frequency)));
+
+    double volume[4], index[4], feedback[4], pan[4], gain[4][2], additive[4], frequency[4];
+    bool noise_wave[4];
+    int target[4];
+    for (int o = 0; o < 4; ++o) {
+        OperatorProcessingParameters& p = parameters.operators[o];
+        volume[o] = p.volume.get_value_with_lfo_addition(t0, op_add(o, OperatorParameter::Volume));
+        index[o] = p.modulation_index.get_value_with_lfo_addition(t0, op_add(o, OperatorParameter::ModulationIndex));
+        feedback[o] = p.feedback.get_value_with_lfo_addition(t0, op_add(o, OperatorParameter::Feedback));
+        pan[o] = p.panning.get_value_with_lfo_addition(t0, op_add(o, OperatorParameter::Panning));
+        gain[o][0] = p.panning.left_gain();
+        gain[o][1] = p.panning.right_gain();
+        additive[o] = o == 0 ? 1.0 : p.additive.get_value_with_lfo_addition(t0, op_add(o, OperatorParameter::Additive));
+        noise_wave[o] = p.wave_type.is_noise();
+        frequency[o] = base * p.frequency_ratio.get_value_with_lfo_addition(t0, op_add(o, OperatorParameter::FrequencyRatio)) *
+                       p.frequency_free.get_value_with_lfo_addition(t0, op_add(o, OperatorParameter::FrequencyFree)) *
+                       p.frequency_fine.get_value_with_lfo_addition(t0, op_add(o, OperatorParameter::FrequencyFine));
+        target[o] = o == 0 ? -1 : o == 1 ? 0 : p.modulation_target->get_value(t0);
+    }
+
+    double envelope[4][16];
+    for (int n = 0; n < 16; ++n) {
+        for (int o = 0; o < 4; ++o) {
+            envelope[o][n] = volume_at(voice.envelope[o], parameters.operators[o], voice.pressed, voice.duration);
+        }
+        voice.duration += dt;
+    }
+    double phase[4][16];
+    for (int o = 0; o < 4; ++o) {
+        for (int n = 0; n < 16; ++n) {
+            phase[o][n] = voice.phase[o] + (n + 1) * frequency[o] * dt;
+        }
+        voice.phase[o] = voice.phase[o] + 16 * frequency[o] * dt;
+    }
+    const double master_volume = parameters.master_volume.get_value_with_lfo_addition(
+        t0, lfo.find(LfoTargetParameter::master_target(MasterParameter::Volume)));
+
+    bool generate[4], pure[4], silent_input[4];
+    for (int o = 0; o < 4; ++o) {
+        generate[o] = volume[o] >= 0.001;
+        pure[o] = generate[o] && additive[o] < 0.001;
+        silent_input[o] = generate[o] && index[o] < 0.001;
+    }
+    for (int o = 1; o < 4; ++o) {
+        const int t = target[o];
+        if (generate[o] && pure[o] && (!generate[t] || noise_wave[t] || silent_input[t])) {
+            generate[o] = false;
+        }
+    }
+    bool ended = true;
+    for (const Envelope& e : voice.envelope) {
+        ended = ended && e.stage == 4;
+    }
+    if (ended) {
+        voice.active = false;
+        for (Lfo& l : voice.lfo) l.active = false;
+    }
+    const double voice_gain = master_volume * 0.1 * voice.velocity;
+
+    double modulation[4][16][2] = {};
+    for (int o = 3; o >= 0; --o) {
+        if (!generate[o]) continue;
+        const double x = (pan[o] - 0.5) * 2.0;
+        const double spread[2] = {std::max(0.0, -x), std::max(0.0, x)};
+        for (int n = 0; n < 16; ++n) {
+            double s[2] = {0.0, 0.0};
+            if (noise_wave[o]) {
+                const double value = noise.noise();
+                for (int c = 0; c < 2; ++c) s[c] = volume[o] * envelope[o][n] * value * gain[o][c];
+            } else {
+                const int first = n - n % frames_per_register;
+                if (!(volume[o] * envelope[o][first] > 0.001)) continue;
+                for (int c = 0; c < 2; ++c) {
+                    const double a = 6.283185307179586 * phase[o][n];
+                    const double m = modulation[o][n][c] + modulation[o][n][1 - c] * spread[c];
+                    s[c] = std::sin((std::sin(a) * feedback[o] + m) * index[o] + a) * volume[o] * envelope[o][n] * gain[o][c];
+                }
+            }
+            for (int c = 0; c < 2; ++c) {
+                if (o > 0) modulation[target[o]][n][c] += s[c] * (1.0 - additive[o]);
+                out.samples[n][c] += s[c] * additive[o] * voice_gain;
+            }
+        }
+    }
+}
+
+} // namespace quenmira::reference

@@ -1,0 +1,63 @@
+#pragma once
+// A plain scalar model of one voice, written from the rules of the instrument
+// rather than from the engine's code: envelopes, LFOs, the operator chain and the
+// noise source in straight loops with std::sin. The generators are checked against
+// it sample by sample. Parameter reads go through ProcessingParameters, whose own
+// tests cover them.
+#include "parameters/parameter_enums.hpp"
+#include "parameters/processing_parameters.hpp"
+
+#include <array>
+#include <cstdint>
+#include <optional>
+
+namespace quenmira::reference {
+
+struct Envelope {
+    double stage_start = 0.0;
+    double stage_start_volume = 0.0;
+    double last = 0.0;
+    int stage = 0;  // 0 attack, 1 decay, 2 sustain, 3 release, 4 ended
+};
+
+struct Lfo {
+    double phase = 0.0;
+    double last = 0.0;
+    std::optional<double> fade_from;
+    LfoShape latched = LfoShape::Triangle;
+    bool first_cycle = false;
+    bool active = false;
+};
+
+struct Voice {
+    explicit Voice(int key);
+    void note_on(int velocity_byte);
+    void note_off() { pressed = false; }
+
+    double key_factor;
+    double duration = 0.0;
+    double velocity = 100.0 / 127.0;
+    std::array<double, 4> phase{};
+    std::array<Envelope, 4> envelope{};
+    std::array<Lfo, 4> lfo{};
+    bool active = false;
+    bool pressed = false;
+};
+
+struct Pcg32 {
+    explicit Pcg32(std::uint64_t seed);
+    std::uint32_t next();
+    double noise();
+    std::uint64_t state;
+};
+
+struct Frames {
+    double samples[16][2];
+};
+
+// Renders one chunk of an active voice, adding to `out`. frames_per_register is
+// the silence test's granularity: 2 for Avx, 1 for Fallback.
+void render_chunk(Voice& voice, ProcessingParameters& parameters, Pcg32& noise, double t0, double dt,
+                  double tempo, int frames_per_register, Frames& out);
+
+} // namespace quenmira::reference
