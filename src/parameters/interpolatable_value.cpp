@@ -6,6 +6,11 @@
 namespace quenmira {
 
 void InterpolatableValue::set_target(double target) {
+    // A NaN or infinite target (a host may send any float) would turn the value
+    // into NaN for good: every later step from it is NaN too. It is refused.
+    if (!std::isfinite(target)) {
+        return;
+    }
     if (target == value_ || std::abs(target - value_) <= std::numeric_limits<double>::epsilon()) {
         steps_left_ = 0;
         return;

@@ -15,7 +15,8 @@ public:
     constexpr explicit InterpolatableValue(double initial) : value_(initial) {}
 
     // Starts a glide from wherever the value has got to. A target within machine
-    // epsilon of the current value stops any glide in place instead.
+    // epsilon of the current value stops any glide in place instead. A target that
+    // is not finite changes nothing.
     void set_target(double target);
 
     // Counts down once per distinct time stamp (seconds); returns true when this

@@ -138,6 +138,38 @@ TEST(InterpolatableValue, NanTimeStampsAlwaysCount) {
     EXPECT_EQ(value.current(), 0.125);
 }
 
+TEST(InterpolatableValue, ANonFiniteTargetIsRefusedAndLaterTargetsStillWork) {
+    for (const double bad : {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(),
+                             -std::numeric_limits<double>::infinity()}) {
+        InterpolatableValue value(1.0);
+        value.set_target(0.0);
+        for (int chunk = 1; chunk <= 4; ++chunk) {
+            value.get_value(chunk_time(chunk));
+        }
+        value.set_target(bad);
+        EXPECT_EQ(value.steps_left(), 7) << "the glide in progress goes on";
+        value.set_target(0.5);
+        for (int chunk = 5; chunk <= 40; ++chunk) {
+            value.get_value(chunk_time(chunk));
+        }
+        EXPECT_DOUBLE_EQ(value.current(), 0.5) << bad;
+    }
+}
+
+TEST(ProcessingParameters, ANanFromTheHostDoesNotBreakAVolumeForGood) {
+    ProcessingParameters parameters;
+    auto& volume = parameters.operators[0].volume;
+    parameters.set_from_sync(2, std::numeric_limits<double>::quiet_NaN());
+    for (int chunk = 1; chunk <= 8; ++chunk) {
+        EXPECT_EQ(volume.get_value(chunk_time(chunk)), 1.0);
+    }
+    parameters.set_from_sync(2, 0.25);
+    for (int chunk = 9; chunk <= 48; ++chunk) {
+        volume.get_value(chunk_time(chunk));
+    }
+    EXPECT_DOUBLE_EQ(volume.get_value(chunk_time(49)), 0.5);
+}
+
 TEST(InterpolatableValue, AtRestTheTimeStampIsNotRecorded) {
     // Reads while at rest leave the last time alone, so a glide starting later
     // counts its first stamp even if it equals the one last seen at rest.
