@@ -37,14 +37,18 @@ private:
 // parameter: it always sends everything, reads 1.0 and ignores sets.
 class OperatorAdditiveProcessingParameter final : public ProcessingParameter<double> {
 public:
-    static OperatorAdditiveProcessingParameter always_full() { return OperatorAdditiveProcessingParameter(1.0, true); }
-    explicit OperatorAdditiveProcessingParameter(double initial_sync) : OperatorAdditiveProcessingParameter(initial_sync, false) {}
+    static OperatorAdditiveProcessingParameter always_full() {
+        return OperatorAdditiveProcessingParameter(1.0, true);
+    }
+    explicit OperatorAdditiveProcessingParameter(double initial_sync)
+        : OperatorAdditiveProcessingParameter(initial_sync, false) {}
     void set_from_sync(double sync) override;
     double get_value_with_lfo_addition(double time, std::optional<double> lfo_addition) override;
     const InterpolatableValue& glide() const { return value_; }
 
 private:
-    OperatorAdditiveProcessingParameter(double initial, bool always_full) : value_(initial), always_full_(always_full) {}
+    OperatorAdditiveProcessingParameter(double initial, bool always_full)
+        : value_(initial), always_full_(always_full) {}
     InterpolatableValue value_;
     bool always_full_;
 };

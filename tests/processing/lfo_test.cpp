@@ -41,7 +41,9 @@ TEST(LfoShape, ValuesAtKnownPhases) {
 // One voice's LFOs with settled settings: every glide at its target.
 class LfoFixture : public testing::Test {
 protected:
-    void set(std::size_t lfo, LfoRow row, double sync) { parameters.set_from_sync(lfo_parameter_index(lfo, row), sync); }
+    void set(std::size_t lfo, LfoRow row, double sync) {
+        parameters.set_from_sync(lfo_parameter_index(lfo, row), sync);
+    }
 
     // Amount sync for a wanted amount (−2…2), applied without a glide.
     void set_amount(std::size_t lfo, double amount) {
