@@ -1,0 +1,39 @@
+#pragma once
+// Reading and writing a loaded plug-in's state: program and bank files (or raw
+// chunks), program selection, parameters by name and text or by index and value.
+#include "loaded_plugin.hpp"
+#include "preset_file.hpp"
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace quenmira::render {
+
+struct ParameterInfo {
+    int index = 0;
+    std::string name;
+    std::string display; // display text with its unit label, if any
+    float value = 0.0f;
+};
+
+// Every operation throws RenderError with a one-line reason when it cannot act.
+// `force` loads files whose fxID (or parameter or program count) does not match.
+void load_preset(LoadedPlugin& plugin, const std::filesystem::path& path, bool force);
+void load_bank(LoadedPlugin& plugin, const std::filesystem::path& path, bool force);
+void select_program(LoadedPlugin& plugin, int program);
+void set_program_name(LoadedPlugin& plugin, const std::string& name); // at most 24 bytes
+void set_parameter_text(LoadedPlugin& plugin, const std::string& assignment);  // "NAME=TEXT"
+void set_parameter_value(LoadedPlugin& plugin, const std::string& assignment); // "INDEX=X" or "NAME=X"
+
+ProgramFile capture_program(LoadedPlugin& plugin);
+BankFile capture_bank(LoadedPlugin& plugin);
+void save_preset(LoadedPlugin& plugin, const std::filesystem::path& path);
+void save_bank(LoadedPlugin& plugin, const std::filesystem::path& path);
+
+// The plug-in's chunk: index 1 the current program, 0 the bank.
+std::vector<std::uint8_t> get_chunk(LoadedPlugin& plugin, bool program);
+std::vector<ParameterInfo> list_parameters(LoadedPlugin& plugin);
+int find_parameter(LoadedPlugin& plugin, const std::string& name); // -1 when absent
+
+} // namespace quenmira::render

@@ -1,0 +1,235 @@
+#include "render_command.hpp"
+
+#include "loaded_plugin.hpp"
+#include "midi_file.hpp"
+#include "plugin_state.hpp"
+#include "progress_bar.hpp"
+#include "render_error.hpp"
+#include "renderer.hpp"
+#include "wav_writer.hpp"
+
+#include <CLI/CLI.hpp>
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace quenmira::render {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kProgramName = "quenmira-render";
+
+// One of the state options, in the order it was given on the command line.
+struct StateChange {
+    enum class Kind { Preset, Bank, Program, ProgramName, SetText, SetValue } kind;
+    std::string argument;
+};
+
+struct Options {
+    std::string input;
+    std::string output;
+    std::string plugin;
+    int rate = 44100;
+    int block = 512;
+    std::string format = "f32";
+    std::optional<double> tail;
+    std::vector<StateChange> state_changes;
+    bool force = false;
+    std::string save_preset;
+    std::string save_bank;
+    bool list_params = false;
+    bool quiet = false;
+};
+
+const char* kDescription =
+    "Plays a standard MIDI file (type 0 or 1) through a VST 2.4 instrument and writes the\n"
+    "result as a WAV file. The preset options (--preset, --bank, --program, --program-name,\n"
+    "--set, --set-value) are applied in the order given, before rendering; --save-preset and\n"
+    "--save-bank then write the resulting state (INPUT and -o may be left out to only make\n"
+    "presets).";
+
+fs::path default_plugin_path() {
+    std::error_code error;
+    const fs::path beside = fs::read_symlink("/proc/self/exe", error).parent_path() / "quenmira.so";
+    if (!error && fs::exists(beside)) return beside;
+    const char* home = std::getenv("HOME");
+    const fs::path installed = fs::path(home ? home : "") / ".vst" / "quenmira.so";
+    if (fs::exists(installed)) return installed;
+    throw RenderError("no plug-in found: neither " + beside.string() + " nor " + installed.string() +
+                      " exists; name one with --plugin");
+}
+
+std::string decibels(double amplitude) {
+    if (amplitude <= 0.0) return "-inf dBFS";
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f dBFS", 20.0 * std::log10(amplitude));
+    return text;
+}
+
+std::string summary_line(const Options& options, const RenderStats& stats) {
+    char text[512];
+    const double speed = stats.wall_seconds > 0.0 ? stats.seconds / stats.wall_seconds : 0.0;
+    std::snprintf(text, sizeof text, "%s: %.2f s, %d Hz %s %s, peak %s, RMS %s, %.1fx real time",
+                  options.output.c_str(), stats.seconds, options.rate, stats.channels == 1 ? "mono" : "stereo",
+                  options.format.c_str(), decibels(stats.peak).c_str(), decibels(stats.rms).c_str(), speed);
+    return text;
+}
+
+int parse_program_number(const std::string& text) {
+    int value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc{} || end != text.data() + text.size())
+        throw RenderError("--program expects a number, got '" + text + "'");
+    return value;
+}
+
+void apply_state_change(LoadedPlugin& plugin, const StateChange& change, bool force) {
+    switch (change.kind) {
+    case StateChange::Kind::Preset: load_preset(plugin, change.argument, force); break;
+    case StateChange::Kind::Bank: load_bank(plugin, change.argument, force); break;
+    case StateChange::Kind::Program: select_program(plugin, parse_program_number(change.argument)); break;
+    case StateChange::Kind::ProgramName: set_program_name(plugin, change.argument); break;
+    case StateChange::Kind::SetText: set_parameter_text(plugin, change.argument); break;
+    case StateChange::Kind::SetValue: set_parameter_value(plugin, change.argument); break;
+    }
+}
+
+void print_parameters(LoadedPlugin& plugin) {
+    for (const auto& parameter : list_parameters(plugin))
+        std::printf("%3d  %-24s %-20s %.6f\n", parameter.index, parameter.name.c_str(), parameter.display.c_str(),
+                    static_cast<double>(parameter.value));
+}
+
+void run(const Options& options) {
+    const bool rendering = !options.input.empty();
+    if (rendering && options.output.empty()) throw RenderError("no output file: give one with -o OUTPUT.wav");
+    if (!rendering && !options.output.empty()) throw RenderError("no MIDI file to render into " + options.output);
+    if (!rendering && options.save_preset.empty() && options.save_bank.empty() && !options.list_params)
+        throw RenderError("nothing to do: give INPUT.mid -o OUTPUT.wav, --save-preset, --save-bank or --list-params");
+
+    // Everything that can be checked before the plug-in starts is checked first.
+    std::optional<MidiFile> midi;
+    if (rendering) midi = read_midi_file(options.input);
+    const SampleFormat format = parse_sample_format(options.format);
+    const fs::path plugin_path = options.plugin.empty() ? default_plugin_path() : fs::path(options.plugin);
+
+    auto plugin = LoadedPlugin::load(plugin_path, options.rate, options.block);
+    for (const auto& change : options.state_changes) apply_state_change(*plugin, change, options.force);
+    if (options.list_params) print_parameters(*plugin);
+    if (!options.save_preset.empty()) save_preset(*plugin, options.save_preset);
+    if (!options.save_bank.empty()) save_bank(*plugin, options.save_bank);
+    if (!rendering) return;
+
+    WavWriter writer(options.output, options.rate, std::min(plugin->effect().numOutputs, 2), format);
+    ProgressBar progress(!options.quiet && stderr_is_terminal());
+    RenderSettings settings{options.rate, options.block, options.tail};
+    const RenderStats stats = render_midi(
+        *plugin, *midi, settings,
+        [&writer](std::span<const float> interleaved, std::int64_t frames) { writer.write(interleaved, frames); },
+        [&progress](double fraction, double speed) { progress.update(fraction, speed); });
+    writer.finish();
+    progress.clear();
+    if (!options.quiet) std::printf("%s\n", summary_line(options, stats).c_str());
+}
+
+// Collects the state options in command-line order: CLI11 keeps each option's values
+// and, separately, the order in which options were seen.
+std::vector<StateChange> ordered_state_changes(const CLI::App& app,
+                                               const std::map<const CLI::Option*, StateChange::Kind>& kinds) {
+    std::vector<StateChange> changes;
+    std::map<const CLI::Option*, std::size_t> used;
+    for (const CLI::Option* option : app.parse_order()) {
+        const auto kind = kinds.find(option);
+        if (kind == kinds.end()) continue;
+        const std::size_t position = used[option]++;
+        changes.push_back({kind->second, option->results().at(position)});
+    }
+    return changes;
+}
+
+} // namespace
+
+int run_render_command(int argc, const char* const* argv) {
+    Options options;
+    CLI::App app(kDescription, kProgramName);
+    app.failure_message([](const CLI::App*, const CLI::Error& error) {
+        return std::string(kProgramName) + ": " + error.what() + " (see --help)\n";
+    });
+    app.set_version_flag("--version", std::string(kProgramName) + " " + QUENMIRA_RENDER_VERSION_TEXT);
+
+    app.add_option("INPUT", options.input, "Standard MIDI file to render (type 0 or 1)")->type_name("FILE.mid");
+    app.add_option("-o,--output", options.output, "WAV file to write (replaced only when rendering succeeds)")->type_name("FILE.wav");
+    app.add_option("--plugin", options.plugin,
+                   "VST 2.4 instrument to play (default: quenmira.so beside this program, else ~/.vst/quenmira.so)")
+        ->type_name("PATH");
+    app.add_option("--rate", options.rate, "Sample rate in Hz")->type_name("HZ")->capture_default_str()->check(CLI::Range(8000, 384000));
+    app.add_option("--block", options.block, "Block size in frames (any size from 1)")
+        ->type_name("FRAMES")
+        ->capture_default_str()
+        ->check(CLI::Range(1, 1 << 20));
+    app.add_option("--format", options.format, "Sample format of the WAV file: f32, s16 or s24")
+        ->type_name("FORMAT")
+        ->capture_default_str()
+        ->check(CLI::IsMember({"f32", "s16", "s24"}));
+    app.add_option("--tail", options.tail,
+                   "Seconds rendered after the last event (default: until the output stays below -120 dBFS "
+                   "for 0.5 s, at most 30 s)")
+        ->type_name("SECONDS")
+        ->check(CLI::Range(0.0, 3600.0));
+
+    std::map<const CLI::Option*, StateChange::Kind> kinds;
+    const auto state_option = [&](const char* name, StateChange::Kind kind, const char* type, const char* help) {
+        CLI::Option* option = app.add_option(name, CLI::callback_t{}, help)
+                                  ->type_name(type)
+                                  ->type_size(1)
+                                  ->expected(1)
+                                  ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+        kinds[option] = kind;
+    };
+    state_option("--preset", StateChange::Kind::Preset, "FILE",
+                 "Load a program file (.fxp, parameter or chunk form) or a raw chunk into the current program");
+    state_option("--bank", StateChange::Kind::Bank, "FILE",
+                 "Load a bank file (.fxb, parameter or chunk form) or a raw bank chunk");
+    state_option("--program", StateChange::Kind::Program, "N", "Select program N (counting from 0)");
+    state_option("--program-name", StateChange::Kind::ProgramName, "TEXT",
+                 "Rename the current program (the name stored in saved presets)");
+    state_option("--set", StateChange::Kind::SetText, "NAME=TEXT",
+                 "Set a parameter by name from its text, as typed into a host (e.g. \"Op. 2 volume=0.5\")");
+    state_option("--set-value", StateChange::Kind::SetValue, "INDEX=X",
+                 "Set a parameter's normalised value from 0 to 1 (the parameter by index or by name)");
+    app.add_flag("--force", options.force, "Load preset and bank files made for another plug-in or parameter layout");
+    app.add_option("--save-preset", options.save_preset,
+                   "Write the current program as a .fxp file (chunk form for plug-ins with chunks)")
+        ->type_name("FILE.fxp");
+    app.add_option("--save-bank", options.save_bank, "Write all programs as a .fxb file (chunk form for plug-ins with chunks)")
+        ->type_name("FILE.fxb");
+    app.add_flag("--list-params", options.list_params,
+                 "Print every parameter (index, name, display text, value) after the preset options are applied");
+    app.add_flag("-q,--quiet", options.quiet, "Print neither the progress bar nor the summary line");
+
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& error) {
+        return app.exit(error);
+    }
+
+    try {
+        options.state_changes = ordered_state_changes(app, kinds);
+        run(options);
+        return 0;
+    } catch (const std::exception& error) {
+        std::fflush(stdout);
+        std::fprintf(stderr, "%s: %s\n", kProgramName, error.what());
+        return 1;
+    }
+}
+
+} // namespace quenmira::render
