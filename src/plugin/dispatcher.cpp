@@ -3,6 +3,9 @@
 #include "plugin/host_text.hpp"
 #include "plugin/plugin_info.hpp"
 #include "plugin/quenmira.hpp"
+#include "preset_bank/sync_state.hpp"
+
+#include <string>
 
 namespace quenmira::dispatcher {
 namespace {
@@ -28,16 +31,63 @@ intptr write_text(std::string_view text, void* ptr, std::size_t capacity)
     return ptr == nullptr ? 0 : 1;
 }
 
+constexpr std::size_t parameter_text_capacity = 32;
+// Hosts give 24 bytes for a program name; the zero must fit in them.
+constexpr std::size_t program_name_capacity = kVstMaxProgNameLen;
+
+const char* host_string(void* ptr)
+{
+    return static_cast<const char*>(ptr);
+}
+
 intptr dispatch_unguarded(AEffect* effect, Quenmira& plugin, int32 opcode, int32 index, intptr value,
                           void* ptr, float opt)
 {
-    (void)value;
+    SyncState& sync = plugin.sync();
     switch (opcode) {
     case effOpen:
         plugin.open();
         return 0;
     case effClose:
         return close(effect);
+    case effSetProgram:
+        sync.set_program(value);
+        return 0;
+    case effGetProgram:
+        return static_cast<intptr>(sync.program());
+    case effSetProgramName:
+        if (ptr != nullptr)
+            sync.set_program_name(host_string(ptr));
+        return 0;
+    case effGetProgramName:
+        copy_to_host_buffer(sync.current_program_name(), ptr, program_name_capacity);
+        return 0;
+    case effGetProgramNameIndexed:
+        copy_to_host_buffer(sync.program_name(index), ptr, program_name_capacity);
+        return index >= 0 && index < plugin_info::num_programs && ptr != nullptr ? 1 : 0;
+    case effGetParamLabel:
+        copy_to_host_buffer("", ptr, parameter_text_capacity);
+        return 0;
+    case effGetParamDisplay:
+        copy_to_host_buffer(sync.parameter_display(index), ptr, parameter_text_capacity);
+        return 0;
+    case effGetParamName:
+        copy_to_host_buffer(sync.parameter_name(index), ptr, parameter_text_capacity);
+        return 0;
+    case effCanBeAutomated:
+        return sync.can_be_automated(index) ? 1 : 0;
+    case effString2Parameter:
+        if (ptr == nullptr)
+            return 0; // nothing to parse: nothing changes
+        return sync.string_to_parameter(index, host_string(ptr)) ? 1 : 0;
+    case effGetChunk:
+        return static_cast<intptr>(plugin.get_chunk(index != 0, static_cast<void**>(ptr)));
+    case effSetChunk:
+        plugin.set_chunk(ptr, static_cast<std::int64_t>(value), index != 0);
+        return 0;
+    case effProcessEvents:
+        plugin.process_events(static_cast<const VstEvents*>(ptr));
+        return 0;
     case effSetSampleRate:
         plugin.set_sample_rate(opt);
         return 0;
@@ -92,12 +142,10 @@ intptr dispatch(AEffect* effect, int32 opcode, int32 index, intptr value, void* 
 
 void process_accumulating(AEffect*, float**, float**, int32) {}
 
-void process_replacing(AEffect* effect, float** inputs, float** outputs, int32 frames)
+void process_replacing(AEffect* effect, float**, float** outputs, int32 frames)
 {
-    (void)effect;
-    (void)inputs;
-    (void)outputs;
-    (void)frames;
+    if (Quenmira* plugin = plugin_of(effect))
+        plugin->process(outputs, frames);
 }
 
 // Copies each input channel to the output of the same number; we have no inputs,
@@ -106,16 +154,14 @@ void process_double_replacing(AEffect*, double**, double**, int32) {}
 
 void set_parameter(AEffect* effect, int32 index, float value)
 {
-    (void)effect;
-    (void)index;
-    (void)value;
+    if (Quenmira* plugin = plugin_of(effect))
+        plugin->sync().set_parameter(index, value);
 }
 
 float get_parameter(AEffect* effect, int32 index)
 {
-    (void)effect;
-    (void)index;
-    return 0.0f;
+    Quenmira* plugin = plugin_of(effect);
+    return plugin == nullptr ? 0.0f : plugin->sync().get_parameter(index);
 }
 
 } // namespace quenmira::dispatcher

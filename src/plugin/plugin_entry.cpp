@@ -4,6 +4,8 @@
 #include "plugin/host/host_handle.hpp"
 #include "plugin/plugin_info.hpp"
 #include "plugin/quenmira.hpp"
+#include "parameters/sync_parameter.hpp"
+#include "preset_bank/sync_state.hpp"
 
 #include <memory>
 #include <new>
@@ -25,10 +27,10 @@ std::unique_ptr<vst2::AEffect> make_record()
     return effect;
 }
 
-void fill_record(vst2::AEffect& effect, bool has_editor)
+void fill_record(vst2::AEffect& effect, vst2::int32 parameter_count, bool has_editor)
 {
     effect.numPrograms = plugin_info::num_programs;
-    effect.numParams = 0;
+    effect.numParams = parameter_count;
     effect.numInputs = plugin_info::num_inputs;
     effect.numOutputs = plugin_info::num_outputs;
     effect.initialDelay = plugin_info::initial_delay;
@@ -47,9 +49,12 @@ vst2::AEffect* create_effect(vst2::audioMasterCallback host)
         std::unique_ptr<vst2::AEffect> effect = make_record();
         if (host_vst_version(host) == 0)
             return nullptr;
-        auto plugin = std::make_unique<Quenmira>(HostHandle{host, effect.get()});
+        std::unique_ptr<Quenmira> plugin = Quenmira::create(HostHandle{host, effect.get()}, random_seed());
+        if (!plugin)
+            return nullptr; // the built-in bank did not load: already logged
+        const auto parameters = static_cast<vst2::int32>(parameter_count);
         effect->object = plugin.release();
-        fill_record(*effect, true);
+        fill_record(*effect, parameters, true);
         return effect.release();
     } catch (...) {
         return nullptr; // out of memory while building: the host gets no plug-in

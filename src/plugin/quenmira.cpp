@@ -2,15 +2,30 @@
 
 #include "plugin/host_text.hpp"
 #include "plugin/log/log.hpp"
+#include "preset_bank/sync_state.hpp"
 
+#include <chrono>
 #include <cmath>
 #include <cstring>
+#include <random>
+#include <span>
 #include <string>
 #include <string_view>
 
 namespace quenmira {
 
-Quenmira::Quenmira(std::optional<HostHandle> host) : host_(host) {}
+std::unique_ptr<Quenmira> Quenmira::create(std::optional<HostHandle> host, std::uint64_t noise_seed)
+{
+    std::shared_ptr<SyncState> sync = create_sync_state(host);
+    if (!sync)
+        return nullptr;
+    return std::unique_ptr<Quenmira>(new Quenmira(std::move(sync), noise_seed));
+}
+
+Quenmira::Quenmira(std::shared_ptr<SyncState> sync, std::uint64_t noise_seed)
+    : engine_(noise_seed), sync_(std::move(sync))
+{
+}
 
 Quenmira::~Quenmira()
 {
@@ -26,12 +41,35 @@ void Quenmira::open()
 
 void Quenmira::set_sample_rate(float rate)
 {
-    // A rate of 0, a negative or a non-finite rate would make every phase step
-    // infinite and the output NaN: keep the last valid rate instead.
-    if (!std::isfinite(rate) || rate <= 0.0f)
+    engine_.set_sample_rate(static_cast<double>(rate));
+}
+
+void Quenmira::process_events(const vst2::VstEvents* events)
+{
+    engine_.process_events(events);
+}
+
+void Quenmira::process(float** outputs, std::int32_t frames)
+{
+    if (outputs == nullptr || outputs[0] == nullptr || outputs[1] == nullptr || frames <= 0)
         return;
-    sample_rate_ = static_cast<double>(rate);
-    time_per_sample_ = 1.0 / sample_rate_;
+    engine_.process(*sync_, outputs[0], outputs[1], frames);
+}
+
+std::int64_t Quenmira::get_chunk(bool preset_only, void** data)
+{
+    if (data == nullptr)
+        return 0;
+    chunk_ = sync_->get_chunk(preset_only);
+    *data = chunk_.data();
+    return static_cast<std::int64_t>(chunk_.size());
+}
+
+bool Quenmira::set_chunk(const void* data, std::int64_t size, bool preset_only)
+{
+    if (data == nullptr || size <= 0)
+        return false;
+    return sync_->set_chunk({static_cast<const char*>(data), static_cast<std::size_t>(size)}, preset_only);
 }
 
 vst2::intptr Quenmira::can_do(const char* text)
@@ -57,6 +95,17 @@ bool Quenmira::output_properties(vst2::int32 index, vst2::VstPinProperties& prop
     properties.flags = vst2::kVstPinIsActive;
     properties.arrangementType = vst2::kSpeakerArrUserDefined;
     return true;
+}
+
+std::uint64_t random_seed()
+{
+    try {
+        std::random_device device;
+        return (static_cast<std::uint64_t>(device()) << 32) ^ device();
+    } catch (const std::exception&) {
+        // No entropy source: the clock still gives every instance its own noise.
+        return static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+    }
 }
 
 } // namespace quenmira

@@ -1,16 +1,25 @@
 #pragma once
-// The plug-in object a host drives through the effect record.
+// The plug-in object a host drives through the effect record. It owns what the
+// audio thread touches (the engine) and shares the preset bank with the host's
+// parameter calls and the editor through SyncState.
+#include "engine/audio_engine.hpp"
 #include "plugin/host/host_handle.hpp"
 #include "vst2/aeffect.hpp"
 
+#include <cstdint>
+#include <memory>
 #include <optional>
 #include <vector>
 
 namespace quenmira {
 
+struct SyncState;
+
 class Quenmira {
 public:
-    explicit Quenmira(std::optional<HostHandle> host);
+    // Builds the engine from `noise_seed`, the bank with the built-in presets and
+    // the shared state. Null (logged) when the built-in bank does not load.
+    static std::unique_ptr<Quenmira> create(std::optional<HostHandle> host, std::uint64_t noise_seed);
     ~Quenmira();
     Quenmira(const Quenmira&) = delete;
     Quenmira& operator=(const Quenmira&) = delete;
@@ -20,8 +29,16 @@ public:
 
     // effSetSampleRate. Rates that are not finite or not above 0 are ignored.
     void set_sample_rate(float rate);
-    double sample_rate() const { return sample_rate_; }
-    double time_per_sample() const { return time_per_sample_; }
+    double sample_rate() const { return engine_.sample_rate(); }
+    double time_per_sample() const { return engine_.time_per_sample(); }
+
+    // effProcessEvents and processReplacing, on the host's audio thread.
+    void process_events(const vst2::VstEvents* events);
+    void process(float** outputs, std::int32_t frames);
+
+    // effGetChunk: the bytes stay valid until the next call or until the object goes.
+    std::int64_t get_chunk(bool preset_only, void** data);
+    bool set_chunk(const void* data, std::int64_t size, bool preset_only);
 
     // effCanDo: 1 for what we do, 0 (don't know) for everything else; never -1.
     static vst2::intptr can_do(const char* text);
@@ -30,13 +47,21 @@ public:
     static bool output_properties(vst2::int32 index, vst2::VstPinProperties& properties);
 
     const vst2::ERect& editor_rect() const { return editor_rect_; }
+    SyncState& sync() { return *sync_; }
+    std::shared_ptr<SyncState> shared_sync() const { return sync_; }
+    const AudioEngine& engine() const { return engine_; }
 
 private:
-    std::optional<HostHandle> host_;
-    double sample_rate_ = 44100.0;
-    double time_per_sample_ = 1.0 / 44100.0;
+    Quenmira(std::shared_ptr<SyncState> sync, std::uint64_t noise_seed);
+
+    AudioEngine engine_;
+    std::shared_ptr<SyncState> sync_;
+    std::vector<char> chunk_;
     bool log_opened_ = false;
     vst2::ERect editor_rect_{0, 0, 812, 924};
 };
+
+// One random 64-bit value for the noise generator's seed.
+std::uint64_t random_seed();
 
 } // namespace quenmira

@@ -1,0 +1,144 @@
+// The 87 parameters and the program calls as a host sees them.
+#include "host/cases/plugin_fixture.hpp"
+
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+using namespace quenmira::test;
+
+using HostParameters = LoadedPlugin;
+using HostPrograms = LoadedPlugin;
+
+TEST_F(HostParameters, InvalidIndicesAnswerNothingAndChangeNothing)
+{
+    const float before = host_.get_parameter(2);
+    for (const vst2::int32 index : {87, -1, 1000, -2147483647 - 1}) {
+        EXPECT_EQ(display(index), "") << index;
+        EXPECT_EQ(name(index), "") << index;
+        EXPECT_EQ(host_.get_parameter(index), 0.0f) << index;
+        EXPECT_EQ(host_.dispatch(vst2::effCanBeAutomated, index), 0) << index;
+        host_.set_parameter(index, 0.75f);
+        EXPECT_EQ(string_to_parameter(index, "1"), 0) << index;
+    }
+    EXPECT_EQ(host_.get_parameter(2), before);
+}
+
+TEST_F(HostParameters, EveryValidIndexIsAutomatableAndNamed)
+{
+    for (vst2::int32 index = 0; index < 87; ++index) {
+        EXPECT_EQ(host_.dispatch(vst2::effCanBeAutomated, index), 1) << index;
+        EXPECT_FALSE(name(index).empty()) << index;
+        EXPECT_FALSE(display(index).empty()) << index;
+    }
+    EXPECT_EQ(name(0), "Master volume");
+    EXPECT_EQ(name(33), "Op. 3 mod out");
+    EXPECT_EQ(name(48), "Op. 4 mod out");
+    EXPECT_EQ(name(59), "LFO 1 target");
+    EXPECT_EQ(name(86), "LFO 4 amount");
+}
+
+TEST_F(HostParameters, LabelIsAlwaysEmpty)
+{
+    for (const vst2::int32 index : {0, 86, 1000, -1})
+        EXPECT_EQ(host_.text(vst2::effGetParamLabel, index, 32), "") << index;
+}
+
+TEST_F(HostParameters, SetParameterIsReadBackAndShown)
+{
+    host_.set_parameter(3, 0.25f);
+    EXPECT_EQ(host_.get_parameter(3), 0.25f);
+    EXPECT_EQ(display(3), "-25L");
+
+    host_.set_parameter(2, 1.5f); // stored as given, not clamped
+    EXPECT_EQ(host_.get_parameter(2), 1.5f);
+    EXPECT_EQ(display(2), "3.0000");
+
+    host_.set_parameter(2, -0.5f); // the sign bit is the pending flag
+    EXPECT_EQ(host_.get_parameter(2), 0.5f);
+}
+
+TEST_F(HostParameters, SingleToDoubleToSingleIsExact)
+{
+    const float values[] = {0.0f, 1.0f, 0.1f, 0.333333343f, 1e-30f, 0.999999940f, 7.0f};
+    for (const float value : values) {
+        host_.set_parameter(20, value);
+        EXPECT_EQ(host_.get_parameter(20), value);
+    }
+}
+
+TEST_F(HostParameters, TextEntryGoesThroughTheParameterParsers)
+{
+    struct Case {
+        vst2::int32 index;
+        const char* text;
+        vst2::intptr accepted;
+        float value_after; // NaN: unchanged
+    };
+    const float unchanged = std::nanf("");
+    const Case cases[] = {
+        {2, "1", 1, 0.5f},        {2, "loud", 0, unchanged}, {3, "C", 0, unchanged},
+        {64, "square", 1, 0.75f}, {64, "SQUARE", 1, 0.75f},  {64, "REV SQR", 0, unchanged},
+        {33, "1", 1, 0.0f},       {48, "2", 1, 0.5f},        {4, "white NOISE", 1, 1.0f},
+        {60, "off", 1, 1.0f},     {0, "0 dB", 0, unchanged}, {10, "10", 1, 1.0f},
+    };
+    for (const Case& c : cases) {
+        const float before = host_.get_parameter(c.index);
+        EXPECT_EQ(string_to_parameter(c.index, c.text), c.accepted) << c.index << " " << c.text;
+        const float expected = std::isnan(c.value_after) ? before : c.value_after;
+        EXPECT_EQ(host_.get_parameter(c.index), expected) << c.index << " " << c.text;
+    }
+    EXPECT_EQ(host_.dispatch(vst2::effString2Parameter, 2, 0, nullptr), 0);
+    EXPECT_EQ(string_to_parameter(2, "\xff\xfe"), 0) << "invalid UTF-8 is replaced, then refused";
+}
+
+TEST_F(HostPrograms, SelectRenameAndQuery)
+{
+    EXPECT_EQ(host_.dispatch(vst2::effGetProgram), 0);
+    EXPECT_EQ(program_name(), "001");
+    EXPECT_EQ(program_name(127), "128");
+    EXPECT_EQ(program_name(128), "");
+    EXPECT_EQ(program_name(-1), "");
+
+    host_.dispatch(vst2::effSetProgram, 0, 5);
+    EXPECT_EQ(host_.dispatch(vst2::effGetProgram), 5);
+    EXPECT_EQ(program_name(), "006");
+
+    host_.dispatch(vst2::effSetProgramName, 0, 0, const_cast<char*>("Glass Bell"));
+    EXPECT_EQ(program_name(), "Glass Bell");
+    EXPECT_EQ(program_name(5), "Glass Bell");
+    EXPECT_EQ(program_name(4), "005");
+
+    for (const vst2::intptr ignored : {vst2::intptr{128}, vst2::intptr{-1}, vst2::intptr{1} << 40}) {
+        host_.dispatch(vst2::effSetProgram, 0, ignored);
+        EXPECT_EQ(host_.dispatch(vst2::effGetProgram), 5) << ignored;
+    }
+}
+
+TEST_F(HostPrograms, ProgramSelectionSwitchesTheParameterValues)
+{
+    host_.set_parameter(2, 0.125f);
+    host_.dispatch(vst2::effSetProgram, 0, 1);
+    EXPECT_NE(host_.get_parameter(2), 0.125f);
+    host_.dispatch(vst2::effSetProgram, 0, 0);
+    EXPECT_EQ(host_.get_parameter(2), 0.125f);
+}
+
+TEST_F(HostPrograms, LongNamesAreCutOnACharacterBoundary)
+{
+    // 22 ASCII bytes, then a two-byte letter that would straddle the last byte.
+    const std::string name = "abcdefghijklmnopqrstuv\xc3\xa9xyz";
+    host_.dispatch(vst2::effSetProgramName, 0, 0, const_cast<char*>(name.c_str()));
+    EXPECT_EQ(program_name(), "abcdefghijklmnopqrstuv");
+    std::vector<char> buffer(24, '\x7f');
+    host_.dispatch(vst2::effGetProgramNameIndexed, 0, 0, buffer.data());
+    EXPECT_NE(std::memchr(buffer.data(), '\0', buffer.size()), nullptr) << "terminated within 24 bytes";
+}
+
+TEST_F(HostPrograms, InvalidUtf8InANameIsReplaced)
+{
+    host_.dispatch(vst2::effSetProgramName, 0, 0, const_cast<char*>("Pad \xff"));
+    EXPECT_EQ(program_name(), "Pad \xef\xbf\xbd");
+    host_.dispatch(vst2::effSetProgramName, 0, 0, nullptr);
+    EXPECT_EQ(program_name(), "Pad \xef\xbf\xbd");
+}

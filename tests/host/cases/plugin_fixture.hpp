@@ -1,0 +1,61 @@
+#pragma once
+// A loaded quenmira.so with a private home directory, for host-level tests.
+#include "host/test_host.hpp"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+namespace quenmira::test {
+
+class LoadedPlugin : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        home_ = std::filesystem::temp_directory_path() /
+                ("quenmira-home-" + std::to_string(::getpid()) + "-" + std::to_string(++instance_));
+        std::filesystem::create_directories(home_);
+        ::setenv("HOME", home_.c_str(), 1);
+        ASSERT_TRUE(host_.load(built_plugin_path())) << host_.error();
+        ASSERT_NE(host_.effect(), nullptr);
+        host_.dispatch(vst2::effOpen);
+    }
+    void TearDown() override
+    {
+        host_.unload();
+        std::filesystem::remove_all(home_);
+    }
+
+    std::string display(vst2::int32 index) { return host_.text(vst2::effGetParamDisplay, index, 32); }
+    std::string name(vst2::int32 index) { return host_.text(vst2::effGetParamName, index, 32); }
+    vst2::intptr string_to_parameter(vst2::int32 index, const char* text)
+    {
+        return host_.dispatch(vst2::effString2Parameter, index, 0, const_cast<char*>(text));
+    }
+    std::string program_name() { return host_.text(vst2::effGetProgramName, 0, 24); }
+    std::string program_name(vst2::int32 index) { return host_.text(vst2::effGetProgramNameIndexed, index, 24); }
+    std::string log_text() const;
+
+    TestHost host_;
+    std::filesystem::path home_;
+    static inline int instance_ = 0;
+};
+
+inline std::string LoadedPlugin::log_text() const
+{
+    std::string text;
+    if (FILE* file = std::fopen((home_ / "tmp" / "Quenmira.log").c_str(), "r")) {
+        char buffer[4096];
+        std::size_t n = 0;
+        while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0)
+            text.append(buffer, n);
+        std::fclose(file);
+    }
+    return text;
+}
+
+} // namespace quenmira::test
