@@ -13,7 +13,6 @@ private:
     friend class PickListBehaviour;
 
     bool open_ = false;
-    bool scroll_to_selection_ = false;   // scroll the chosen entry into view on the next layout
     float scroll_offset_ = 0.0f;         // logical units from the top of the entries
     bool dragging_scrollbar_ = false;
     float drag_start_y_ = 0.0f;

@@ -1,0 +1,122 @@
+#include "gui/toolkit/canvas.hpp"
+
+namespace quenmira::toolkit {
+namespace {
+
+PathSegment segment(PathSegment::Kind kind, Point a = {}, Point b = {}, Point c = {})
+{
+    PathSegment s;
+    s.kind = kind;
+    s.a = a;
+    s.b = b;
+    s.c = c;
+    return s;
+}
+
+} // namespace
+
+Path& Path::move_to(Point p)
+{
+    segments_.push_back(segment(PathSegment::Kind::MoveTo, p));
+    return *this;
+}
+
+Path& Path::line_to(Point p)
+{
+    segments_.push_back(segment(PathSegment::Kind::LineTo, p));
+    return *this;
+}
+
+Path& Path::bezier_curve_to(Point control_a, Point control_b, Point to)
+{
+    segments_.push_back(segment(PathSegment::Kind::CubicTo, control_a, control_b, to));
+    return *this;
+}
+
+Path& Path::rectangle(Point top_left, Size size)
+{
+    move_to(top_left);
+    line_to({top_left.x + size.width, top_left.y});
+    line_to({top_left.x + size.width, top_left.y + size.height});
+    line_to({top_left.x, top_left.y + size.height});
+    return close();
+}
+
+Path& Path::circle(Point center, float radius)
+{
+    PathSegment circle = segment(PathSegment::Kind::Circle, center);
+    circle.radius = radius;
+    segments_.push_back(circle);
+    return *this;
+}
+
+Path& Path::close()
+{
+    segments_.push_back(segment(PathSegment::Kind::Close));
+    return *this;
+}
+
+Path Path::line(Point from, Point to)
+{
+    Path p;
+    p.move_to(from).line_to(to);
+    return p;
+}
+
+Path Path::rectangle_path(Point top_left, Size size)
+{
+    Path p;
+    p.rectangle(top_left, size);
+    return p;
+}
+
+Path Path::circle_path(Point center, float radius)
+{
+    Path p;
+    p.circle(center, radius);
+    return p;
+}
+
+Geometry::Geometry(std::vector<DrawCommand> commands)
+    : commands_(std::make_shared<const std::vector<DrawCommand>>(std::move(commands)))
+{
+}
+
+const std::vector<DrawCommand>& Geometry::commands() const
+{
+    static const std::vector<DrawCommand> none;
+    return commands_ ? *commands_ : none;
+}
+
+void Frame::fill(const Path& path, Color color)
+{
+    commands_.push_back(FillCommand{path, color});
+}
+
+void Frame::fill_rectangle(Point top_left, Size size, Color color)
+{
+    commands_.push_back(FillCommand{Path::rectangle_path(top_left, size), color});
+}
+
+void Frame::stroke(const Path& path, Stroke stroke)
+{
+    commands_.push_back(StrokeCommand{path, stroke});
+}
+
+void Frame::fill_text(CanvasText text)
+{
+    commands_.push_back(TextCommand{std::move(text)});
+}
+
+void Frame::draw(const Geometry& geometry)
+{
+    const auto& more = geometry.commands();
+    commands_.insert(commands_.end(), more.begin(), more.end());
+}
+
+Geometry Frame::into_geometry() &&
+{
+    return Geometry(std::move(commands_));
+}
+
+} // namespace quenmira::toolkit
