@@ -1,0 +1,284 @@
+// The block loop as the plug-in object drives it: chunking, time, parameter pulls,
+// tempo, output limits, and blocks of any length.
+#include "engine/audio_engine.hpp"
+
+#include "parameters/parameter_catalogue.hpp"
+#include "preset_bank/sync_state.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <vector>
+
+namespace quenmira {
+namespace {
+
+constexpr std::uint64_t seed = 42;
+constexpr float unwritten = std::numeric_limits<float>::quiet_NaN();
+
+struct Note {
+    unsigned char status, key, velocity;
+};
+
+// One host event list holding up to two notes.
+struct Events {
+    explicit Events(std::initializer_list<Note> notes) {
+        for (const Note& note : notes) {
+            vst2::VstMidiEvent event{};
+            event.type = vst2::kVstMidiType;
+            event.byteSize = sizeof(event);
+            event.midiData[0] = static_cast<char>(note.status);
+            event.midiData[1] = static_cast<char>(note.key);
+            event.midiData[2] = static_cast<char>(note.velocity);
+            midi.push_back(event);
+        }
+        list.numEvents = static_cast<vst2::int32>(midi.size());
+        for (std::size_t i = 0; i < midi.size() && i < 2; ++i) {
+            list.events[i] = reinterpret_cast<vst2::VstEvent*>(&midi[i]);
+        }
+    }
+    const vst2::VstEvents* get() const { return &list; }
+
+    std::vector<vst2::VstMidiEvent> midi;
+    vst2::VstEvents list{};
+};
+
+struct Output {
+    std::vector<float> left, right;
+};
+
+// Renders `frames` samples in blocks of `block`, checking that every sample is written.
+Output render(AudioEngine& engine, SyncState& sync, std::size_t frames, std::size_t block) {
+    Output out{std::vector<float>(frames, unwritten), std::vector<float>(frames, unwritten)};
+    for (std::size_t start = 0; start < frames; start += block) {
+        const std::size_t count = std::min(block, frames - start);
+        engine.process(sync, out.left.data() + start, out.right.data() + start, static_cast<std::int32_t>(count));
+    }
+    for (std::size_t i = 0; i < frames; ++i) {
+        EXPECT_FALSE(std::isnan(out.left[i]) || std::isnan(out.right[i])) << "sample " << i << " not written";
+    }
+    return out;
+}
+
+std::size_t op(std::size_t k, OperatorRow row) { return operator_parameter_index(k, row).value(); }
+
+class AudioEngineTest : public ::testing::Test {
+protected:
+    SyncState sync{std::nullopt};
+    AudioEngine engine{seed};
+};
+
+TEST_F(AudioEngineTest, SixteenSampleBlockIsOneChunk) {
+    engine.process_events(Events({{0x90, 69, 127}}).get());
+    float left[16], right[16];
+    std::fill_n(left, 16, unwritten);
+    std::fill_n(right, 16, unwritten);
+    engine.process(sync, left, right, 16);
+    EXPECT_EQ(engine.time(), 16.0 / 44100.0);
+    for (int n = 0; n < 16; ++n) {
+        EXPECT_FALSE(std::isnan(left[n]) || std::isnan(right[n]));
+    }
+    EXPECT_NE(left[15], 0.0f);
+}
+
+TEST_F(AudioEngineTest, SixtyFourSamplesAdvanceTimeBySixtyFourSamplePeriods) {
+    render(engine, sync, 64, 64);
+    EXPECT_NEAR(engine.time(), 64.0 / 44100.0, 1e-18);
+    engine.set_sample_rate(48000.0);
+    render(engine, sync, 64, 64);
+    EXPECT_NEAR(engine.time(), 64.0 / 44100.0 + 64.0 / 48000.0, 1e-18);
+}
+
+TEST_F(AudioEngineTest, SampleRateTakesOnlyUsableRates) {
+    engine.set_sample_rate(48000.0);
+    EXPECT_EQ(engine.time_per_sample(), 1.0 / 48000.0);
+    for (double bad : {0.0, -44100.0, std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity()}) {
+        engine.set_sample_rate(bad);
+        EXPECT_EQ(engine.sample_rate(), 48000.0);
+        EXPECT_EQ(engine.time_per_sample(), 1.0 / 48000.0);
+    }
+}
+
+TEST_F(AudioEngineTest, DefaultVoiceIsASineAtTheKeysFrequencyAndExpectedLevel) {
+    engine.process_events(Events({{0x90, 69, 127}}).get());
+    const Output out = render(engine, sync, 44100, 512);
+    // Skip the 4 ms attack and decay; then a steady 440 Hz at 0.1 × centre gain.
+    int crossings = 0;
+    double sum_squares = 0.0, peak = 0.0;
+    for (std::size_t i = 1000; i < 45100 - 1100; ++i) {
+        crossings += (out.left[i - 1] < 0.0f) != (out.left[i] < 0.0f);
+        sum_squares += static_cast<double>(out.left[i]) * out.left[i];
+        peak = std::max(peak, std::abs(static_cast<double>(out.left[i])));
+        ASSERT_EQ(out.left[i], out.right[i]);
+    }
+    const double seconds = (45100 - 1100 - 1000) / 44100.0;
+    EXPECT_NEAR(crossings / (2 * seconds), 440.0, 1.0);
+    EXPECT_NEAR(peak, 0.1 * 0.7071067811865476, 1e-5);
+    EXPECT_NEAR(std::sqrt(sum_squares / (45100 - 2100)), 0.1 * 0.7071067811865476 / std::sqrt(2.0), 1e-4);
+}
+
+TEST_F(AudioEngineTest, NoVoiceGivesExactZerosAndGlidesWait) {
+    sync.bank.set_parameter_from_host(op(0, OperatorRow::Volume), 0.25);  // gain 1.0 → 0.5
+    const Output silent = render(engine, sync, 4096, 512);
+    for (std::size_t i = 0; i < silent.left.size(); ++i) {
+        ASSERT_EQ(silent.left[i], 0.0f);
+        ASSERT_EQ(silent.right[i], 0.0f);
+        ASSERT_FALSE(std::signbit(silent.left[i]));
+    }
+    const auto& volume = engine.processing_parameters().operators[0].volume.glide();
+    EXPECT_EQ(volume.current(), 1.0);
+    EXPECT_EQ(volume.steps_left(), 8);  // taken over, waiting for a voice
+    engine.process_events(Events({{0x90, 60, 100}}).get());
+    render(engine, sync, 32 * 16, 16);
+    EXPECT_EQ(volume.steps_left(), 0);
+    EXPECT_NEAR(volume.current(), 0.5, 1e-15);
+}
+
+TEST_F(AudioEngineTest, LaterOfTwoChangesBetweenChunksWins) {
+    engine.process_events(Events({{0x90, 60, 100}}).get());
+    render(engine, sync, 16, 16);
+    sync.bank.set_parameter_from_host(op(0, OperatorRow::Feedback), 0.9);
+    sync.bank.set_parameter_from_host(op(0, OperatorRow::Feedback), 0.3);
+    render(engine, sync, 40 * 16, 16);
+    EXPECT_NEAR(engine.processing_parameters().operators[0].feedback.glide().current(), 0.3, 1e-15);
+}
+
+TEST_F(AudioEngineTest, ProgramSwitchAppliesTheNewPresetsValues) {
+    sync.bank.select_preset(5);
+    // Preset 5 holds catalogue defaults; make a value of it differ first.
+    sync.bank.set_parameter_from_host(op(1, OperatorRow::FrequencyRatio), 1.0);
+    sync.bank.select_preset(0);
+    sync.bank.select_preset(5);
+    render(engine, sync, 16, 16);
+    EXPECT_EQ(engine.processing_parameters().operators[1].frequency_ratio.sync(), 1.0);
+}
+
+TEST_F(AudioEngineTest, LoudChordIsClippedAtFiveNotWrapped) {
+    // A host value beyond 1 is used as it is: a volume gain of 200.
+    sync.bank.set_parameter_from_host(op(0, OperatorRow::Volume), 100.0);
+    render(engine, sync, 16, 16);
+    engine.process_events(Events({{0x90, 60, 127}, {0x90, 64, 127}}).get());
+    const Output out = render(engine, sync, 8192, 256);
+    float high = 0.0f, low = 0.0f;
+    int at_limit = 0;
+    for (float s : out.left) {
+        high = std::max(high, s);
+        low = std::min(low, s);
+        at_limit += std::abs(s) == 5.0f;
+    }
+    EXPECT_EQ(high, 5.0f);
+    EXPECT_EQ(low, -5.0f);
+    EXPECT_GT(at_limit, 1000);
+}
+
+vst2::VstTimeInfo host_time{};
+vst2::intptr time_host(vst2::AEffect*, vst2::int32 opcode, vst2::int32, vst2::intptr value, void*, float) {
+    return opcode == vst2::audioMasterGetTime && (value & vst2::kVstTempoValid) ? reinterpret_cast<vst2::intptr>(&host_time) : 0;
+}
+vst2::intptr null_time_host(vst2::AEffect*, vst2::int32, vst2::int32, vst2::intptr, void*, float) { return 0; }
+
+Output render_tempo_synced_lfo(std::optional<HostHandle> host) {
+    SyncState sync{host};
+    AudioEngine engine{seed};
+    sync.bank.set_parameter_from_host(lfo_parameter_index(0, LfoRow::Amount), 0.75);  // amount 1 on master volume
+    engine.process_events(Events({{0x90, 69, 127}}).get());
+    return render(engine, sync, 44100, 441);
+}
+
+TEST(AudioEngineTempo, NoHostOrNullReplyRunsAtOneHundredTwentyBeatsPerMinute) {
+    host_time.tempo = 120.0;
+    const Output at_120 = render_tempo_synced_lfo(HostHandle{time_host, nullptr});
+    const Output no_host = render_tempo_synced_lfo(std::nullopt);
+    const Output null_reply = render_tempo_synced_lfo(HostHandle{null_time_host, nullptr});
+    EXPECT_EQ(no_host.left, at_120.left);
+    EXPECT_EQ(null_reply.left, at_120.left);
+    host_time.tempo = 60.0;
+    const Output at_60 = render_tempo_synced_lfo(HostHandle{time_host, nullptr});
+    EXPECT_NE(at_60.left, at_120.left);
+}
+
+// The output stream does not depend on how the host cuts it into blocks.
+TEST(AudioEngineBlocks, AnyBlockLengthGivesTheStreamOfSixteenSampleBlocks) {
+    auto stream = [](std::size_t block) {
+        SyncState sync{std::nullopt};
+        AudioEngine engine{seed};
+        sync.bank.set_parameter_from_host(op(1, OperatorRow::Volume), 0.4);
+        sync.bank.set_parameter_from_host(op(1, OperatorRow::WaveType), 1.0);
+        sync.bank.set_parameter_from_host(op(1, OperatorRow::Additive), 0.3);
+        sync.bank.set_parameter_from_host(lfo_parameter_index(0, LfoRow::Amount), 0.6);
+        engine.process_events(Events({{0x90, 60, 127}, {0x90, 67, 90}}).get());
+        // 14000 is a multiple of every block length below, so the note-off arrives
+        // between the same two chunks in every run.
+        Output first = render(engine, sync, 14000, block);
+        engine.process_events(Events({{0x80, 60, 0}, {0x80, 67, 0}}).get());
+        const Output second = render(engine, sync, 14000, block);
+        first.left.insert(first.left.end(), second.left.begin(), second.left.end());
+        first.right.insert(first.right.end(), second.right.begin(), second.right.end());
+        return first;
+    };
+    const Output sixteen = stream(16);
+    for (std::size_t block : {1, 7, 100, 1000, 14000}) {
+        const Output other = stream(block);
+        EXPECT_EQ(other.left, sixteen.left) << "blocks of " << block;
+        EXPECT_EQ(other.right, sixteen.right) << "blocks of " << block;
+    }
+}
+
+TEST_F(AudioEngineTest, BlockShorterThanAChunkGetsItsSamples) {
+    engine.process_events(Events({{0x90, 69, 127}}).get());
+    const Output out = render(engine, sync, 5 * 9, 5);  // nine blocks of 5
+    EXPECT_EQ(engine.time(), 48.0 / 44100.0);           // three chunks rendered
+    EXPECT_NE(out.left[44], 0.0f);
+}
+
+TEST_F(AudioEngineTest, NothingIsWrittenWithoutBuffersOrFrames) {
+    float sample = unwritten;
+    engine.process(sync, nullptr, &sample, 1);
+    engine.process(sync, &sample, nullptr, 1);
+    engine.process(sync, &sample, &sample, 0);
+    engine.process(sync, &sample, &sample, -5);
+    EXPECT_TRUE(std::isnan(sample));
+    EXPECT_EQ(engine.time(), 0.0);
+}
+
+TEST_F(AudioEngineTest, ChannelTwoIsNotHeard) {
+    engine.process_events(Events({{0x91, 60, 127}}).get());
+    const Output out = render(engine, sync, 1024, 256);
+    for (float s : out.left) ASSERT_EQ(s, 0.0f);
+    EXPECT_FALSE(engine.voices()[60].active);
+}
+
+TEST_F(AudioEngineTest, VoiceEndsAfterItsReleaseAndFallsSilent) {
+    engine.process_events(Events({{0x90, 60, 0}}).get());
+    render(engine, sync, 4096, 512);
+    EXPECT_EQ(engine.voices()[60].velocity, 100.0 / 127.0);
+    engine.process_events(Events({{0x80, 60, 0}}).get());
+    render(engine, sync, static_cast<std::size_t>(0.24 * 44100), 16);
+    EXPECT_TRUE(engine.voices()[60].active);
+    render(engine, sync, static_cast<std::size_t>(0.02 * 44100) + 16, 16);
+    EXPECT_FALSE(engine.voices()[60].active);
+    const Output after = render(engine, sync, 512, 512);
+    for (float s : after.left) ASSERT_EQ(s, 0.0f);
+}
+
+TEST(AudioEngineGenerators, DetectedAndForcedGeneratorsSoundAlike) {
+    auto stream = [](AudioEngine& engine) {
+        SyncState sync{std::nullopt};
+        engine.process_events(Events({{0x90, 48, 127}, {0x90, 55, 127}}).get());
+        return render(engine, sync, 4096, 512);
+    };
+    AudioEngine detected{seed};
+    AudioEngine fallback{seed, AudioGenKind::Fallback};
+    EXPECT_EQ(detected.generator(), processor_has_avx() ? AudioGenKind::Avx : AudioGenKind::Fallback);
+    EXPECT_EQ(fallback.generator(), AudioGenKind::Fallback);
+    const Output a = stream(detected);
+    const Output b = stream(fallback);
+    // Past the first chunk, where the silence test's register size separates them.
+    for (std::size_t i = 16; i < a.left.size(); ++i) {
+        ASSERT_NEAR(a.left[i], b.left[i], 1e-6) << i;
+    }
+}
+
+} // namespace
+} // namespace quenmira

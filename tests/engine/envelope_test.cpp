@@ -1,0 +1,92 @@
+#include "engine/envelope.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace quenmira {
+namespace {
+
+const EnvelopeCurveTable curve = envelope_curve_table();
+constexpr double dt = 1.0 / 44100.0;
+
+TEST(EnvelopeCurveTable, RunsLogarithmicallyFromZeroToOne) {
+    EXPECT_EQ(curve[0], 0.0);
+    EXPECT_DOUBLE_EQ(curve[1], 0.1106982974936897);
+    EXPECT_DOUBLE_EQ(curve[2], 0.19883438619424096);
+    EXPECT_DOUBLE_EQ(curve[30], 0.9872048017595707);
+    EXPECT_EQ(curve[31], 1.0);
+}
+
+TEST(Envelope, HalfwayThroughAOneSecondAttackInterpolatesTheTable) {
+    VoiceOperatorVolumeEnvelope envelope;
+    const EnvelopeParameters parameters{1.0, 1.0, 1.0, 0.5, 1.0};
+    EXPECT_DOUBLE_EQ(get_volume(envelope, curve, parameters, true, 0.5), 0.5 * (curve[15] + curve[16]));
+    EXPECT_EQ(envelope.stage, VolumeEnvelopeStage::Attack);
+}
+
+TEST(Envelope, ShortStagesBlendTowardsAStraightLine) {
+    VoiceOperatorVolumeEnvelope envelope;
+    const EnvelopeParameters parameters{0.004, 1.0, 1.0, 0.5, 1.0};
+    // 4 ms: 40 % of the table's shape, 60 % straight line, at r = 0.5.
+    const double expected = 0.5 * 0.6 + 0.5 * (curve[15] + curve[16]) * 0.4;
+    EXPECT_NEAR(get_volume(envelope, curve, parameters, true, 0.002), expected, 1e-15);
+}
+
+TEST(Envelope, ZeroLengthAttackMovesStraightToDecayAtTheLastVolume) {
+    VoiceOperatorVolumeEnvelope envelope;
+    envelope.last_volume = 0.3;
+    envelope.restart();
+    const EnvelopeParameters parameters{0.0, 1.0, 1.0, 0.5, 1.0};
+    EXPECT_EQ(get_volume(envelope, curve, parameters, true, 0.0), 0.3);
+    EXPECT_EQ(envelope.stage, VolumeEnvelopeStage::Decay);
+}
+
+TEST(Envelope, WalksThroughEveryStageAndEnds) {
+    VoiceOperatorVolumeEnvelope envelope;
+    const EnvelopeParameters parameters{0.01, 1.0, 0.01, 0.4, 0.02};
+    double x = 0.0;
+    double value = 0.0;
+    auto run_until = [&](double end, bool pressed) {
+        for (; x < end; x += dt) value = get_volume(envelope, curve, parameters, pressed, x);
+    };
+    run_until(0.005, true);
+    EXPECT_EQ(envelope.stage, VolumeEnvelopeStage::Attack);
+    EXPECT_GT(value, 0.5);  // logarithmic: well past half after half the time
+    run_until(0.015, true);
+    EXPECT_EQ(envelope.stage, VolumeEnvelopeStage::Decay);
+    EXPECT_LT(value, 1.0);
+    run_until(0.03, true);
+    EXPECT_EQ(envelope.stage, VolumeEnvelopeStage::Sustain);
+    EXPECT_EQ(value, 0.4);
+    // A change of the sustain level is heard at the next sample.
+    const EnvelopeParameters louder{0.01, 1.0, 0.01, 0.7, 0.02};
+    EXPECT_EQ(get_volume(envelope, curve, louder, true, x), 0.7);
+    run_until(0.04, false);
+    EXPECT_EQ(envelope.stage, VolumeEnvelopeStage::Release);
+    EXPECT_GT(value, 0.0);
+    EXPECT_LT(value, 0.4);
+    run_until(0.07, false);
+    EXPECT_TRUE(envelope.ended());
+    EXPECT_EQ(value, 0.0);
+    EXPECT_EQ(envelope.last_volume, 0.0);
+    EXPECT_EQ(envelope.duration_at_state_change, 0.0);
+}
+
+TEST(Envelope, RetriggerStartsTheAttackFromTheCurrentLevel) {
+    VoiceOperatorVolumeEnvelope envelope;
+    const EnvelopeParameters parameters{0.01, 1.0, 0.01, 0.8, 1.0};
+    double x = 0.0;
+    for (; x < 0.05; x += dt) get_volume(envelope, curve, parameters, true, x);
+    for (; x < 0.3; x += dt) get_volume(envelope, curve, parameters, false, x);
+    const double level = envelope.last_volume;
+    ASSERT_GT(level, 0.05);
+    ASSERT_LT(level, 0.8);
+    envelope.restart();
+    // The first sample after the retrigger is at the old level, not 0.
+    EXPECT_EQ(get_volume(envelope, curve, parameters, true, 0.0), level);
+    EXPECT_GT(get_volume(envelope, curve, parameters, true, dt), level);
+}
+
+} // namespace
+} // namespace quenmira

@@ -1,0 +1,209 @@
+// MIDI handling, voice start and end, and the noise source.
+#include "engine/midi_events.hpp"
+#include "engine/noise_generator.hpp"
+#include "engine/voice_renderer.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <set>
+
+namespace quenmira {
+namespace {
+
+vst2::VstMidiEvent midi(unsigned char status, unsigned char key, unsigned char velocity) {
+    vst2::VstMidiEvent event{};
+    event.type = vst2::kVstMidiType;
+    event.byteSize = sizeof(event);
+    event.midiData[0] = static_cast<char>(status);
+    event.midiData[1] = static_cast<char>(key);
+    event.midiData[2] = static_cast<char>(velocity);
+    return event;
+}
+
+// A host event list of any length (hosts allocate numEvents entries).
+struct EventList {
+    explicit EventList(std::vector<vst2::VstMidiEvent> midi_events) : events(std::move(midi_events)) {
+        storage.resize(sizeof(vst2::VstEvents) + events.size() * sizeof(vst2::VstEvent*));
+        auto* list = reinterpret_cast<vst2::VstEvents*>(storage.data());
+        list->numEvents = static_cast<vst2::int32>(events.size());
+        auto** pointers = list->events;
+        for (std::size_t i = 0; i < events.size(); ++i) {
+            pointers[i] = reinterpret_cast<vst2::VstEvent*>(&events[i]);
+        }
+    }
+    const vst2::VstEvents* get() const { return reinterpret_cast<const vst2::VstEvents*>(storage.data()); }
+
+    std::vector<vst2::VstMidiEvent> events;
+    std::vector<unsigned char> storage;
+};
+
+TEST(Voice, KeyFrequencyFactorFollowsEqualTemperament) {
+    EXPECT_EQ(Voice(69).key_frequency_factor, 1.0);
+    EXPECT_EQ(Voice(81).key_frequency_factor, 2.0);
+    EXPECT_DOUBLE_EQ(Voice(60).key_frequency_factor, std::pow(2.0, -9.0 / 12.0));
+    const Voices voices = make_voices();
+    EXPECT_EQ(voices[57].key_frequency_factor, 0.5);
+    EXPECT_FALSE(voices[0].active);
+    EXPECT_EQ(voices[0].velocity, 100.0 / 127.0);
+}
+
+TEST(MidiEvents, NoteOnAndOffOfChannelOne) {
+    Voices voices = make_voices();
+    handle_events(voices, EventList({midi(0x90, 60, 127), midi(0x90, 64, 64)}).get());
+    EXPECT_TRUE(voices[60].active);
+    EXPECT_TRUE(voices[60].key_pressed);
+    EXPECT_EQ(voices[60].velocity, 1.0);
+    EXPECT_EQ(voices[64].velocity, 64.0 / 127.0);
+    handle_events(voices, EventList({midi(0x80, 60, 0)}).get());
+    EXPECT_FALSE(voices[60].key_pressed);
+    EXPECT_TRUE(voices[60].active);  // sounding on through its release
+    EXPECT_TRUE(voices[64].key_pressed);
+}
+
+TEST(MidiEvents, VelocityZeroStartsTheNoteAtDefaultVelocity) {
+    Voices voices = make_voices();
+    handle_events(voices, EventList({midi(0x90, 60, 0)}).get());
+    EXPECT_TRUE(voices[60].active);
+    EXPECT_TRUE(voices[60].key_pressed);
+    EXPECT_EQ(voices[60].velocity, 100.0 / 127.0);
+}
+
+TEST(MidiEvents, IgnoresOtherChannelsMessagesKeysAndEventTypes) {
+    Voices voices = make_voices();
+    vst2::VstMidiEvent sysex = midi(0x90, 61, 100);
+    sysex.type = vst2::kVstSysExType;
+    handle_events(voices, EventList({midi(0x91, 60, 100), midi(0xB0, 60, 100), midi(0xE0, 60, 100),
+                                     midi(0x90, 200, 100), sysex})
+                              .get());
+    for (const Voice& voice : voices) {
+        EXPECT_FALSE(voice.active);
+    }
+    handle_events(voices, nullptr);
+    handle_events(voices, EventList({midi(0x90, 60, 100)}).get());
+    handle_events(voices, EventList({midi(0x81, 60, 0)}).get());  // note-off on channel 2
+    EXPECT_TRUE(voices[60].key_pressed);
+}
+
+TEST(MidiEvents, ManyEventsInOneListAreAllHandledInOrder) {
+    Voices voices = make_voices();
+    std::vector<vst2::VstMidiEvent> events;
+    for (unsigned char key = 0; key < 100; ++key) events.push_back(midi(0x90, key, 100));
+    events.push_back(midi(0x80, 50, 0));
+    handle_events(voices, EventList(events).get());
+    EXPECT_TRUE(voices[99].active);
+    EXPECT_FALSE(voices[50].key_pressed);
+    EXPECT_TRUE(voices[49].key_pressed);
+}
+
+TEST(NoiseGenerator, StartsOneStepPastSeedPlusIncrement) {
+    // Output-by-output agreement with an independent PCG32 is checked by the
+    // generator reference test; here the seeding and that outputs do not repeat.
+    NoiseGenerator noise = NoiseGenerator::from_seed(0);
+    EXPECT_EQ(noise.state(), (0 + NoiseGenerator::increment) * NoiseGenerator::multiplier + NoiseGenerator::increment);
+    std::set<std::uint32_t> outputs;
+    for (int i = 0; i < 1000; ++i) outputs.insert(noise.next_u32());
+    EXPECT_EQ(outputs.size(), 1000u);
+}
+
+TEST(NoiseGenerator, SamplesFillMinusOneToOne) {
+    NoiseGenerator noise = NoiseGenerator::from_seed(12345);
+    double low = 1.0, high = -1.0, sum = 0.0;
+    constexpr int count = 100000;
+    for (int i = 0; i < count; ++i) {
+        const double s = noise.next_sample();
+        ASSERT_GE(s, -1.0);
+        ASSERT_LT(s, 1.0);
+        low = std::min(low, s);
+        high = std::max(high, s);
+        sum += s;
+    }
+    EXPECT_LT(low, -0.999);
+    EXPECT_GT(high, 0.999);
+    EXPECT_NEAR(sum / count, 0.0, 0.01);
+}
+
+TEST(VoiceRenderer, TwoVoicesGetDifferentNoise) {
+    ProcessingParameters parameters;
+    parameters.set_from_sync(4, 1.0);  // "Op. 1 wave": noise
+    Voices voices = make_voices();
+    voices[60].press_key(100);
+    voices[61].press_key(100);
+    NoiseGenerator noise = NoiseGenerator::from_seed(7);
+    const EnvelopeCurveTable curve = envelope_curve_table();
+    VoiceChunk first{}, second{};
+    prepare_voice_chunk(voices[60], parameters, curve, noise, {0.0, 1.0 / 44100, 120.0}, first);
+    prepare_voice_chunk(voices[61], parameters, curve, noise, {0.0, 1.0 / 44100, 120.0}, second);
+    ASSERT_TRUE(first.operators[0].generate && first.operators[0].noise);
+    for (std::size_t n = 0; n < chunk_frames; ++n) {
+        EXPECT_NE(first.operators[0].noise_samples[n], second.operators[0].noise_samples[n]);
+    }
+}
+
+TEST(VoiceRenderer, PureModulatorChainWithSilentEndIsNotRendered) {
+    ProcessingParameters parameters;
+    parameters.set_from_sync(5, 0.0);   // "Op. 1 mod index" 0: operator 1 takes no modulation
+    parameters.set_from_sync(15, 0.5);  // "Op. 2 volume" 1.0, additive 0: a pure modulator of 1
+    parameters.set_from_sync(29, 0.5);  // "Op. 3 volume" 1.0, a pure modulator of 2
+    parameters.set_from_sync(44, 0.5);  // "Op. 4 volume" 1.0, additive 0.5 into 3
+    parameters.set_from_sync(47, 0.5);
+    Voice voice(69);
+    voice.press_key(127);
+    NoiseGenerator noise = NoiseGenerator::from_seed(7);
+    VoiceChunk chunk{};
+    for (int c = 0; c < 40; ++c) {  // past the volumes' glides from 0
+        prepare_voice_chunk(voice, parameters, envelope_curve_table(), noise, {c * 16 / 44100.0, 1 / 44100.0, 120.0}, chunk);
+    }
+    ASSERT_EQ(chunk.operators[2].volume, 1.0);
+    EXPECT_TRUE(chunk.operators[0].generate);
+    EXPECT_FALSE(chunk.operators[1].generate);
+    EXPECT_FALSE(chunk.operators[2].generate);
+    EXPECT_TRUE(chunk.operators[3].generate);  // heard directly, though its target is silent
+    EXPECT_FALSE(chunk.operators[3].target_listens);
+}
+
+TEST(VoiceRenderer, VoiceEndsInTheChunkItsLastReleaseEnds) {
+    ProcessingParameters parameters;  // release 0.25 s on every operator
+    Voice voice(60);
+    voice.press_key(127);
+    NoiseGenerator noise = NoiseGenerator::from_seed(1);
+    const EnvelopeCurveTable curve = envelope_curve_table();
+    const double dt = 1.0 / 44100;
+    double time = 0.0;
+    VoiceChunk chunk{};
+    auto render = [&] {
+        prepare_voice_chunk(voice, parameters, curve, noise, {time, dt, 120.0}, chunk);
+        time += 16 * dt;
+    };
+    for (int c = 0; c < 100; ++c) render();
+    voice.release_key();
+    const double released_at = voice.duration;
+    int chunks = 0;
+    while (voice.active && chunks < 10000) {
+        render();
+        ++chunks;
+    }
+    EXPECT_FALSE(voice.lfos[0].active);
+    const double release_time = chunks * 16 * dt;
+    EXPECT_GE(release_time, 0.25);
+    EXPECT_LT(release_time, 0.25 + 16 * dt);
+    EXPECT_GT(voice.duration, released_at + 0.25);
+    EXPECT_EQ(chunk.operators[0].envelope[15], 0.0);  // the last chunk ends in silence
+}
+
+TEST(VoiceRenderer, HeldKeyNeverEndsWhateverItsVolume) {
+    ProcessingParameters parameters;
+    parameters.set_from_sync(13, 0.0);  // "Op. 1 decay vol" 0
+    Voice voice(60);
+    voice.press_key(127);
+    NoiseGenerator noise = NoiseGenerator::from_seed(1);
+    VoiceChunk chunk{};
+    for (int c = 0; c < 200; ++c) {
+        prepare_voice_chunk(voice, parameters, envelope_curve_table(), noise, {c * 16 / 44100.0, 1 / 44100.0, 120.0}, chunk);
+    }
+    EXPECT_TRUE(voice.active);
+    EXPECT_EQ(chunk.operators[0].envelope[15], 0.0);
+}
+
+} // namespace
+} // namespace quenmira
