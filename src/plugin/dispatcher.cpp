@@ -96,6 +96,16 @@ intptr dispatch_unguarded(AEffect* effect, Quenmira& plugin, int32 opcode, int32
             return 0;
         *static_cast<const ERect**>(ptr) = &plugin.editor_rect();
         return 1;
+    case effEditOpen:
+        return plugin.editor() != nullptr && plugin.editor()->open(ptr) ? 1 : 0;
+    case effEditClose:
+        if (plugin.editor() != nullptr)
+            plugin.editor()->close();
+        return 0;
+    case effEditIdle:
+        if (plugin.editor() != nullptr)
+            plugin.editor()->idle();
+        return 0;
     case effGetOutputProperties:
         if (ptr != nullptr)
             plugin.output_properties(index, *static_cast<VstPinProperties*>(ptr));

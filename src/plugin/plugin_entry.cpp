@@ -53,8 +53,9 @@ vst2::AEffect* create_effect(vst2::audioMasterCallback host)
         if (!plugin)
             return nullptr; // the built-in bank did not load: already logged
         const auto parameters = static_cast<vst2::int32>(parameter_count);
+        const bool has_editor = plugin->take_editor() != nullptr;
         effect->object = plugin.release();
-        fill_record(*effect, parameters, true);
+        fill_record(*effect, parameters, has_editor);
         return effect.release();
     } catch (...) {
         return nullptr; // out of memory while building: the host gets no plug-in

@@ -23,14 +23,24 @@ std::unique_ptr<Quenmira> Quenmira::create(std::optional<HostHandle> host, std::
 }
 
 Quenmira::Quenmira(std::shared_ptr<SyncState> sync, std::uint64_t noise_seed)
-    : engine_(noise_seed), sync_(std::move(sync))
+    : engine_(noise_seed), sync_(std::move(sync)), editor_(std::make_unique<Gui>(sync_))
 {
 }
 
 Quenmira::~Quenmira()
 {
+    editor_.reset(); // closes a window the host left open
+
     if (log_opened_)
         log::close();
+}
+
+Gui* Quenmira::take_editor()
+{
+    if (editor_taken_)
+        return nullptr;
+    editor_taken_ = true;
+    return editor_.get();
 }
 
 void Quenmira::open()

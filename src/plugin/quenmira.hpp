@@ -3,6 +3,7 @@
 // audio thread touches (the engine) and shares the preset bank with the host's
 // parameter calls and the editor through SyncState.
 #include "engine/audio_engine.hpp"
+#include "gui/gui.hpp"
 #include "plugin/host/host_handle.hpp"
 #include "vst2/aeffect.hpp"
 
@@ -46,6 +47,10 @@ public:
     // effGetOutputProperties for pin 0 and 1; false for other pins.
     static bool output_properties(vst2::int32 index, vst2::VstPinProperties& properties);
 
+    // The editor (effEditGetRect/Open/Close/Idle). The host is handed it once, at
+    // creation; take_editor() answers null afterwards.
+    Gui* take_editor();
+    Gui* editor() { return editor_.get(); }
     const vst2::ERect& editor_rect() const { return editor_rect_; }
     SyncState& sync() { return *sync_; }
     std::shared_ptr<SyncState> shared_sync() const { return sync_; }
@@ -56,9 +61,11 @@ private:
 
     AudioEngine engine_;
     std::shared_ptr<SyncState> sync_;
+    std::unique_ptr<Gui> editor_;
+    bool editor_taken_ = false;
     std::vector<char> chunk_;
     bool log_opened_ = false;
-    vst2::ERect editor_rect_{0, 0, 812, 924};
+    vst2::ERect editor_rect_{0, 0, Gui::height, Gui::width};
 };
 
 // One random 64-bit value for the noise generator's seed.
