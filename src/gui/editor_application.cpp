@@ -1,0 +1,224 @@
+#include "gui/editor_application.hpp"
+
+#include <cstdint>
+#include <limits>
+#include <type_traits>
+
+#include "gui/build_info.hpp"
+#include "parameters/parameter_catalogue.hpp"
+#include "plugin/host/host_handle.hpp"
+#include "preset_bank/sync_state.hpp"
+
+namespace quenmira {
+
+namespace tk = toolkit;
+
+namespace {
+
+constexpr double master_volume_default = 0.5;
+constexpr double master_frequency_default = 6.0 / 11.0;
+
+constexpr tk::Color rule_color{0.8f, 0.8f, 0.8f, 1.0f};
+constexpr float rule_width = 28.0f;
+constexpr float rule_height = 224.0f;
+
+VerticalRule make_rule()
+{
+    return VerticalRule(rule_color, rule_width, rule_height);
+}
+
+} // namespace
+
+std::string version_text()
+{
+    return std::string("Quenmira, four-operator FM synthesizer. Free software, no warranty.\n") + "Build: v" +
+           build_version + " (" + std::string(build_revision).substr(0, 7) + ")";
+}
+
+EditorApplication::EditorApplication(std::shared_ptr<SyncState> state)
+    : state_(std::move(state)),
+      master_volume_(*state_, master_volume_index, "VOLUME", TickMarkKind::min_max_and_default(),
+                     master_volume_default),
+      master_frequency_(*state_, master_frequency_index, "FREQ", TickMarkKind::min_max_and_default(),
+                        master_frequency_default),
+      modulation_matrix_(*state_),
+      preset_picker_(std::make_unique<PresetPicker>(*state_)),
+      operators_{OperatorWidgets(*state_, 0), OperatorWidgets(*state_, 1), OperatorWidgets(*state_, 2),
+                 OperatorWidgets(*state_, 3)},
+      lfos_{LfoWidgets(*state_, 0), LfoWidgets(*state_, 1), LfoWidgets(*state_, 2), LfoWidgets(*state_, 3)},
+      rules_{make_rule(), make_rule(), make_rule(), make_rule()}
+{
+}
+
+void EditorApplication::update(Message message)
+{
+    std::visit(
+        [this](auto&& m) {
+            using M = std::decay_t<decltype(m)>;
+            if constexpr (std::is_same_v<M, message::WindowFrame>) {
+                poll_bank();
+            } else if constexpr (std::is_same_v<M, message::SetParameter>) {
+                apply_parameter(m.index, m.value);
+            } else if constexpr (std::is_same_v<M, message::SetParameters>) {
+                for (const auto& [index, value] : m.values) {
+                    apply_parameter(index, value);
+                }
+            } else if constexpr (std::is_same_v<M, message::ToggleVersionText>) {
+                show_version_text_ = !show_version_text_;
+            } else if constexpr (std::is_same_v<M, message::SelectPreset>) {
+                // The widgets follow at the next frame, through the bank's marks.
+                state_->bank.select_preset(m.preset_index);
+            } else if constexpr (std::is_same_v<M, message::ZoomEnvelopeIn>) {
+                if (m.operator_index < operators_.size()) {
+                    operators_[m.operator_index].envelope().zoom_in();
+                }
+            } else if constexpr (std::is_same_v<M, message::ZoomEnvelopeOut>) {
+                if (m.operator_index < operators_.size()) {
+                    operators_[m.operator_index].envelope().zoom_out();
+                }
+            } else if constexpr (std::is_same_v<M, message::FitEnvelope>) {
+                if (m.operator_index < operators_.size()) {
+                    operators_[m.operator_index].envelope().fit();
+                }
+            } else if constexpr (std::is_same_v<M, message::ShareEnvelopeViewport>) {
+                for (OperatorWidgets& strip : operators_) {
+                    strip.envelope().set_view(m.zoom, m.offset);
+                }
+            }
+        },
+        std::move(message));
+}
+
+// Called every frame: two swaps of the change set and one of the flag when
+// nothing changed.
+void EditorApplication::poll_bank()
+{
+    if (state_->bank.take_preset_list_changed()) {
+        preset_picker_ = std::make_unique<PresetPicker>(*state_);
+    }
+    ParameterChanges changes;
+    if (state_->bank.take_editor_changes(changes)) {
+        for (std::size_t index = 0; index < changes.size(); ++index) {
+            if (changes[index]) {
+                set_value(index, *changes[index]);
+            }
+        }
+    }
+}
+
+// A gesture: the widgets follow at once, the host hears the value as sent,
+// the bank stores it clamped and marks it for the audio side only.
+void EditorApplication::apply_parameter(std::size_t parameter_index, double value)
+{
+    set_value(parameter_index, value);
+    if (parameter_index <= static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) {
+        host_automate(state_->host, static_cast<int>(parameter_index), static_cast<float>(value));
+    }
+    state_->bank.set_parameter_from_editor(parameter_index, value);
+}
+
+void EditorApplication::set_value(std::size_t parameter_index, double value)
+{
+    if (parameter_index >= parameter_count) {
+        return;
+    }
+    const ParameterAddress address = parameter_addresses[parameter_index];
+    switch (address.group) {
+    case ParameterAddress::Group::Master:
+        (parameter_index == master_volume_index ? master_volume_ : master_frequency_).set_value(value);
+        break;
+    case ParameterAddress::Group::Operator:
+        operators_[address.block].set_value(parameter_index, value);
+        modulation_matrix_.set_value(parameter_index, value);
+        break;
+    case ParameterAddress::Group::Lfo:
+        lfos_[address.block].set_value(parameter_index, value);
+        break;
+    }
+}
+
+tk::Element EditorApplication::view()
+{
+    tk::Column content;
+    content.align_items(tk::Alignment::Start)
+        .push(tk::Space::with_height(14.0f))
+        .push(header())
+        .push(tk::Space::with_height(14.0f));
+    // The fourth operator at the top, the first at the bottom.
+    for (std::size_t k = operators_.size(); k-- > 0;) {
+        content.push(operators_[k].view());
+        content.push(tk::Space::with_height(k > 0 ? 28.0f : 14.0f));
+    }
+    content.push(bottom_row());
+    return tk::Container(std::move(content));
+}
+
+tk::Element EditorApplication::header()
+{
+    const tk::Color version_color = show_version_text_ ? tk::Color::black() : tk::Color::transparent();
+    tk::Element left = tk::Column().width(tk::Length::fill()).push(
+        tk::Container(tk::Row()
+                          .align_items(tk::Alignment::Center)
+                          .push(tk::Button<Message>(std::string("INFO"))
+                                    .padding(5.0f)
+                                    .on_press(message::ToggleVersionText{})
+                                    .id(info_button_id))
+                          .push(tk::Space::with_width(14.0f))
+                          .push(tk::Text(version_text())
+                                    .size(14.0f)
+                                    .color(version_color)
+                                    .align_y(tk::Alignment::Center)
+                                    .id(version_text_id)))
+            .padding(14.0f)
+            .height(56.0f)
+            .center_y());
+    tk::Element middle = tk::Container(tk::Text("Quenmira").face(tk::FontFace::Bold).size(35.0f))
+                             .width(tk::Length::fill())
+                             .center_x();
+    tk::Element right = tk::Column()
+                            .width(tk::Length::fill())
+                            .align_items(tk::Alignment::End)
+                            .push(tk::Space::with_height(14.0f))
+                            .push(tk::Row().push(preset_picker_->view()).push(tk::Space::with_width(14.0f)));
+    return tk::Row()
+        .height(56.0f)
+        .align_items(tk::Alignment::Center)
+        .id(header_id)
+        .push(std::move(left))
+        .push(std::move(middle))
+        .push(std::move(right));
+}
+
+tk::Element EditorApplication::bottom_row()
+{
+    tk::Row row;
+    row.align_items(tk::Alignment::Start).push(tk::Space::with_width(14.0f));
+    for (std::size_t j = 0; j < lfos_.size(); ++j) {
+        row.push(lfos_[j].view());
+        row.push(tk::Column().push(tk::Space::with_height(42.0f)).push(rules_[j].view()));
+    }
+    row.push(master_block());
+    return row;
+}
+
+tk::Element EditorApplication::master_block()
+{
+    return tk::Column()
+        .width(112.0f)
+        .align_items(tk::Alignment::Start)
+        .id(master_block_id)
+        .push(tk::Row().push(tk::Container(tk::Text("Master")
+                                               .face(tk::FontFace::Bold)
+                                               .size(21.0f)
+                                               .size(112.0f, 28.0f)
+                                               .center())
+                                 .size(112.0f, 28.0f)
+                                 .center_x()
+                                 .center_y()))
+        .push(tk::Space::with_height(14.0f))
+        .push(tk::Row().push(master_volume_.view()).push(master_frequency_.view()))
+        .push(tk::Space::with_height(42.0f))
+        .push(tk::Row().push(modulation_matrix_.view()));
+}
+
+} // namespace quenmira

@@ -1,0 +1,78 @@
+#pragma once
+// The editor's state while its window is open: every widget, the routing of
+// parameter values to them, and the messages that change the bank. Widgets
+// send messages; update applies them (and on every frame polls the bank for
+// changes made elsewhere); view builds the whole window's element tree.
+// Everything here runs on the editor thread.
+#include <array>
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "gui/lfo_widgets.hpp"
+#include "gui/message.hpp"
+#include "gui/modulation_matrix.hpp"
+#include "gui/operator_widgets.hpp"
+#include "gui/preset_picker.hpp"
+#include "gui/quenmira_knob.hpp"
+#include "gui/toolkit/application.hpp"
+#include "gui/vertical_rule.hpp"
+
+namespace quenmira {
+
+struct SyncState;
+
+// The two lines shown beside INFO: a notice and "Build: v0.5.1 (abcdef0)".
+std::string version_text();
+
+class EditorApplication final : public toolkit::Application<Message> {
+public:
+    static constexpr float window_width = 924.0f;
+    static constexpr float window_height = 812.0f;
+
+    // Builds every widget from the bank's current preset.
+    explicit EditorApplication(std::shared_ptr<SyncState> state);
+    EditorApplication(const EditorApplication&) = delete;
+    EditorApplication& operator=(const EditorApplication&) = delete;
+
+    void update(Message message) override;
+    toolkit::Element view() override;
+    std::optional<Message> frame_message() override { return message::WindowFrame{}; }
+
+    // Hands a parameter's value to the widgets that show it.
+    void set_value(std::size_t parameter_index, double value);
+
+    bool show_version_text() const { return show_version_text_; }
+    const QuenmiraKnob& master_volume() const { return master_volume_; }
+    const QuenmiraKnob& master_frequency() const { return master_frequency_; }
+    const ModulationMatrix& modulation_matrix() const { return modulation_matrix_; }
+    const PresetPicker& preset_picker() const { return *preset_picker_; }
+    const OperatorWidgets& operator_widgets(std::size_t operator_index) const { return operators_[operator_index]; }
+    const LfoWidgets& lfo_widgets(std::size_t lfo_index) const { return lfos_[lfo_index]; }
+    const VerticalRule& vertical_rule(std::size_t position) const { return rules_[position]; }
+
+private:
+    void poll_bank();
+    void apply_parameter(std::size_t parameter_index, double value);
+    toolkit::Element header();
+    toolkit::Element bottom_row();
+    toolkit::Element master_block();
+
+    std::shared_ptr<SyncState> state_;
+    QuenmiraKnob master_volume_;
+    QuenmiraKnob master_frequency_;
+    ModulationMatrix modulation_matrix_;
+    std::unique_ptr<PresetPicker> preset_picker_;
+    std::array<OperatorWidgets, 4> operators_;
+    std::array<LfoWidgets, 4> lfos_;
+    std::array<VerticalRule, 4> rules_;
+    bool show_version_text_ = false;
+};
+
+inline constexpr const char* info_button_id = "info";
+inline constexpr const char* version_text_id = "version-text";
+inline constexpr const char* header_id = "header";
+inline constexpr const char* master_block_id = "master";
+
+} // namespace quenmira

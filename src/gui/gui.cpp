@@ -1,0 +1,57 @@
+#include "gui/gui.hpp"
+
+#include <cstdint>
+#include <exception>
+#include <string>
+
+#include "gui/editor_application.hpp"
+#include "gui/toolkit/window.hpp"
+#include "plugin/log/log.hpp"
+
+namespace quenmira {
+
+Gui::Gui(std::shared_ptr<SyncState> state) : state_(std::move(state)) {}
+
+Gui::~Gui()
+{
+    close();
+}
+
+bool Gui::open(void* parent)
+{
+    if (open_ || parent == nullptr) {
+        return false;
+    }
+    try {
+        toolkit::WindowSettings settings;
+        settings.title = "Quenmira";
+        settings.size = {static_cast<float>(width), static_cast<float>(height)};
+        const auto parent_id = static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(parent));
+        // The application is made, used and destroyed on the editor thread; it
+        // holds its own share of the state until then.
+        window_ = toolkit::open_child_window(parent_id, settings, [state = state_] {
+            return std::make_unique<EditorApplication>(state);
+        });
+    } catch (const std::exception& error) {
+        log::info(std::string("editor window: ") + error.what());
+        window_.reset();
+    }
+    open_ = window_ != nullptr;
+    return open_;
+}
+
+void Gui::close()
+{
+    open_ = false;
+    if (window_) {
+        window_->close();
+        window_.reset();
+    }
+}
+
+std::uint64_t Gui::frame_count() const
+{
+    return window_ ? window_->frame_count() : 0;
+}
+
+} // namespace quenmira

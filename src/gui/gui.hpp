@@ -1,0 +1,51 @@
+#pragma once
+// The editor object handed to the host. open() starts the editor window as a
+// child of the host's X11 window, on its own thread with a fresh
+// EditorApplication; close() stops that thread and destroys the window before
+// it returns, so the host may unload the library right afterwards.
+// Called from the host's user-interface thread.
+#include <cstdint>
+#include <memory>
+
+#include "vst2/aeffect.hpp"
+
+namespace quenmira {
+
+struct SyncState;
+
+namespace toolkit {
+class ChildWindow;
+}
+
+class Gui {
+public:
+    static constexpr std::int16_t width = 924;
+    static constexpr std::int16_t height = 812;
+
+    explicit Gui(std::shared_ptr<SyncState> state);
+    ~Gui(); // closes an open window
+    Gui(const Gui&) = delete;
+    Gui& operator=(const Gui&) = delete;
+
+    // parent: the host's X11 window id cast to a pointer. False, doing
+    // nothing, while open; false too when no window could be made.
+    bool open(void* parent);
+    void close();
+    bool is_open() const { return open_; }
+    // The window runs on its own frame timer.
+    void idle() {}
+
+    // Position (0, 0) and size 924 x 812, for effEditGetRect.
+    const vst2::ERect& rect() const { return rect_; }
+
+    // Frames the open window has drawn (0 when closed); for tests.
+    std::uint64_t frame_count() const;
+
+private:
+    std::shared_ptr<SyncState> state_;
+    bool open_ = false;
+    std::unique_ptr<toolkit::ChildWindow> window_;
+    vst2::ERect rect_{0, 0, height, width};
+};
+
+} // namespace quenmira

@@ -1,0 +1,155 @@
+#include "gui/operator_widgets.hpp"
+
+#include "parameters/parameter_catalogue.hpp"
+#include "preset_bank/sync_state.hpp"
+
+namespace quenmira {
+
+namespace tk = toolkit;
+
+namespace {
+
+std::size_t index_of(std::size_t operator_index, OperatorRow row)
+{
+    return *operator_parameter_index(operator_index, row);
+}
+
+// Knob defaults are the catalogue's defaults, as sync values.
+constexpr double default_panning = 0.5;
+constexpr double default_additive = 0.0;
+constexpr double default_modulation_index = 1.0 / 3.0;
+constexpr double default_feedback = 0.0;
+constexpr double default_frequency_ratio = 11.0 / 27.0;
+constexpr double default_frequency_free = 6.0 / 13.0;
+constexpr double default_frequency_fine = 0.5;
+
+double default_volume(std::size_t operator_index)
+{
+    return operator_index == 0 ? 0.5 : 0.0;
+}
+
+// A 14-wide rule line across the strip's 84-unit height.
+tk::Element divider()
+{
+    return tk::Container(tk::Rule::vertical(14.0f)).height(OperatorWidgets::height);
+}
+
+tk::Element bold_button(const char* label, Message message, std::string id)
+{
+    return tk::Button<Message>(tk::Element(tk::Text(label).face(tk::FontFace::Bold)))
+        .padding(5.0f)
+        .on_press(std::move(message))
+        .id(std::move(id));
+}
+
+tk::Element plain_button(const char* label, Message message, std::string id)
+{
+    return tk::Button<Message>(std::string(label)).padding(5.0f).on_press(std::move(message)).id(std::move(id));
+}
+
+} // namespace
+
+OperatorWidgets::OperatorWidgets(const SyncState& state, std::size_t operator_index)
+    : index_(operator_index),
+      volume_(state, index_of(operator_index, OperatorRow::Volume), "VOLUME", TickMarkKind::min_max_and_default(),
+              default_volume(operator_index)),
+      panning_(state, index_of(operator_index, OperatorRow::Panning), "PAN", TickMarkKind::min_max_and_default(),
+               default_panning),
+      wave_type_(state, index_of(operator_index, OperatorRow::WaveType), "WAVE",
+                 {OperatorWaveTypeValue(WaveType::Sine), OperatorWaveTypeValue(WaveType::Noise)}),
+      modulation_index_(state, index_of(operator_index, OperatorRow::ModulationIndex), "MOD",
+                        TickMarkKind::min_max_and_default(), default_modulation_index),
+      feedback_(state, index_of(operator_index, OperatorRow::Feedback), "FEEDBACK",
+                TickMarkKind::min_max_and_default(), default_feedback),
+      frequency_ratio_(state, index_of(operator_index, OperatorRow::FrequencyRatio), "RATIO",
+                       TickMarkKind::min_max_and_default(), default_frequency_ratio),
+      frequency_free_(state, index_of(operator_index, OperatorRow::FrequencyFree), "FREE",
+                      TickMarkKind::min_max_and_default(), default_frequency_free),
+      frequency_fine_(state, index_of(operator_index, OperatorRow::FrequencyFine), "FINE",
+                      TickMarkKind::min_max_and_default(), default_frequency_fine),
+      envelope_(state, operator_index)
+{
+    if (const auto additive = operator_parameter_index(operator_index, OperatorRow::Additive)) {
+        additive_.emplace(state, *additive, "ADDITIVE", TickMarkKind::min_max(), default_additive);
+    }
+}
+
+QuenmiraKnob* OperatorWidgets::knob_for(std::size_t parameter_index)
+{
+    for (QuenmiraKnob* knob : {&volume_, &panning_, &modulation_index_, &feedback_, &frequency_ratio_,
+                               &frequency_free_, &frequency_fine_}) {
+        if (knob->parameter_index() == parameter_index) {
+            return knob;
+        }
+    }
+    if (additive_ && additive_->parameter_index() == parameter_index) {
+        return &*additive_;
+    }
+    return nullptr;
+}
+
+bool OperatorWidgets::set_value(std::size_t parameter_index, double value)
+{
+    if (QuenmiraKnob* knob = knob_for(parameter_index)) {
+        knob->set_value(value);
+        return true;
+    }
+    if (parameter_index == wave_type_.parameter_index()) {
+        wave_type_.set_value(value);
+        return true;
+    }
+    return envelope_.set_value(parameter_index, value);
+}
+
+tk::Element OperatorWidgets::view()
+{
+    const std::size_t k = index_;
+    tk::Element additive = additive_ ? additive_->view() : tk::Element(tk::Space::with_width(QuenmiraKnob::width));
+
+    tk::Element view_buttons = tk::Column()
+        .width(42.0f)
+        .align_items(tk::Alignment::End)
+        .push(tk::Row()
+                  .push(bold_button("\u2212", message::ZoomEnvelopeOut{k}, envelope_button_id(k, "out")))
+                  .push(tk::Space::with_width(3.0f))
+                  .push(bold_button("+", message::ZoomEnvelopeIn{k}, envelope_button_id(k, "in"))))
+        .push(tk::Space::with_height(4.0f))
+        .push(tk::Row().push(plain_button("FIT", message::FitEnvelope{k}, envelope_button_id(k, "fit"))))
+        .push(tk::Space::with_height(4.0f))
+        .push(tk::Row().push(plain_button("DIST", message::ShareEnvelopeViewport{envelope_.zoom(), envelope_.offset()},
+                                          envelope_button_id(k, "dist"))));
+
+    return tk::Row()
+        .align_items(tk::Alignment::Start)
+        .id(operator_strip_id(k))
+        .push(tk::Container(tk::Text(std::to_string(k + 1)).face(tk::FontFace::Bold).size(28.0f))
+                  .size(56.0f, height)
+                  .center_x()
+                  .center_y())
+        .push(wave_type_.view())
+        .push(volume_.view())
+        .push(panning_.view())
+        .push(std::move(additive))
+        .push(divider())
+        .push(modulation_index_.view())
+        .push(feedback_.view())
+        .push(divider())
+        .push(frequency_ratio_.view())
+        .push(frequency_free_.view())
+        .push(frequency_fine_.view())
+        .push(divider())
+        .push(tk::Column().push(envelope_.view()))
+        .push(std::move(view_buttons));
+}
+
+std::string operator_strip_id(std::size_t operator_index)
+{
+    return "operator-" + std::to_string(operator_index);
+}
+
+std::string envelope_button_id(std::size_t operator_index, const char* button)
+{
+    return "envelope-" + std::to_string(operator_index) + "-" + button;
+}
+
+} // namespace quenmira

@@ -1,0 +1,85 @@
+#include "gui/quenmira_knob.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "preset_bank/sync_state.hpp"
+
+namespace quenmira {
+
+namespace tk = toolkit;
+
+std::vector<tk::TickMark> tick_marks_from_min_max_and_value(float default_position)
+{
+    const float middle = std::clamp(default_position, 0.0f, 1.0f);
+    return {{0.0f, tk::TickTier::Two}, {middle, tk::TickTier::Two}, {1.0f, tk::TickTier::Two}};
+}
+
+std::vector<tk::TickMark> tick_marks(const TickMarkKind& kind, float default_position)
+{
+    switch (kind.kind) {
+    case TickMarkKind::Kind::MinMaxAndDefault:
+        return tick_marks_from_min_max_and_value(default_position);
+    case TickMarkKind::Kind::MinMax:
+        return {{0.0f, tk::TickTier::Two}, {1.0f, tk::TickTier::Two}};
+    case TickMarkKind::Kind::Custom:
+        break;
+    }
+    std::vector<tk::TickMark> marks;
+    for (float position : kind.custom_positions) {
+        marks.push_back({position, tk::TickTier::Two});
+    }
+    return marks;
+}
+
+float knob_position(double sync_value)
+{
+    if (std::isnan(sync_value)) {
+        return 0.0f;
+    }
+    return static_cast<float>(std::clamp(sync_value, 0.0, 1.0));
+}
+
+QuenmiraKnob::QuenmiraKnob(const SyncState& state, std::size_t parameter_index, std::string title,
+                           const TickMarkKind& tick_mark_kind, double default_value)
+    : tick_marks_(tick_marks(tick_mark_kind, static_cast<float>(default_value))),
+      title_(std::move(title)),
+      parameter_index_(parameter_index)
+{
+    const SyncParameter& parameter = state.bank.current_preset().parameters[parameter_index];
+    text_from_value_ = parameter.text_from_value;
+    const double stored = parameter.value.get();
+    knob_ = tk::KnobState(knob_position(stored), std::min(static_cast<float>(default_value), 1.0f));
+    value_text_ = text_from_value_(stored);
+}
+
+void QuenmiraKnob::set_value(double sync_value)
+{
+    if (!knob_.is_dragging()) {
+        knob_.set_position(knob_position(sync_value));
+    }
+    value_text_ = text_from_value_(sync_value);
+}
+
+tk::Element QuenmiraKnob::view()
+{
+    const std::size_t index = parameter_index_;
+    auto on_change = [index](float position) {
+        return message::SetParameter{index, static_cast<double>(position)};
+    };
+    return tk::Column()
+        .width(width)
+        .align_items(tk::Alignment::Center)
+        .push(tk::Text(title_).face(tk::FontFace::Semibold).align_x(tk::Alignment::Center))
+        .push(tk::Space::with_height(14.0f))
+        .push(tk::Knob<Message>(knob_, on_change).diameter(diameter).tick_marks(tick_marks_).id(knob_id(index)))
+        .push(tk::Space::with_height(14.0f))
+        .push(tk::Text(value_text_).align_x(tk::Alignment::Center));
+}
+
+std::string knob_id(std::size_t parameter_index)
+{
+    return "knob-" + std::to_string(parameter_index);
+}
+
+} // namespace quenmira

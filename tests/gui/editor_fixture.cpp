@@ -1,0 +1,58 @@
+#include "editor_fixture.hpp"
+
+namespace quenmira::testing {
+
+namespace {
+HostRecorder* active_recorder = nullptr;
+}
+
+HostRecorder::HostRecorder()
+{
+    effect_.magic = vst2::kEffectMagic;
+    active_recorder = this;
+}
+
+HostRecorder::~HostRecorder()
+{
+    active_recorder = nullptr;
+}
+
+vst2::intptr HostRecorder::callback(vst2::AEffect* effect, vst2::int32 opcode, vst2::int32 index, vst2::intptr,
+                                    void*, float opt)
+{
+    if (active_recorder != nullptr && effect == &active_recorder->effect_) {
+        active_recorder->calls_.push_back({opcode, index, opt});
+    }
+    return 0;
+}
+
+std::vector<HostCall> HostRecorder::automations() const
+{
+    std::vector<HostCall> found;
+    for (const HostCall& call : calls_) {
+        if (call.opcode == vst2::audioMasterAutomate) {
+            found.push_back(call);
+        }
+    }
+    return found;
+}
+
+EditorTest::EditorTest() : state(create_sync_state(host.handle()))
+{
+    // Drop the marks of the built-in bank's import, as a first audio chunk and
+    // a first editor frame would.
+    audio_changes();
+    ParameterChanges editor;
+    state->bank.take_editor_changes(editor);
+    state->bank.take_preset_list_changed();
+    app = std::make_unique<EditorApplication>(state);
+}
+
+ParameterChanges EditorTest::audio_changes()
+{
+    ParameterChanges changes{};
+    state->bank.get_changed_parameters_from_processing(changes);
+    return changes;
+}
+
+} // namespace quenmira::testing

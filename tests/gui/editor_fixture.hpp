@@ -1,0 +1,56 @@
+#pragma once
+// A shared state with the built-in bank and a recording host callback, and an
+// editor application over it, for driving the editor without a window.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "gui/editor_application.hpp"
+#include "plugin/host/host_handle.hpp"
+#include "preset_bank/sync_state.hpp"
+#include "vst2/aeffect.hpp"
+
+namespace quenmira::testing {
+
+struct HostCall {
+    vst2::int32 opcode;
+    vst2::int32 index;
+    float value;
+};
+
+// Records every host call it receives; one recorder per test at a time.
+class HostRecorder {
+public:
+    HostRecorder();
+    ~HostRecorder();
+    HostRecorder(const HostRecorder&) = delete;
+    HostRecorder& operator=(const HostRecorder&) = delete;
+
+    HostHandle handle() { return {&HostRecorder::callback, &effect_}; }
+    std::vector<HostCall> automations() const;
+    void clear() { calls_.clear(); }
+    vst2::AEffect& effect() { return effect_; }
+
+private:
+    static vst2::intptr callback(vst2::AEffect* effect, vst2::int32 opcode, vst2::int32 index, vst2::intptr value,
+                                 void* ptr, float opt);
+    vst2::AEffect effect_{};
+    std::vector<HostCall> calls_;
+};
+
+class EditorTest : public ::testing::Test {
+protected:
+    EditorTest();
+
+    const Preset& current() const { return state->bank.current_preset(); }
+    double stored(std::size_t index) const { return current().parameters[index].value.get(); }
+    // Takes the audio side's marks: the values it would apply at its next chunk.
+    ParameterChanges audio_changes();
+
+    HostRecorder host;
+    std::shared_ptr<SyncState> state;
+    std::unique_ptr<EditorApplication> app;
+};
+
+} // namespace quenmira::testing
