@@ -1,0 +1,219 @@
+// The child window on a real X server (Xvfb in the test run): it opens inside
+// a parent window made by the test, draws, takes real pointer input through
+// xdotool, and ends its thread when closed or when the parent goes away.
+#include <gtest/gtest.h>
+
+#include <xcb/xcb.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <variant>
+
+#include "gui/toolkit/toolkit.hpp"
+
+namespace tk = quenmira::toolkit;
+using namespace std::chrono_literals;
+
+namespace {
+
+struct Tick {};
+struct Pressed {};
+using Msg = std::variant<Tick, Pressed>;
+
+struct Counters {
+    std::atomic<int> ticks{0};
+    std::atomic<int> presses{0};
+    std::atomic<int> alive{0};
+    std::atomic<bool> created_on_caller_thread{false};
+};
+
+class WindowApp : public tk::Application<Msg> {
+public:
+    explicit WindowApp(Counters& c) : counters_(c) { ++counters_.alive; }
+    ~WindowApp() override { --counters_.alive; }
+
+    void update(Msg m) override
+    {
+        if (std::holds_alternative<Tick>(m)) ++counters_.ticks;
+        if (std::holds_alternative<Pressed>(m)) ++counters_.presses;
+    }
+    std::optional<Msg> frame_message() override { return Tick{}; }
+    tk::Element view() override
+    {
+        return tk::Column()
+            .push(tk::Container(tk::Space(924, 400)).style({tk::Color{1.0f, 0.0f, 0.0f, 1.0f}}))
+            .push(tk::Button<Msg>("PRESS").on_press(Pressed{}).width(924).height(412));
+    }
+
+private:
+    Counters& counters_;
+};
+
+int thread_count()
+{
+    int n = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) {
+        ++n;
+    }
+    return n;
+}
+
+template <class Condition>
+bool wait_for(Condition condition, std::chrono::milliseconds timeout = 5000ms)
+{
+    const auto end = std::chrono::steady_clock::now() + timeout;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > end) {
+            return false;
+        }
+        std::this_thread::sleep_for(5ms);
+    }
+    return true;
+}
+
+// A top-level window standing in for the host's editor view.
+class HostWindow {
+public:
+    HostWindow()
+    {
+        connection_ = xcb_connect(nullptr, nullptr);
+        const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data;
+        id_ = xcb_generate_id(connection_);
+        const std::uint32_t values[] = {screen->black_pixel};
+        xcb_create_window(connection_, XCB_COPY_FROM_PARENT, id_, screen->root, 0, 0, 924, 812, 0,
+                          XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, XCB_CW_BACK_PIXEL, values);
+        xcb_map_window(connection_, id_);
+        // A round trip, so the server has made the window before the editor looks for it.
+        std::free(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
+    }
+    ~HostWindow()
+    {
+        destroy();
+        xcb_disconnect(connection_);
+    }
+    void destroy()
+    {
+        if (id_ != 0) {
+            xcb_destroy_window(connection_, id_);
+            xcb_flush(connection_);
+            id_ = 0;
+        }
+    }
+    std::uint32_t id() const { return id_; }
+
+private:
+    xcb_connection_t* connection_ = nullptr;
+    xcb_window_t id_ = 0;
+};
+
+class ChildWindowTest : public ::testing::Test {
+protected:
+    // Xvfb resets itself whenever its last client leaves, refusing connections
+    // for a moment; one connection held for the whole suite keeps it steady.
+    static void SetUpTestSuite()
+    {
+        if (std::getenv("DISPLAY") == nullptr) {
+            return;
+        }
+        // A reset left behind by an earlier test program may still be going on.
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            keeper_ = xcb_connect(nullptr, nullptr);
+            if (xcb_connection_has_error(keeper_) == 0) {
+                return;
+            }
+            xcb_disconnect(keeper_);
+            keeper_ = nullptr;
+            std::this_thread::sleep_for(20ms);
+        }
+    }
+    static void TearDownTestSuite()
+    {
+        if (keeper_ != nullptr) {
+            xcb_disconnect(keeper_);
+            keeper_ = nullptr;
+        }
+    }
+    static inline xcb_connection_t* keeper_ = nullptr;
+
+    void SetUp() override
+    {
+        if (std::getenv("DISPLAY") == nullptr) {
+            GTEST_SKIP() << "no X server (DISPLAY unset)";
+        }
+    }
+
+    std::unique_ptr<tk::ChildWindow> open(HostWindow& host, Counters& counters)
+    {
+        tk::WindowSettings settings;
+        settings.scale = 1.0f;
+        return tk::open_child_window(host.id(), settings, [&counters] { return std::make_unique<WindowApp>(counters); });
+    }
+};
+
+} // namespace
+
+TEST_F(ChildWindowTest, RunsFramesTakesPointerInputAndEndsItsThreadOnClose)
+{
+    const int threads_before = thread_count();
+    HostWindow host;
+    Counters counters;
+    auto window = open(host, counters);
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(window->is_running());
+    EXPECT_EQ(thread_count(), threads_before + 1);
+    EXPECT_TRUE(wait_for([&] { return counters.ticks >= 10; })) << "frames did not arrive";
+    EXPECT_TRUE(wait_for([&] { return window->frame_count() >= 2; }));
+
+    // A real click over the button, through the X server.
+    const std::string click = "xdotool mousemove --window " + std::to_string(host.id()) +
+                              " 400 600 sleep 0.05 click 1";
+    ASSERT_EQ(std::system(click.c_str()), 0);
+    EXPECT_TRUE(wait_for([&] { return counters.presses == 1; })) << "the click did not reach the button";
+
+    // The window shows the drawing: the red band at the top.
+    const auto shot = tk::artifact_path("toolkit_window.png");
+    const std::string grab = "import -window " + std::to_string(window->window_id()) + " " + shot.string();
+    if (std::system(grab.c_str()) == 0) {
+        const std::string probe = "convert " + shot.string() + " -format '%[pixel:p{100,100}]' info:";
+        std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(probe.c_str(), "r"), pclose);
+        ASSERT_NE(pipe, nullptr);
+        char pixel[64] = {};
+        ASSERT_NE(std::fgets(pixel, sizeof pixel, pipe.get()), nullptr);
+        EXPECT_NE(std::string(pixel).find("255,0,0"), std::string::npos) << pixel;
+    }
+
+    window->close();
+    EXPECT_FALSE(window->is_running());
+    EXPECT_EQ(counters.alive, 0) << "the application outlived close()";
+    EXPECT_EQ(thread_count(), threads_before);
+    window->close();   // again: nothing happens
+}
+
+TEST_F(ChildWindowTest, EndsOnItsOwnWhenTheHostDestroysTheParent)
+{
+    const int threads_before = thread_count();
+    HostWindow host;
+    Counters counters;
+    auto window = open(host, counters);
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(wait_for([&] { return counters.ticks >= 2; }));
+    host.destroy();
+    EXPECT_TRUE(wait_for([&] { return !window->is_running(); })) << "the editor thread kept running";
+    EXPECT_EQ(counters.alive, 0);
+    window.reset();
+    EXPECT_EQ(thread_count(), threads_before);
+}
+
+TEST_F(ChildWindowTest, RefusesAParentThatDoesNotExist)
+{
+    Counters counters;
+    tk::WindowSettings settings;
+    auto window = tk::open_child_window(0x7ffffff0u, settings, [&counters] { return std::make_unique<WindowApp>(counters); });
+    EXPECT_EQ(window, nullptr);
+    EXPECT_EQ(counters.alive, 0);
+}
