@@ -1,0 +1,180 @@
+// Real-time factors of the sound engine (audio seconds rendered per CPU second, one
+// thread, 44.1 kHz, 512-sample blocks) for both generators, and the cost of a bare
+// loop of as many SLEEF sine calls as the heaviest case makes, with the ratio.
+#include "engine/audio_engine.hpp"
+#include "parameters/parameter_catalogue.hpp"
+#include "preset_bank/sync_state.hpp"
+
+#include <benchmark/benchmark.h>
+#include <immintrin.h>
+
+#include <sleef.h>
+
+// sleef.h declares its four-lane routines only when the whole file is built for AVX;
+// here only the bare AVX loop below is.
+extern "C" __attribute__((target("avx"))) __m256d Sleef_cinz_sind4_u35avx(__m256d);
+
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace quenmira {
+namespace {
+
+constexpr int block_frames = 512;
+constexpr double sample_rate = 44100.0;
+constexpr double block_seconds = block_frames / sample_rate;
+constexpr int chunks_per_block = block_frames / 16;
+
+enum class Load { Idle, DefaultOneVoice, Default128Voices, Full128Voices };
+
+std::size_t op(std::size_t k, OperatorRow row) { return operator_parameter_index(k, row).value(); }
+std::size_t lfo(std::size_t j, LfoRow row) { return lfo_parameter_index(j, row); }
+
+// Every operator audible, with feedback, modulating its target and partly heard;
+// four LFOs on different targets.
+void set_full_patch(PresetBank& bank) {
+    for (std::size_t k = 0; k < operator_count; ++k) {
+        bank.set_parameter_from_host(op(k, OperatorRow::Volume), 0.5);
+        bank.set_parameter_from_host(op(k, OperatorRow::Feedback), 0.4);
+        bank.set_parameter_from_host(op(k, OperatorRow::ModulationIndex), 0.4);
+        bank.set_parameter_from_host(op(k, OperatorRow::FrequencyRatio), (11.0 + k) / 27.0);
+        if (k > 0) bank.set_parameter_from_host(op(k, OperatorRow::Additive), 0.3);
+    }
+    const double targets[] = {2.0 / 32, 10.0 / 36, 20.0 / 40, 1.0 / 44};  // op 1 vol, op 2 pan, op 3 mod index, master freq
+    for (std::size_t j = 0; j < lfo_count; ++j) {
+        bank.set_parameter_from_host(lfo(j, LfoRow::Target), targets[j]);
+        bank.set_parameter_from_host(lfo(j, LfoRow::Amount), 0.55 + 0.05 * j);
+        bank.set_parameter_from_host(lfo(j, LfoRow::Shape), 0.25 * j);
+    }
+}
+
+vst2::VstMidiEvent note_on(int key) {
+    vst2::VstMidiEvent e{};
+    e.type = vst2::kVstMidiType;
+    e.byteSize = sizeof(e);
+    e.midiData[0] = static_cast<char>(0x90);
+    e.midiData[1] = static_cast<char>(key);
+    e.midiData[2] = 100;
+    return e;
+}
+
+void engine_benchmark(benchmark::State& state, AudioGenKind kind, Load load) {
+    if (kind == AudioGenKind::Avx && !processor_has_avx()) {
+        state.SkipWithError("no AVX");
+        return;
+    }
+    SyncState sync{std::nullopt};
+    if (load == Load::Full128Voices) set_full_patch(sync.bank);
+    auto engine = std::make_unique<AudioEngine>(1, kind);
+    const int voices = load == Load::Idle ? 0 : load == Load::DefaultOneVoice ? 1 : 128;
+    for (int key = 0; key < voices; ++key) {
+        vst2::VstMidiEvent event = note_on(voices == 1 ? 69 : key);
+        vst2::VstEvents list{};
+        list.numEvents = 1;
+        list.events[0] = reinterpret_cast<vst2::VstEvent*>(&event);
+        engine->process_events(&list);
+    }
+    std::vector<float> left(block_frames), right(block_frames);
+    // Past attack, decay and the glides: the steady sound is measured.
+    for (int i = 0; i < 20; ++i) engine->process(sync, left.data(), right.data(), block_frames);
+    for (auto _ : state) {
+        engine->process(sync, left.data(), right.data(), block_frames);
+        benchmark::DoNotOptimize(left.data());
+        benchmark::ClobberMemory();
+    }
+    state.counters["realtime_factor"] =
+        benchmark::Counter(block_seconds, benchmark::Counter::kIsIterationInvariantRate);
+}
+
+// Calls per operator and chunk in the full patch: a sine per register, and the
+// feedback sine shared by the two channels of each frame.
+constexpr int avx_calls_per_block = chunks_per_block * 128 * 4 * (8 + 4);
+constexpr int fallback_calls_per_block = chunks_per_block * 128 * 4 * (16 + 8);
+
+__attribute__((target("avx"))) void bare_sine_avx(benchmark::State& state) {
+    if (!processor_has_avx()) {
+        state.SkipWithError("no AVX");
+        return;
+    }
+    __m256d angles[16];
+    for (int i = 0; i < 16; ++i) angles[i] = _mm256_setr_pd(100.1 * i, 100.2 * i + 1, 100.3 * i + 2, 100.4 * i + 3);
+    for (auto _ : state) {
+        __m256d sum = _mm256_setzero_pd();
+        for (int call = 0; call < avx_calls_per_block; call += 16) {
+            for (int i = 0; i < 16; ++i) sum = _mm256_add_pd(sum, Sleef_cinz_sind4_u35avx(angles[i]));
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+    state.counters["calls_per_block"] = avx_calls_per_block;
+}
+
+void bare_sine_sse2(benchmark::State& state) {
+    __m128d angles[16];
+    for (int i = 0; i < 16; ++i) angles[i] = _mm_setr_pd(100.1 * i, 100.2 * i + 1);
+    for (auto _ : state) {
+        __m128d sum = _mm_setzero_pd();
+        for (int call = 0; call < fallback_calls_per_block; call += 16) {
+            for (int i = 0; i < 16; ++i) sum = _mm_add_pd(sum, Sleef_cinz_sind2_u35sse2(angles[i]));
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+    state.counters["calls_per_block"] = fallback_calls_per_block;
+}
+
+// Prints the engine / bare sine ratio of the full patch after the table.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& run : runs) {
+            cpu_time_[run.benchmark_name()] = run.GetAdjustedCPUTime();
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+    void print_ratios() const {
+        print_ratio("Avx", "engine/Avx/full_128_voices", "bare_sine/Avx");
+        print_ratio("Fallback", "engine/Fallback/full_128_voices", "bare_sine/Fallback");
+    }
+
+private:
+    void print_ratio(const char* label, const std::string& engine, const std::string& sine) const {
+        const auto e = cpu_time_.find(engine);
+        const auto s = cpu_time_.find(sine);
+        if (e != cpu_time_.end() && s != cpu_time_.end() && s->second > 0.0) {
+            std::printf("%s: engine / bare sine loop = %.3f\n", label, e->second / s->second);
+        }
+    }
+    std::map<std::string, double> cpu_time_;
+};
+
+void register_benchmarks() {
+    const std::pair<AudioGenKind, const char*> kinds[] = {{AudioGenKind::Avx, "Avx"}, {AudioGenKind::Fallback, "Fallback"}};
+    const std::pair<Load, const char*> loads[] = {{Load::DefaultOneVoice, "default_1_voice"},
+                                                  {Load::Default128Voices, "default_128_voices"},
+                                                  {Load::Full128Voices, "full_128_voices"},
+                                                  {Load::Idle, "idle"}};
+    for (const auto& [kind, kind_name] : kinds) {
+        for (const auto& [load, load_name] : loads) {
+            benchmark::RegisterBenchmark((std::string("engine/") + kind_name + "/" + load_name).c_str(),
+                                         [kind = kind, load = load](benchmark::State& s) { engine_benchmark(s, kind, load); })
+                ->Unit(benchmark::kMicrosecond);
+        }
+    }
+    benchmark::RegisterBenchmark("bare_sine/Avx", bare_sine_avx)->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark("bare_sine/Fallback", bare_sine_sse2)->Unit(benchmark::kMicrosecond);
+}
+
+} // namespace
+} // namespace quenmira
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    quenmira::register_benchmarks();
+    quenmira::RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.print_ratios();
+    benchmark::Shutdown();
+    return 0;
+}
