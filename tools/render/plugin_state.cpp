@@ -140,10 +140,10 @@ void load_bank(LoadedPlugin& plugin, const std::filesystem::path& path, bool for
     check_identity(plugin, path, bank.fx_id, force);
     const int32 count = plugin.effect().numPrograms;
     if (bank.chunk_form) {
+        // Which program is current after the load is the plug-in's business: selecting
+        // one here would replace what the chunk restored in plug-ins (amsynth) whose
+        // bank chunk holds only the current sound.
         set_chunk(plugin, bank.chunk, false, path);
-        // The program that was current when the bank was saved is current again.
-        if (bank.version >= 2 && bank.current_program >= 0 && bank.current_program < count)
-            plugin.dispatch(effSetProgram, 0, bank.current_program);
         return;
     }
     if (bank.num_programs > count && !force)

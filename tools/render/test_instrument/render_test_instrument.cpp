@@ -1,8 +1,9 @@
 // The test instrument. Environment variables set its behaviour:
 //   QUENMIRA_TEST_INSTRUMENT_LOG   file that receives one line per observation
-//   QUENMIRA_TEST_INSTRUMENT_MODE  "chunks" (state as chunks), "latency" (initialDelay
-//                                  of 100 frames), or a fault: "null", "bad-magic",
-//                                  "effect" (not a synth), "no-outputs"
+//   QUENMIRA_TEST_INSTRUMENT_MODE  "chunks" (state as chunks), "latency" (output late
+//                                  by 100 frames, reported as initialDelay), or a fault:
+//                                  "null", "bad-magic", "effect" (not a synth),
+//                                  "no-outputs"
 // Sound: from a note-on at its exact frame, both outputs hold Gain x velocity/127
 // (right negated); from the matching note-off the level falls by the factor Decay
 // every frame.
@@ -23,6 +24,7 @@ using namespace vst2;
 constexpr int kParams = 4;
 constexpr int kPrograms = 4;
 constexpr int kMaxPendingEvents = 4096;
+constexpr int kLatency = 100;
 constexpr const char* kParamNames[kParams] = {"Gain", "Decay", "Mode", "Spare"};
 
 struct Program {
@@ -44,6 +46,8 @@ struct Instrument {
     double level = 0.0;
     bool releasing = false;
     int held_key = -1;
+    std::array<double, kLatency> delay_line{};
+    std::size_t delay_position = 0;
 
     float& value(int index) { return programs[static_cast<std::size_t>(current)].values[index]; }
 
@@ -137,8 +141,13 @@ void process_replacing(AEffect* effect, float** /*inputs*/, float** outputs, int
         while (next < instrument.pending_count && instrument.pending[static_cast<std::size_t>(next)].deltaFrames <= i)
             apply_event(instrument, instrument.pending[static_cast<std::size_t>(next++)]);
         if (instrument.releasing) instrument.level *= decay;
-        outputs[0][i] = static_cast<float>(instrument.level);
-        outputs[1][i] = static_cast<float>(-instrument.level);
+        double out = instrument.level;
+        if (effect->initialDelay > 0) {
+            std::swap(out, instrument.delay_line[instrument.delay_position]);
+            instrument.delay_position = (instrument.delay_position + 1) % kLatency;
+        }
+        outputs[0][i] = static_cast<float>(out);
+        outputs[1][i] = static_cast<float>(-out);
     }
     instrument.pending_count = 0;
     instrument.frames_done += frames;
@@ -286,7 +295,7 @@ extern "C" __attribute__((visibility("default"))) AEffect* VSTPluginMain(audioMa
     effect.numOutputs = mode == "no-outputs" ? 0 : 2;
     effect.flags = effFlagsCanReplacing | (mode == "effect" ? 0 : effFlagsIsSynth) |
                    (mode == "chunks" ? effFlagsProgramChunks : 0);
-    effect.initialDelay = mode == "latency" ? 100 : 0;
+    effect.initialDelay = mode == "latency" ? kLatency : 0;
     effect.object = instrument;
     effect.uniqueID = 0x51527469; // 'QRti'
     effect.version = 3;

@@ -1,0 +1,417 @@
+// quenmira-render as a user runs it: events land on the frames the tempo map gives
+// them for any block size, the host reports the transport, tails end where the sound
+// does, presets travel through .fxp/.fxb files, and every failure leaves no output.
+#include "preset_file.hpp"
+#include "render_test_support.hpp"
+#include "vst2/aeffect.hpp"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <sndfile.h>
+
+#include <cmath>
+
+namespace quenmira::render {
+namespace {
+
+using namespace test_support;
+using namespace ::testing;
+
+constexpr int kRate = 8000; // 4000 frames per quarter at 120 BPM
+
+// Two tracks: a conductor with 120 BPM, 240 BPM from tick 960; notes on several ticks.
+Bytes timing_piece() {
+    const Bytes conductor = concat({tempo(0, 500000), tempo(960, 250000)});
+    const Bytes lead = concat({note_on(0, 60, 127), note_off(48, 60), note_on(432, 62), note_off(480, 62),
+                               note_on(1, 64), note_off(239, 64)});
+    const Bytes bass = concat({note_on(0, 36, 80, 1), note_off(1200, 36, 1)});
+    return midi_file(1, 480, {track(conductor), track(lead), track(bass)});
+}
+
+struct ExpectedEvent {
+    std::int64_t frame;
+    int status;
+    int key;
+};
+
+// Ticks 0, 48, 480 and 960 at 120 BPM (8.333 frames per tick); 961 and 1200 at
+// 240 BPM after frame 8000 (4.1667 frames per tick), rounded to the nearest frame.
+// Events on one frame keep their track order.
+const std::vector<ExpectedEvent> kTimingEvents = {
+    {0, 0x90, 60}, {0, 0x91, 36}, {400, 0x80, 60}, {4000, 0x90, 62}, {8000, 0x80, 62},
+    {8004, 0x90, 64}, {9000, 0x80, 64}, {9000, 0x81, 36}};
+
+class RenderCommand : public ::testing::Test {
+protected:
+    std::filesystem::path write_midi(const Bytes& bytes, const std::string& name = "in.mid") {
+        write_file(folder / name, bytes);
+        return folder / name;
+    }
+    std::map<std::string, std::string> instrument_env(const std::string& mode = "") const {
+        return {{"QUENMIRA_TEST_INSTRUMENT_LOG", log.string()}, {"QUENMIRA_TEST_INSTRUMENT_MODE", mode}};
+    }
+    CommandResult render_with_instrument(std::vector<std::string> arguments, const std::string& mode = "") {
+        arguments.insert(arguments.begin(), {"--plugin", kTestInstrument.string()});
+        return run_render(arguments, instrument_env(mode));
+    }
+
+    TemporaryFolder folder;
+    std::filesystem::path log = folder / "instrument.log";
+    std::filesystem::path wav = folder / "out.wav";
+};
+
+TEST_F(RenderCommand, EventsArriveOnTheirFramesForEveryBlockSize) {
+    const auto midi = write_midi(timing_piece());
+    for (const int block : {1, 7, 64, 500, 4096}) {
+        SCOPED_TRACE("block " + std::to_string(block));
+        const auto result = render_with_instrument(
+            {midi.string(), "-o", wav.string(), "--rate", std::to_string(kRate), "--block", std::to_string(block),
+             "--tail", "0.1", "--quiet"});
+        ASSERT_EQ(result.exit_code, 0) << result.err;
+
+        std::vector<ExpectedEvent> received;
+        for (const auto& line : read_log(log)) {
+            if (line[0] != "event") continue;
+            const long long index = std::stoll(line[1]), start = std::stoll(line[2]), delta = std::stoll(line[3]);
+            EXPECT_EQ(start, index * block);
+            EXPECT_GE(delta, 0);
+            EXPECT_LT(delta, block);
+            received.push_back({start + delta, std::stoi(line[4]), std::stoi(line[5])});
+        }
+        ASSERT_EQ(received.size(), kTimingEvents.size());
+        for (std::size_t i = 0; i < received.size(); ++i) {
+            EXPECT_EQ(received[i].frame, kTimingEvents[i].frame) << "event " << i;
+            EXPECT_EQ(received[i].status, kTimingEvents[i].status) << "event " << i;
+            EXPECT_EQ(received[i].key, kTimingEvents[i].key) << "event " << i;
+        }
+        // The instrument's level changes on the note-on's own frame, not at a block boundary.
+        const Wav out = read_wav(wav);
+        EXPECT_EQ(out.frames, 9000 + 800);
+        EXPECT_FLOAT_EQ(out.samples[2 * 3999], 0.5f * 80 / 127);
+        EXPECT_FLOAT_EQ(out.samples[2 * 4000], 0.5f * 100 / 127);
+    }
+}
+
+TEST_F(RenderCommand, TransportFollowsTheTempoMap) {
+    const auto midi = write_midi(timing_piece());
+    const auto result = render_with_instrument(
+        {midi.string(), "-o", wav.string(), "--rate", std::to_string(kRate), "--block", "250", "--tail", "1", "-q"});
+    ASSERT_EQ(result.exit_code, 0) << result.err;
+    int blocks = 0;
+    for (const auto& line : read_log(log)) {
+        if (line[0] != "block") continue;
+        ++blocks;
+        const double start = std::stod(line[2]);
+        const bool fast = start >= 8000;
+        SCOPED_TRACE("block at " + line[2]);
+        EXPECT_EQ(std::stod(line[4]), start);                                         // samplePos
+        EXPECT_NEAR(std::stod(line[5]), fast ? 2 + (start - 8000) / 2000 : start / 4000, 1e-9); // ppqPos
+        EXPECT_EQ(std::stod(line[6]), fast ? 240.0 : 120.0);                            // tempo
+        EXPECT_EQ(std::stod(line[7]), 4 * std::floor(std::stod(line[5]) / 4 + 1e-9));  // bar start in 4/4
+        const int flags = std::stoi(line[10]);
+        EXPECT_TRUE(flags & vst2::kVstTransportPlaying);
+        EXPECT_TRUE(flags & vst2::kVstTempoValid);
+        EXPECT_TRUE(flags & vst2::kVstPpqPosValid);
+        EXPECT_EQ(std::stod(line[11]), kRate);
+    }
+    EXPECT_EQ(blocks, (9000 + 8000) / 250);
+}
+
+TEST_F(RenderCommand, HostStartsAndStopsThePluginInTheUsualOrder) {
+    const auto midi = write_midi(timing_piece());
+    ASSERT_EQ(render_with_instrument({midi.string(), "-o", wav.string(), "--rate", "48000", "--block", "333", "-q"})
+                  .exit_code,
+              0);
+    std::vector<std::string> calls;
+    std::map<std::string, std::string> answers;
+    for (const auto& line : read_log(log)) {
+        if (line[0] == "dispatch") {
+            std::string call = line[1];
+            if (line[1] == "10") call += " " + line[4];   // sample rate
+            if (line[1] == "11" || line[1] == "12") call += " " + line[3]; // block size, on/off
+            calls.push_back(call);
+        } else if (line[0] != "event" && line[0] != "block") {
+            answers[line[0] + (line.size() > 2 ? " " + line[1] : "")] = line.back();
+        }
+    }
+    EXPECT_THAT(calls, ElementsAre("0", "10 48000", "11 333", "12 1", "71", "72", "12 0", "1"));
+    EXPECT_EQ(answers["version"], "2400");
+    EXPECT_EQ(answers["cando sendVstEvents"], "1");
+    EXPECT_EQ(answers["cando sendVstTimeInfo"], "1");
+    EXPECT_EQ(answers["cando sizeWindow"], "-1");
+    EXPECT_EQ(answers["cando noSuchCapability"], "0");
+    EXPECT_EQ(answers["hostrate"], "48000");
+    EXPECT_EQ(answers["hostblock"], "333");
+}
+
+// The level the instrument plays n frames after its note-off, as the WAV holds it.
+float released_level(int n) {
+    const double decay = 0.999f; // the instrument's default Decay parameter
+    double level = 0.5;
+    for (int i = 0; i <= n; ++i) level *= decay;
+    return static_cast<float>(level);
+}
+
+TEST_F(RenderCommand, AutomaticTailEndsHalfASecondAfterTheSoundFallsBelowMinus120dB) {
+    // One note from frame 800 to 4800 at 8 kHz, velocity 127: level 0.5, then x0.999 per frame.
+    const auto midi = write_midi(midi_file(0, 480, {track(concat({note_on(96, 70, 127), note_off(480, 70)}))}));
+    const auto result = render_with_instrument({midi.string(), "-o", wav.string(), "--rate", "8000"});
+    ASSERT_EQ(result.exit_code, 0) << result.err;
+    int quiet_from = 0;
+    while (static_cast<double>(released_level(quiet_from)) >= 1e-6) ++quiet_from;
+    const Wav out = read_wav(wav);
+    EXPECT_EQ(out.frames, 4800 + quiet_from + 4000);
+    EXPECT_EQ(out.samples[2 * 799], 0.0f);
+    EXPECT_EQ(out.samples[2 * 800], 0.5f);
+    EXPECT_EQ(out.samples[2 * 800 + 1], -0.5f);
+    EXPECT_EQ(out.samples[2 * (4800 + 10)], released_level(10));
+    EXPECT_THAT(result.out, ContainsRegex("out\\.wav: [0-9]+\\.[0-9]{2} s, 8000 Hz stereo f32, peak -6\\.0 dBFS, "
+                                          "RMS -[0-9]+\\.[0-9] dBFS, [0-9.]+x real time\n$"));
+}
+
+TEST_F(RenderCommand, FixedTailAndLatencyCompensation) {
+    const auto midi = write_midi(midi_file(0, 480, {track(concat({note_on(96, 70, 127), note_off(480, 70)}))}));
+    for (const std::string mode : {"", "latency"}) {
+        SCOPED_TRACE("mode '" + mode + "'");
+        const auto result = render_with_instrument(
+            {midi.string(), "-o", wav.string(), "--rate", "8000", "--tail", "0.25", "--block", "64", "-q"}, mode);
+        ASSERT_EQ(result.exit_code, 0) << result.err;
+        EXPECT_TRUE(result.out.empty());
+        const Wav out = read_wav(wav);
+        EXPECT_EQ(out.frames, 4800 + 2000);
+        EXPECT_EQ(out.samples[2 * 799], 0.0f);
+        EXPECT_EQ(out.samples[2 * 800], 0.5f);
+    }
+}
+
+TEST_F(RenderCommand, SampleFormats) {
+    const auto midi = write_midi(midi_file(0, 480, {track(concat({note_on(0, 70, 127), note_off(480, 70)}))}));
+    for (const auto& [name, subtype] :
+         std::vector<std::pair<std::string, int>>{{"f32", SF_FORMAT_FLOAT}, {"s16", SF_FORMAT_PCM_16},
+                                                  {"s24", SF_FORMAT_PCM_24}}) {
+        SCOPED_TRACE(name);
+        ASSERT_EQ(render_with_instrument({midi.string(), "-o", wav.string(), "--format", name, "--tail", "0", "-q"})
+                      .exit_code,
+                  0);
+        const Wav out = read_wav(wav);
+        EXPECT_EQ(out.format, SF_FORMAT_WAV | subtype);
+        EXPECT_EQ(out.rate, 44100);
+        EXPECT_EQ(out.frames, 22050);
+        EXPECT_NEAR(out.samples[100], 0.5f, 1e-4f);
+    }
+}
+
+TEST_F(RenderCommand, AmsynthRendersTheExpectedLengthWithSound) {
+    // A chord for one second at 120 BPM, then a fixed tail: amsynth's envelopes are its own.
+    const auto midi = write_midi(midi_file(0, 480, {track(concat({note_on(0, 60), note_on(0, 64), note_on(0, 67),
+                                                                  note_off(960, 60), note_off(0, 64), note_off(0, 67)}))}));
+    const auto fixed = run_render({midi.string(), "-o", wav.string(), "--plugin", kAmsynth.string(), "--tail", "1",
+                                   "--block", "100", "-q"});
+    ASSERT_EQ(fixed.exit_code, 0) << fixed.err;
+    Wav out = read_wav(wav);
+    EXPECT_EQ(out.channels, 2);
+    EXPECT_EQ(out.frames, 2 * 44100);
+    float peak = 0.0f;
+    for (std::int64_t i = 0; i < 44100 * 2; ++i) peak = std::max(peak, std::fabs(out.samples[std::size_t(i)]));
+    EXPECT_GT(peak, 0.05f);
+
+    const auto automatic = run_render({midi.string(), "-o", wav.string(), "--plugin", kAmsynth.string()});
+    ASSERT_EQ(automatic.exit_code, 0) << automatic.err;
+    out = read_wav(wav);
+    EXPECT_GE(out.frames, 44100 + 22050);
+    EXPECT_LE(out.frames, 44100 + 30 * 44100);
+    EXPECT_THAT(automatic.out, Not(HasSubstr("-inf")));
+}
+
+TEST_F(RenderCommand, StateOptionsApplyInCommandLineOrder) {
+    const auto preset = folder / "gain.fxp";
+    ASSERT_EQ(render_with_instrument({"--set", "Gain=0.8", "--save-preset", preset.string()}).exit_code, 0);
+
+    const auto list = [&](std::vector<std::string> arguments) {
+        arguments.push_back("--list-params");
+        const auto result = render_with_instrument(arguments);
+        EXPECT_EQ(result.exit_code, 0) << result.err;
+        return result.out;
+    };
+    EXPECT_THAT(list({"--set-value", "0=0.2", "--preset", preset.string()}), ContainsRegex("Gain +0\\.800000"));
+    EXPECT_THAT(list({"--preset", preset.string(), "--set-value", "0=0.2"}), ContainsRegex("Gain +0\\.200000"));
+    EXPECT_THAT(list({"--set", "gain=0.3", "--set", "Mode=Hard"}),
+                AllOf(ContainsRegex("Gain +0\\.300000"), ContainsRegex("Mode +Hard")));
+    // Each program keeps its own values: program 2 has Spare 0.5.
+    EXPECT_THAT(list({"--program", "2", "--set-value", "Gain=0.1"}),
+                AllOf(ContainsRegex("Spare +0\\.500000"), ContainsRegex("Gain +0\\.100000")));
+}
+
+// Saves, loads into a fresh plug-in, saves again: the state read back must be the same.
+TEST_F(RenderCommand, SavedPresetsAndBanksLoadBackToTheSameState) {
+    struct Case {
+        const char* what;
+        std::string plugin;
+        std::string mode;
+        std::vector<std::string> setup;
+        bool chunk_form;
+    };
+    const std::vector<Case> cases = {
+        {"parameters", kTestInstrument, "", {"--program", "1", "--set", "Gain=0.125", "--program-name", "Soft keys"},
+         false},
+        {"chunks", kTestInstrument, "chunks", {"--program", "3", "--set", "Decay=0.5", "--program-name", "Pluck"},
+         true},
+        {"amsynth", kAmsynth, "", {"--program", "3", "--set-value", "0=0.25"}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto env = instrument_env(c.mode);
+        const auto run = [&](std::vector<std::string> arguments) {
+            arguments.insert(arguments.begin(), {"--plugin", c.plugin});
+            const auto result = run_render(arguments, env);
+            EXPECT_EQ(result.exit_code, 0) << result.err;
+        };
+        std::vector<std::string> save = c.setup;
+        save.insert(save.end(), {"--save-preset", (folder / "a.fxp").string(), "--save-bank", (folder / "a.fxb").string()});
+        run(save);
+        run({"--preset", (folder / "a.fxp").string(), "--save-preset", (folder / "b.fxp").string()});
+        run({"--bank", (folder / "a.fxb").string(), "--save-bank", (folder / "b.fxb").string()});
+
+        const ProgramFile first = decode_program_file(read_bytes(folder / "a.fxp"));
+        const ProgramFile second = decode_program_file(read_bytes(folder / "b.fxp"));
+        EXPECT_EQ(first.chunk_form, c.chunk_form);
+        EXPECT_EQ(second.chunk, first.chunk);
+        EXPECT_EQ(second.parameters, first.parameters);
+        const BankFile first_bank = decode_bank_file(read_bytes(folder / "a.fxb"));
+        const BankFile second_bank = decode_bank_file(read_bytes(folder / "b.fxb"));
+        EXPECT_EQ(first_bank.chunk_form, c.chunk_form);
+        EXPECT_EQ(second_bank.chunk, first_bank.chunk);
+        if (!c.chunk_form) {
+            EXPECT_EQ(second_bank.current_program, 1);
+        }
+        ASSERT_EQ(second_bank.programs.size(), first_bank.programs.size());
+        for (std::size_t p = 0; p < first_bank.programs.size(); ++p) {
+            EXPECT_EQ(second_bank.programs[p].name, first_bank.programs[p].name);
+            EXPECT_EQ(second_bank.programs[p].parameters, first_bank.programs[p].parameters);
+        }
+        if (c.plugin == kTestInstrument) {
+            // Our instrument keeps program names, so the files are identical byte for byte
+            // (but for the current program of a chunk bank, which is up to the plug-in).
+            EXPECT_EQ(read_bytes(folder / "b.fxp"), read_bytes(folder / "a.fxp"));
+            if (!c.chunk_form) {
+                EXPECT_EQ(read_bytes(folder / "b.fxb"), read_bytes(folder / "a.fxb"));
+            }
+            EXPECT_EQ(first.name, c.chunk_form ? "Pluck" : "Soft keys");
+        }
+    }
+}
+
+TEST_F(RenderCommand, PresetsOfAnotherPluginNeedForce) {
+    ProgramFile foreign;
+    foreign.fx_id = 0x616D7379; // amsynth's
+    foreign.num_params = 4;
+    foreign.parameters = {0.75f, 0.9f, 1.0f, 0.0f};
+    write_file(folder / "foreign.fxp", encode_program_file(foreign));
+    const auto refused = render_with_instrument({"--preset", (folder / "foreign.fxp").string(), "--list-params"});
+    EXPECT_NE(refused.exit_code, 0);
+    EXPECT_THAT(refused.err, HasSubstr("belongs to another plug-in (fxID 'amsy'"));
+    EXPECT_THAT(refused.err, HasSubstr("--force"));
+    const auto forced =
+        render_with_instrument({"--preset", (folder / "foreign.fxp").string(), "--force", "--list-params"});
+    EXPECT_EQ(forced.exit_code, 0) << forced.err;
+    EXPECT_THAT(forced.out, HasSubstr("0.750000"));
+}
+
+TEST_F(RenderCommand, HelpDocumentsEveryOption) {
+    const auto result = run_render({"--help"});
+    EXPECT_EQ(result.exit_code, 0);
+    for (const char* option : {"INPUT", "--output", "--plugin", "--rate", "--block", "--format", "--tail", "--preset",
+                               "--bank", "--program", "--program-name", "--set", "--set-value", "--force",
+                               "--save-preset", "--save-bank", "--list-params", "--quiet", "--version"})
+        EXPECT_THAT(result.out, HasSubstr(option));
+}
+
+struct ErrorCase {
+    const char* what;
+    std::vector<std::string> arguments; // {midi}, {wav}, {folder} are replaced
+    std::string mode;
+    std::string message;
+};
+
+class RenderErrors : public RenderCommand, public ::testing::WithParamInterface<ErrorCase> {};
+
+TEST_P(RenderErrors, FailWithOneLineAndLeaveNoOutput) {
+    const auto good = write_midi(midi_file(0, 480, {track(concat({note_on(0, 60), note_off(480, 60)}))}));
+    write_file(folder / "text.txt", {'h', 'e', 'l', 'l', 'o', '\n'});
+    const Bytes full = read_bytes(good);
+    write_file(folder / "cut.mid", Bytes(full.begin(), full.end() - 3));
+    BankFile bank;
+    bank.fx_id = 0x51527469;
+    write_file(folder / "bank.fxb", encode_bank_file(bank));
+    write_file(wav, {'o', 'l', 'd'}); // an earlier render that a failure must not touch
+    const auto before = folder.entries();
+
+    std::vector<std::string> arguments;
+    for (std::string argument : GetParam().arguments) {
+        for (const auto& [key, value] : std::vector<std::pair<std::string, std::string>>{
+                 {"{midi}", good.string()}, {"{wav}", wav.string()}, {"{folder}", folder.path().string()},
+                 {"{instrument}", kTestInstrument.string()}})
+            if (const auto at = argument.find(key); at != std::string::npos) argument.replace(at, key.size(), value);
+        arguments.push_back(argument);
+    }
+    const auto result = run_render(arguments, instrument_env(GetParam().mode));
+    EXPECT_NE(result.exit_code, 0);
+    EXPECT_LT(result.exit_code, 128) << "crashed: " << result.err;
+    EXPECT_THAT(result.err, HasSubstr(GetParam().message));
+    EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
+    EXPECT_THAT(result.err, StartsWith("quenmira-render: "));
+    EXPECT_EQ(read_bytes(wav), (Bytes{'o', 'l', 'd'}));
+    auto after = folder.entries();
+    std::erase(after, log.filename().string());
+    EXPECT_THAT(after, UnorderedElementsAreArray(before)) << "a temporary file was left behind";
+}
+
+const std::string I = "{instrument}";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RenderErrors,
+    ::testing::Values(
+        ErrorCase{"missing_midi", {"{folder}/none.mid", "-o", "{wav}", "--plugin", I}, "", "cannot open MIDI file"},
+        ErrorCase{"midi_is_folder", {"{folder}", "-o", "{wav}", "--plugin", I}, "", "cannot open MIDI file"},
+        ErrorCase{"not_midi", {"{folder}/text.txt", "-o", "{wav}", "--plugin", I}, "", "not a standard MIDI file"},
+        ErrorCase{"truncated_midi", {"{folder}/cut.mid", "-o", "{wav}", "--plugin", I}, "", "truncated MIDI file"},
+        ErrorCase{"no_output_named", {"{midi}", "--plugin", I}, "", "no output file"},
+        ErrorCase{"output_folder_missing", {"{midi}", "-o", "{folder}/no/such/out.wav", "--plugin", I}, "",
+                  "cannot write"},
+        ErrorCase{"missing_plugin", {"{midi}", "-o", "{wav}", "--plugin", "{folder}/none.so"}, "", "no such file"},
+        ErrorCase{"plugin_not_a_library", {"{midi}", "-o", "{wav}", "--plugin", "{folder}/text.txt"}, "",
+                  "cannot load plug-in"},
+        ErrorCase{"no_entry_point", {"{midi}", "-o", "{wav}", "--plugin", "/lib/x86_64-linux-gnu/libm.so.6"}, "",
+                  "no VSTPluginMain entry point"},
+        ErrorCase{"null_effect", {"{midi}", "-o", "{wav}", "--plugin", I}, "null", "entry point returned null"},
+        ErrorCase{"bad_magic", {"{midi}", "-o", "{wav}", "--plugin", I}, "bad-magic", "wrong magic number"},
+        ErrorCase{"not_a_synth", {"{midi}", "-o", "{wav}", "--plugin", I}, "effect", "is not an instrument"},
+        ErrorCase{"no_outputs", {"{midi}", "-o", "{wav}", "--plugin", I}, "no-outputs", "no audio outputs"},
+        ErrorCase{"bank_as_preset", {"{midi}", "-o", "{wav}", "--plugin", I, "--preset", "{folder}/bank.fxb"}, "",
+                  "is a bank file; load it with --bank"},
+        ErrorCase{"raw_chunk_without_chunks",
+                  {"{midi}", "-o", "{wav}", "--plugin", I, "--preset", "{folder}/text.txt"}, "",
+                  "does not take chunks"},
+        ErrorCase{"missing_preset", {"{midi}", "-o", "{wav}", "--plugin", I, "--bank", "{folder}/none.fxb"}, "",
+                  "cannot open bank file"},
+        ErrorCase{"unknown_parameter", {"{midi}", "-o", "{wav}", "--plugin", I, "--set", "Volume=1"}, "",
+                  "unknown parameter 'Volume'"},
+        ErrorCase{"refused_text", {"{midi}", "-o", "{wav}", "--plugin", I, "--set", "Mode=Loud"}, "",
+                  "refused the text 'Loud' for parameter 'Mode'"},
+        ErrorCase{"no_equals", {"{midi}", "-o", "{wav}", "--plugin", I, "--set", "Gain"}, "", "expects NAME=VALUE"},
+        ErrorCase{"value_out_of_range", {"{midi}", "-o", "{wav}", "--plugin", I, "--set-value", "0=1.5"}, "",
+                  "value from 0 to 1"},
+        ErrorCase{"index_out_of_range", {"{midi}", "-o", "{wav}", "--plugin", I, "--set-value", "4=0.5"}, "",
+                  "parameter index 4 does not exist"},
+        ErrorCase{"program_out_of_range", {"{midi}", "-o", "{wav}", "--plugin", I, "--program", "4"}, "",
+                  "program 4 does not exist"},
+        ErrorCase{"program_name_too_long",
+                  {"{midi}", "-o", "{wav}", "--plugin", I, "--program-name", "a name that is far too long"}, "",
+                  "longer than 24 bytes"},
+        ErrorCase{"bad_block_size", {"{midi}", "-o", "{wav}", "--plugin", I, "--block", "0"}, "", "--block"},
+        ErrorCase{"bad_format", {"{midi}", "-o", "{wav}", "--plugin", I, "--format", "mp3"}, "", "--format"},
+        ErrorCase{"nothing_to_do", {"--plugin", I}, "", "nothing to do"}),
+    [](const auto& info) { return std::string(info.param.what); });
+
+} // namespace
+} // namespace quenmira::render
