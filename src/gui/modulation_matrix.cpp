@@ -255,6 +255,15 @@ std::optional<Message> ModulationMatrix::on_event(const toolkit::Event& event, t
         return std::nullopt;
     }
     const toolkit::Point position{event.position.x - bounds.x, event.position.y - bounds.y};
+    if (event.kind == Kind::CursorMoved) {
+        // Every square keeps the position, also when a circle or an earlier
+        // square ends the handling of this move, so that a press never tests
+        // a stale position (which would miss the square under the pointer or
+        // start a second drag).
+        for (OperatorBox& box : operator_boxes_) {
+            box.last_cursor_position = position;
+        }
+    }
     std::optional<Message> emitted;
     if (modulation_boxes_handle(event, position, emitted)) {
         return emitted;
@@ -295,12 +304,6 @@ std::optional<Message> ModulationMatrix::operator_boxes_handle(const toolkit::Ev
                                                                toolkit::Point position) {
     using Kind = toolkit::Event::Kind;
     const bool left = event.button == toolkit::MouseButton::Left;
-    if (event.kind == Kind::CursorMoved) {
-        // Every box keeps the position, so a press never acts on a stale one.
-        for (OperatorBox& box : operator_boxes_) {
-            box.last_cursor_position = position;
-        }
-    }
     for (OperatorBox& box : operator_boxes_) {
         const bool over = box.square.contains(box.last_cursor_position);
         if (event.kind == Kind::CursorMoved) {

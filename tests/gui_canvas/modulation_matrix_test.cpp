@@ -254,6 +254,26 @@ TEST(ModulationMatrixEvents, DraggingASquareChangesItsVolumeByOnePer100Units) {
     EXPECT_TRUE(sim.move_to({square.x, square.y + 20.0f}).empty());
 }
 
+TEST(ModulationMatrixEvents, ASquareCanBeGrabbedRightAfterTheCircleAboveIt) {
+    ModulationMatrixValues values;
+    values.volumes[2] = 0.5;
+    ModulationMatrix m(values);
+    auto sim = testing::simulate(m);
+    const Point square = at(m.operator_boxes()[2].centre);
+    const Point circle = at(modulation_box_rectangle(3, 2).center()); // 21 units above
+    // The move onto the circle is taken by the circle's hover and the move
+    // back by its unhover; the square must still see where the pointer is.
+    sim.move_to(circle);
+    sim.press(square);
+    EXPECT_EQ(m.operator_boxes()[2].status, OperatorBoxStatus::Dragging);
+    // A drag across the circle: that one move only hovers it, the next one
+    // sends the volume for the pointer's position.
+    EXPECT_TRUE(sim.move_to(circle).empty());
+    const auto sent = sim.move_to({circle.x, circle.y - 5.0f});
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_NEAR(as_set_parameter(sent[0])->value, 0.76, 1e-6);
+}
+
 TEST(ModulationMatrixEvents, OnlyTheSquareUnderThePointerStartsADrag) {
     ModulationMatrix m{ModulationMatrixValues{}};
     auto sim = testing::simulate(m);
