@@ -84,8 +84,24 @@ struct Demo {
 TEST(DemoRender, RendersEveryElementIntoAPng)
 {
     Demo demo;
-    const tk::Size window{420, 260};
+    const tk::Size window{520, 260};
     const auto path = tk::artifact_path("toolkit_demo.png");
     ASSERT_TRUE(tk::render_to_png(demo.view(), window, 2.0f, path));
     EXPECT_TRUE(std::filesystem::exists(path));
+}
+
+TEST(DemoRender, DrawsTheOpenMenuOverTheTree)
+{
+    Demo demo;
+    tk::Simulator<Msg> sim([&demo] { return demo.view(); }, {520, 260});
+    sim.click({330, 33});
+    ASSERT_TRUE(demo.picks.is_open());
+    const auto menu = *sim.user_interface().menu_bounds();
+    sim.move_to({menu.x + 20, menu.y + 1 + 24 * 2 + 12});   // hover the third entry
+    const auto image = sim.render(2.0f);
+    ASSERT_TRUE(image.write_png(tk::artifact_path("toolkit_demo_menu.png")));
+    const tk::Color lit = image.at({menu.right() - 4, menu.y + 1 + 24 * 2 + 12});
+    EXPECT_NEAR(lit.r, 0.4f, 0.01f) << "the entry under the pointer has the selected background";
+    const tk::Color chosen = image.at({menu.right() - 4, menu.y + 1 + 24 + 12});
+    EXPECT_NEAR(chosen.r, 0.87f, 0.01f) << "while the pointer is elsewhere the chosen entry is not lit";
 }
