@@ -44,7 +44,8 @@ cmake --build "$root/build" -j"$jobs"
 echo "=== main tests"
 (cd "$root/build" && ctest --output-on-failure -j"$jobs")
 
-export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:fast_unwind_on_malloc=0
+export LSAN_OPTIONS=suppressions=$root/tests/lsan.supp
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 build_and_test sanitize -- -DQUENMIRA_SANITIZE=address,undefined -DQUENMIRA_BENCH=OFF
 

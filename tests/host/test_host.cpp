@@ -14,6 +14,14 @@ std::mutex registry_mutex;
 std::map<vst2::AEffect*, TestHost*> hosts_by_effect;
 thread_local TestHost* loading_host = nullptr;
 
+// Under AddressSanitizer a closed plug-in stays mapped, so that a leak report can
+// name the plug-in's code instead of an unknown module.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr int keep_mapped = RTLD_NODELETE;
+#else
+constexpr int keep_mapped = 0;
+#endif
+
 } // namespace
 
 TestHost::TestHost() = default;
@@ -37,7 +45,7 @@ void TestHost::set_tempo(std::optional<double> tempo)
 bool TestHost::load(const std::string& path)
 {
     unload();
-    library_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    library_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL | keep_mapped);
     if (library_ == nullptr) {
         const char* message = dlerror();
         error_ = message ? message : "dlopen failed";

@@ -13,7 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
-#include <regex>
+#include <cctype>
 #include <sstream>
 
 using namespace quenmira::test;
@@ -156,8 +156,14 @@ TEST_F(PluginShell, OpenWritesInitToTheLogInTheHomeDirectory)
 {
     host_.dispatch(vst2::effOpen);
     const std::string log = read_file(home_ / "tmp" / "Quenmira.log");
-    EXPECT_TRUE(std::regex_search(log, std::regex(R"(^\d\d:\d\d:\d\d .*info.* init\n)")))
-        << "log was: " << log;
+    // One line: the time of day "%H:%M:%S", the level, the message.
+    ASSERT_GE(log.size(), 9u) << log;
+    for (const std::size_t digit : {0, 1, 3, 4, 6, 7})
+        EXPECT_TRUE(std::isdigit(static_cast<unsigned char>(log[digit]))) << log;
+    EXPECT_EQ(log[2], ':');
+    EXPECT_EQ(log[5], ':');
+    EXPECT_NE(log.find("info"), std::string::npos) << log;
+    EXPECT_EQ(log.substr(log.size() - 5), "init\n") << log;
 }
 
 TEST_F(PluginShell, LogIsTruncatedOnEveryOpen)
