@@ -31,8 +31,9 @@ TEST(MidiFile, RunningStatusContinuesAcrossMessagesAndMetaEvents) {
                           0x05, 7,       // running program change
                           0x00, 0xE0, 0x00, 0x40};
     const MidiFile midi = parse_midi_file(midi_file(0, 96, {track(events)}));
+    // The note-on with velocity 0 arrives as the note-off it means.
     EXPECT_THAT(flatten(midi), ElementsAre(std::tuple(0u, 0x90, 60, 100), std::tuple(16u, 0x90, 64, 90),
-                                           std::tuple(32u, 0x90, 60, 0), std::tuple(32u, 0xC1, 5, 0),
+                                           std::tuple(32u, 0x80, 60, 0), std::tuple(32u, 0xC1, 5, 0),
                                            std::tuple(37u, 0xC1, 7, 0), std::tuple(37u, 0xE0, 0, 0x40)));
     EXPECT_EQ(midi.timing.ticks_per_quarter, 96);
     EXPECT_EQ(midi.end_tick, 37u);

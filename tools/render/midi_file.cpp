@@ -124,6 +124,10 @@ TrackContent read_track(std::span<const std::uint8_t> chunk, int track_number) {
             if (channel_data_size(status) == 2) message.data2 = reader.byte();
             if ((message.data1 | message.data2) & 0x80)
                 throw RenderError("invalid MIDI file: " + what + " has a status byte where data was expected");
+            // A note-on with velocity 0 means note-off; files use it to stay in running
+            // status. It is sent as the note-off it stands for, as DAWs do on import,
+            // since not every instrument reads it as one.
+            if ((status & 0xF0) == 0x90 && message.data2 == 0) message.status = static_cast<std::uint8_t>(0x80 | (status & 0x0F));
             track.messages.push_back(message);
         } else if (status == 0xFF) {
             read_meta_event(reader, tick, track, ended, what);

@@ -9,7 +9,8 @@
 namespace quenmira::render {
 
 // A channel message (note, controller, program, pressure, pitch bend), as it travels
-// to the plug-in: status byte and up to two data bytes (unused bytes are 0).
+// to the plug-in: status byte and up to two data bytes (unused bytes are 0). A note-on
+// with velocity 0 is read as the note-off it means (status 0x8n, velocity 0).
 struct MidiMessage {
     std::uint64_t tick = 0;
     std::uint8_t status = 0;
