@@ -1,0 +1,35 @@
+#pragma once
+// The exchange form of presets: plain records built fresh for every chunk written
+// or read, and their JSON text.
+#include <string>
+#include <vector>
+
+namespace quenmira {
+
+struct Preset;
+
+struct ParameterRecord {
+    std::string name;        // display name when written; ignored when read
+    std::string value_float; // the sync value as decimal text; the only field read
+    std::string value_text;  // display text when written; ignored when read
+};
+
+struct PresetRecord {
+    std::string name;
+    std::vector<ParameterRecord> parameters; // catalogue order
+};
+
+struct BankRecord {
+    std::vector<PresetRecord> presets; // slot order
+};
+
+// A snapshot of the preset: its name, and every parameter's name, value (flag
+// masked off) and display text of that value.
+PresetRecord preset_record(const Preset& preset);
+
+// Pretty JSON: two-space indent, ": " after keys, members in field order, UTF-8
+// as itself, no trailing line feed.
+std::string record_json(const PresetRecord& record);
+std::string record_json(const BankRecord& record);
+
+} // namespace quenmira

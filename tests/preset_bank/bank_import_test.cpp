@@ -1,0 +1,244 @@
+// Loading preset and bank chunks into the bank: what is taken, what is kept,
+// and that a failed load changes nothing.
+#include "bank_test_support.hpp"
+
+#include "parameters/parameter_catalogue.hpp"
+#include "plugin/log/log.hpp"
+#include "preset_bank/chunk_header.hpp"
+#include "preset_bank/preset_records.hpp"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace quenmira {
+namespace {
+
+using ::testing::HasSubstr;
+using ::testing::Not;
+using testing::drained_state;
+
+std::span<const char> bytes_of(const std::string& text)
+{
+    return {text.data(), text.size()};
+}
+
+// A preset record in JSON whose parameter i holds value(i), for `count` parameters.
+template <typename Value>
+std::string preset_json(const std::string& name, std::size_t count, Value value)
+{
+    PresetRecord record{name, {}};
+    for (std::size_t i = 0; i < count; ++i)
+        record.parameters.push_back({"p", value(i), "t"});
+    return record_json(record);
+}
+
+std::string bank_json(std::size_t presets, std::size_t parameters)
+{
+    std::string json = "{\"presets\": [";
+    for (std::size_t slot = 0; slot < presets; ++slot) {
+        json += (slot > 0 ? ", " : "") +
+                preset_json("P" + std::to_string(slot), parameters, [&](std::size_t i) {
+                    return std::to_string(static_cast<double>(slot + i) / 1000.0);
+                });
+    }
+    return json + "]}";
+}
+
+// Everything a load could change, to compare before and after a failed one.
+std::string bank_state(SyncState& state)
+{
+    std::ostringstream out;
+    out << state.program() << '\n' << std::string(state.get_chunk(false).data(), state.get_chunk(false).size());
+    for (std::size_t slot = 0; slot < PresetBank::preset_count; ++slot) {
+        for (const SyncParameter& parameter : state.bank.preset(slot).parameters)
+            out << parameter.value.load_bits() << ' ';
+    }
+    return out.str();
+}
+
+// Captures the log of one scope in a temporary home directory.
+class LogCapture {
+public:
+    LogCapture()
+    {
+        home_ = std::filesystem::temp_directory_path() / ("quenmira-bank-log-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(home_);
+        if (const char* home = std::getenv("HOME"))
+            old_home_ = home;
+        ::setenv("HOME", home_.c_str(), 1);
+        log::open();
+    }
+    ~LogCapture()
+    {
+        log::close();
+        if (old_home_)
+            ::setenv("HOME", old_home_->c_str(), 1);
+        std::filesystem::remove_all(home_);
+    }
+    std::string text()
+    {
+        log::close();
+        std::ifstream file(home_ / "tmp" / "Quenmira.log");
+        std::stringstream content;
+        content << file.rdbuf();
+        return content.str();
+    }
+
+private:
+    std::filesystem::path home_;
+    std::optional<std::string> old_home_;
+};
+
+TEST(BankImport, ThreePresetsFillTheFirstSlotsAndDefaultsTheRest)
+{
+    auto state = drained_state();
+    state->set_program(9);
+    state->set_program_name("Renamed");
+    state->bank.set_parameter_from_editor(2, 0.9);
+    ASSERT_TRUE(state->set_chunk(bytes_of(std::string(chunk_header) + bank_json(3, parameter_count)), false));
+
+    EXPECT_EQ(state->program(), 0);
+    EXPECT_EQ(state->program_name(0), "P0");
+    EXPECT_EQ(state->program_name(2), "P2");
+    EXPECT_EQ(state->bank.preset(2).parameters[5].value.get(), 0.007);
+    const SyncParameterList defaults = create_parameters();
+    for (std::size_t slot = 3; slot < PresetBank::preset_count; ++slot) {
+        EXPECT_EQ(state->program_name(static_cast<std::int64_t>(slot)), numbered_preset_name(slot));
+        for (std::size_t i = 0; i < parameter_count; ++i)
+            ASSERT_EQ(state->bank.preset(slot).parameters[i].value.get(), defaults[i].value.get()) << slot;
+    }
+    EXPECT_EQ(state->program_name(9), "010");
+    EXPECT_TRUE(state->bank.take_preset_list_changed());
+    ParameterChanges changes;
+    ASSERT_TRUE(state->bank.get_changed_parameters_from_processing(changes));
+    EXPECT_EQ(testing::present_indices(changes).size(), parameter_count);
+    EXPECT_EQ(changes[5], 0.005);
+}
+
+TEST(BankImport, PresetsBeyond128AreIgnored)
+{
+    auto state = drained_state();
+    ASSERT_TRUE(state->set_chunk(bytes_of(bank_json(130, 2)), false));
+    EXPECT_EQ(state->program_name(127), "P127");
+}
+
+TEST(BankImport, ShortPresetsKeepTheirOtherValues)
+{
+    auto state = drained_state();
+    state->set_parameter(64, 0.75f);
+    ASSERT_TRUE(state->set_chunk(bytes_of(bank_json(1, 59)), false));
+    EXPECT_EQ(state->bank.preset(0).parameters[58].value.get(), 0.058);
+    EXPECT_EQ(state->bank.preset(0).parameters[64].value.get(), 0.75);
+}
+
+TEST(BankImport, ExtraParametersAreIgnored)
+{
+    auto state = drained_state();
+    const std::string chunk = preset_json("Long", 100, [](std::size_t i) { return i == 99 ? "abc" : "0.5"; });
+    // The reader checks every value text, used or not.
+    EXPECT_FALSE(state->set_chunk(bytes_of(chunk), true));
+    ASSERT_TRUE(state->set_chunk(bytes_of(preset_json("Long", 100, [](std::size_t) { return "0.5"; })), true));
+    EXPECT_EQ(state->current_program_name(), "Long");
+}
+
+TEST(BankImport, LoadedValuesAreClampedIntoTheNormalRange)
+{
+    struct Case {
+        const char* text;
+        double value;
+    };
+    const Case cases[] = {{"1.5", 1.0}, {"-0.25", 0.0}, {"-0", 0.0}, {"1e-400", 0.0}, {"0.5e0", 0.5}, {"+1", 1.0}};
+    auto state = drained_state();
+    const std::string chunk = preset_json("Clamp", std::size(cases), [&](std::size_t i) { return cases[i].text; });
+    ASSERT_TRUE(state->set_chunk(bytes_of(chunk), true));
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const std::uint64_t bits = state->bank.current_preset().parameters[i].value.load_bits();
+        EXPECT_TRUE(AtomicParameterValue::is_pending(bits)) << cases[i].text;
+        EXPECT_EQ(bits & AtomicParameterValue::value_mask, std::bit_cast<std::uint64_t>(cases[i].value))
+            << cases[i].text;
+    }
+}
+
+TEST(BankImport, PlainJsonAndJunkBeforeTheHeaderLoad)
+{
+    const std::string json = preset_json("Plain", 1, [](std::size_t) { return "0.25"; });
+    for (const std::string& chunk : {json, std::string(chunk_header) + json,
+                                     "\x7F junk \n\n|" + std::string(chunk_header) + json}) {
+        auto state = drained_state();
+        ASSERT_TRUE(state->set_chunk(bytes_of(chunk), true)) << chunk;
+        EXPECT_EQ(state->current_program_name(), "Plain");
+        EXPECT_EQ(state->get_parameter(0), 0.25f);
+    }
+}
+
+TEST(BankImport, FailedLoadsChangeNothing)
+{
+    const std::string other_header = "\n\n| vst2 preset data below | format version: 3 |\n\n";
+    const std::string preset = preset_json("P", 3, [](std::size_t) { return "0.25"; });
+    const std::string bank = bank_json(3, 3);
+    std::string invalid_value_bank = bank_json(3, 3);
+    invalid_value_bank.replace(invalid_value_bank.rfind("0.004"), 5, "x.004");
+    struct Case {
+        std::string chunk;
+        bool preset_only;
+    };
+    const Case cases[] = {
+        {"", true},
+        {"", false},
+        {std::string(chunk_header), true},
+        {std::string(chunk_header), false},
+        {other_header + preset, true},
+        {other_header + bank, false},
+        {std::string(chunk_header) + bank, true},   // a bank is not a preset
+        {std::string(chunk_header) + preset, false}, // nor a preset a bank
+        {std::string(chunk_header) + invalid_value_bank, false},
+        {std::string(chunk_header) + preset + " trailing", true},
+    };
+    for (const Case& c : cases) {
+        auto state = drained_state();
+        state->set_program(3);
+        state->set_program_name("Keep");
+        state->bank.set_parameter_from_editor(2, 0.125);
+        testing::drain(state->bank);
+        state->bank.take_preset_list_changed();
+        const std::string before = bank_state(*state);
+
+        EXPECT_FALSE(state->set_chunk(bytes_of(c.chunk), c.preset_only)) << c.chunk;
+        EXPECT_EQ(bank_state(*state), before) << c.chunk;
+        EXPECT_FALSE(state->bank.preset_list_changed()) << c.chunk;
+        ParameterChanges changes;
+        EXPECT_FALSE(state->bank.get_changed_parameters_from_processing(changes)) << c.chunk;
+        EXPECT_FALSE(state->bank.take_editor_changes(changes)) << c.chunk;
+    }
+}
+
+TEST(BankImport, FailedBankLoadIsLoggedAndFailedPresetLoadIsSilent)
+{
+    auto state = drained_state();
+    LogCapture capture;
+    EXPECT_FALSE(state->set_chunk(bytes_of(std::string(chunk_header)), true));
+    EXPECT_FALSE(state->set_chunk(bytes_of(std::string(chunk_header)), false));
+    const std::string log_text = capture.text();
+    EXPECT_THAT(log_text, HasSubstr("Couldn't load bank data: EOF while parsing a value at line 1 column 0"));
+    EXPECT_EQ(log_text.find("Couldn't"), log_text.rfind("Couldn't")) << log_text;
+}
+
+TEST(BankImport, RecordImportChecksEveryValueBeforeWriting)
+{
+    Preset preset{AtomicSharedString("Before")};
+    const PresetRecord record{"After", {{"a", "0.25", ""}, {"b", "0.x", ""}}};
+    EXPECT_FALSE(has_valid_values(record));
+    EXPECT_FALSE(preset.import_preset_record(record));
+    EXPECT_EQ(preset.name.load().view(), "Before");
+    EXPECT_EQ(preset.parameters[0].value.get(), 0.5);
+    EXPECT_FALSE(AtomicParameterValue::is_pending(preset.parameters[0].value.load_bits()));
+}
+
+} // namespace
+} // namespace quenmira

@@ -1,0 +1,175 @@
+// The bytes of preset and bank chunks, and what survives a round trip.
+#include "bank_test_support.hpp"
+
+#include "parameters/parameter_catalogue.hpp"
+#include "preset_bank/chunk_header.hpp"
+#include "preset_bank/number_text.hpp"
+
+#include <nlohmann/json.hpp>
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <string>
+
+namespace quenmira {
+namespace {
+
+using testing::drained_state;
+
+std::string as_text(const std::vector<char>& bytes)
+{
+    return {bytes.begin(), bytes.end()};
+}
+
+// A value for parameter i of slot k that is not a float and differs everywhere.
+double distinct_value(std::size_t slot, std::size_t index)
+{
+    return static_cast<double>((slot * 131 + index * 7) % 1009 + 1) / 1013.0;
+}
+
+std::uint64_t bits_of(const Preset& preset, std::size_t index)
+{
+    return std::bit_cast<std::uint64_t>(preset.parameters[index].value.get());
+}
+
+TEST(ChunkFormat, PresetChunkIsTheHeaderThenPrettyJson)
+{
+    auto state = drained_state();
+    ASSERT_NE(state, nullptr);
+    const std::string chunk = as_text(state->get_chunk(true));
+    const std::string expected_start = std::string(chunk_header) +
+                                       "{\n"
+                                       "  \"name\": \"001\",\n"
+                                       "  \"parameters\": [\n"
+                                       "    {\n"
+                                       "      \"name\": \"Master volume\",\n"
+                                       "      \"value_float\": \"0.5\",\n"
+                                       "      \"value_text\": \"0.00 dB\"\n"
+                                       "    },\n"
+                                       "    {\n"
+                                       "      \"name\": \"Master frequency\",\n"
+                                       "      \"value_float\": \"0.5454545454545455\",\n"
+                                       "      \"value_text\": \"440.00 Hz\"\n"
+                                       "    },\n";
+    EXPECT_EQ(chunk.substr(0, expected_start.size()), expected_start);
+    const std::string expected_end = "      \"name\": \"LFO 4 amount\",\n"
+                                     "      \"value_float\": \"0.5\",\n"
+                                     "      \"value_text\": \"0.0000\"\n"
+                                     "    }\n"
+                                     "  ]\n"
+                                     "}";
+    ASSERT_GE(chunk.size(), expected_end.size());
+    EXPECT_EQ(chunk.substr(chunk.size() - expected_end.size()), expected_end);
+}
+
+TEST(ChunkFormat, FreshBankChunkHoldsEveryPresetWithCurrentDisplayTexts)
+{
+    auto state = drained_state();
+    state->set_program(4);
+    state->set_parameter(64, 0.75f);
+    const std::string chunk = as_text(state->get_chunk(false));
+    ASSERT_EQ(chunk.substr(0, chunk_header.size()), chunk_header);
+    EXPECT_EQ(chunk.substr(chunk_header.size(), 19), "{\n  \"presets\": [\n  ");
+
+    const nlohmann::json bank = nlohmann::json::parse(chunk.substr(chunk_header.size()));
+    ASSERT_EQ(bank.at("presets").size(), PresetBank::preset_count);
+    for (std::size_t slot = 0; slot < PresetBank::preset_count; ++slot) {
+        const nlohmann::json& preset = bank["presets"][slot];
+        const Preset& stored = state->bank.preset(slot);
+        EXPECT_EQ(preset.at("name"), stored.name.load().view());
+        ASSERT_EQ(preset.at("parameters").size(), parameter_count);
+        for (std::size_t i = 0; i < parameter_count; ++i) {
+            const SyncParameter& parameter = stored.parameters[i];
+            const nlohmann::json& record = preset["parameters"][i];
+            EXPECT_EQ(record.at("name"), parameter.name);
+            EXPECT_EQ(record.at("value_float"), number_text(parameter.value.get()));
+            EXPECT_EQ(record.at("value_text"), parameter.text_from_value(parameter.value.get()));
+        }
+    }
+    EXPECT_EQ(bank["presets"][4]["parameters"][64]["value_text"], "SQUARE");
+}
+
+TEST(ChunkFormat, NamesAreEscapedAsJsonWithUtf8Kept)
+{
+    auto state = drained_state();
+    state->set_program_name("q\"b\\s/l\nc\x01\x1F t\tr\rb\bf\f Gr\xC3\xBC\xC3\x9F" "e \xE2\x9C\x93");
+    const std::string chunk = as_text(state->get_chunk(true));
+    EXPECT_NE(chunk.find("  \"name\": \"q\\\"b\\\\s/l\\nc\\u0001\\u001f t\\tr\\rb\\bf\\f Gr\xC3\xBC\xC3\x9F"
+                         "e \xE2\x9C\x93\",\n"),
+              std::string::npos)
+        << chunk.substr(0, 120);
+}
+
+TEST(ChunkRoundTrip, PresetChunkRestoresValuesBitIdenticalAndTheName)
+{
+    auto state = drained_state();
+    state->set_program(7);
+    const std::string name = "Quote\" back\\ line\nfeed \x02 \xC3\xA9t\xC3\xA9 \xE6\x97\xA5";
+    state->set_program_name(name);
+    for (std::size_t i = 0; i < parameter_count; ++i)
+        state->bank.set_parameter_from_editor(i, distinct_value(7, i));
+    state->bank.set_parameter_from_editor(3, std::nextafter(1.0 / 3.0, 0.0));
+    state->bank.set_parameter_from_editor(5, std::numeric_limits<double>::denorm_min());
+    std::vector<std::uint64_t> before;
+    for (std::size_t i = 0; i < parameter_count; ++i)
+        before.push_back(bits_of(state->bank.current_preset(), i));
+    const std::vector<char> chunk = state->get_chunk(true);
+
+    state->set_program_name("other");
+    for (std::size_t i = 0; i < parameter_count; ++i)
+        state->bank.set_parameter_from_editor(i, 0.0);
+    testing::drain(state->bank);
+    state->bank.take_preset_list_changed();
+
+    ASSERT_TRUE(state->set_chunk(chunk, true));
+    EXPECT_EQ(state->current_program_name(), name);
+    for (std::size_t i = 0; i < parameter_count; ++i)
+        EXPECT_EQ(bits_of(state->bank.current_preset(), i), before[i]) << i;
+    EXPECT_EQ(state->program(), 7);
+    EXPECT_TRUE(state->bank.take_preset_list_changed());
+    ParameterChanges changes;
+    ASSERT_TRUE(state->bank.get_changed_parameters_from_processing(changes));
+    EXPECT_EQ(testing::present_indices(changes).size(), parameter_count);
+    ASSERT_TRUE(state->bank.take_editor_changes(changes));
+    EXPECT_EQ(testing::present_indices(changes).size(), parameter_count);
+}
+
+TEST(ChunkRoundTrip, BankChunkRestoresAllPresets)
+{
+    auto source = drained_state();
+    for (std::size_t slot = 0; slot < PresetBank::preset_count; ++slot) {
+        source->set_program(static_cast<std::int64_t>(slot));
+        source->set_program_name("Slot \xE2\x84\x96" + std::to_string(slot) + " \"x\"\\");
+        for (std::size_t i = 0; i < parameter_count; ++i)
+            source->bank.set_parameter_from_editor(i, distinct_value(slot, i));
+    }
+    source->set_program(93);
+    const std::vector<char> chunk = source->get_chunk(false);
+
+    auto target = drained_state();
+    target->set_program(12);
+    ASSERT_TRUE(target->set_chunk(chunk, false));
+    EXPECT_EQ(target->program(), 0);
+    for (std::size_t slot = 0; slot < PresetBank::preset_count; ++slot) {
+        const Preset& expected = source->bank.preset(slot);
+        const Preset& loaded = target->bank.preset(slot);
+        EXPECT_EQ(loaded.name.load().view(), expected.name.load().view());
+        for (std::size_t i = 0; i < parameter_count; ++i)
+            ASSERT_EQ(bits_of(loaded, i), bits_of(expected, i)) << slot << " / " << i;
+    }
+    EXPECT_EQ(as_text(target->get_chunk(false)), as_text(source->get_chunk(false)));
+}
+
+TEST(ChunkRoundTrip, ValuesTheHostStoredOutsideTheRangeComeBackClamped)
+{
+    auto state = drained_state();
+    state->set_parameter(2, 1.5f);
+    const std::vector<char> chunk = state->get_chunk(true);
+    EXPECT_NE(as_text(chunk).find("\"value_float\": \"1.5\""), std::string::npos);
+    ASSERT_TRUE(state->set_chunk(chunk, true));
+    EXPECT_EQ(state->get_parameter(2), 1.0f);
+}
+
+} // namespace
+} // namespace quenmira
