@@ -1,0 +1,47 @@
+// Host writes reach both the audio side and the editor through the change sets.
+#include "plugin/quenmira.hpp"
+#include "preset_bank/sync_state.hpp"
+
+#include <gtest/gtest.h>
+
+using namespace quenmira;
+
+namespace {
+
+std::vector<std::size_t> present(const ParameterChanges& changes)
+{
+    std::vector<std::size_t> indices;
+    for (std::size_t i = 0; i < changes.size(); ++i)
+        if (changes[i])
+            indices.push_back(i);
+    return indices;
+}
+
+} // namespace
+
+TEST(HostMarks, ASetParameterIsDeliveredOnceToTheAudioSideAndToTheEditor)
+{
+    auto plugin = Quenmira::create(std::nullopt, 7);
+    ASSERT_TRUE(plugin);
+    PresetBank& bank = plugin->sync().bank;
+    ParameterChanges changes{};
+    // The built-in bank marked everything: both readers see all 87 once.
+    ASSERT_TRUE(bank.get_changed_parameters_from_processing(changes));
+    EXPECT_EQ(present(changes).size(), 87u);
+    ASSERT_TRUE(bank.take_editor_changes(changes));
+    EXPECT_EQ(present(changes).size(), 87u);
+    EXPECT_FALSE(bank.get_changed_parameters_from_processing(changes)) << "indices 87..127 are dropped";
+
+    plugin->sync().set_parameter(3, 0.25f);
+    ASSERT_TRUE(bank.get_changed_parameters_from_processing(changes));
+    EXPECT_EQ(present(changes), std::vector<std::size_t>{3});
+    EXPECT_EQ(changes[3], 0.25);
+    ASSERT_TRUE(bank.take_editor_changes(changes));
+    EXPECT_EQ(present(changes), std::vector<std::size_t>{3});
+    EXPECT_FALSE(bank.get_changed_parameters_from_processing(changes)) << "delivered once";
+
+    plugin->sync().set_parameter(87, 0.5f);
+    plugin->sync().set_parameter(-1, 0.5f);
+    EXPECT_FALSE(bank.get_changed_parameters_from_processing(changes)) << "invalid indices mark nothing";
+    EXPECT_FALSE(bank.take_editor_changes(changes));
+}
