@@ -80,7 +80,7 @@ TEST_F(CanvasesInEditor, DraggingAHandleStoresBothValuesAndTheCurveFollows) {
     EXPECT_NEAR(e.values().decay_duration, expected_duration, 1e-6);
     EXPECT_NEAR(e.values().decay_end_value, 0.4, 1e-6);
     EXPECT_EQ(e.decay_handle().status, DraggerStatus::Normal);
-    ASSERT_TRUE(tk::render_to_png(*app, {924.0f, 812.0f}, 1.0f, tk::artifact_path("editor_after_drag.png")));
+    ASSERT_TRUE(tk::render_to_png(*app, {924.0f, 812.0f}, 1.0f, tk::artifact_path("editor_after_envelope_drag.png")));
 }
 
 TEST_F(CanvasesInEditor, ClickingACircleRoutesOperatorFour) {

@@ -140,6 +140,19 @@ TEST(EnvelopeEvents, BackgroundDragScrollsWithinTheRange) {
     EXPECT_FLOAT_EQ(e.offset(), 0.0f);
 }
 
+TEST(EnvelopeEvents, AHandleScrolledOutOfViewKeepsItsHitBox) {
+    Envelope e(0, {0.3f, 1.0f, 0.3f, 0.2f, 0.4f});
+    e.set_view(0.125f, -0.15f);
+    // The attack ends left of the canvas; its hit box stops at the left edge,
+    // under the mask, where nothing shows it.
+    ASSERT_LT(e.attack_handle().centre.x, 0.0f);
+    EXPECT_FLOAT_EQ(e.attack_handle().hit_box.x, 0.0f);
+    auto sim = testing::simulate(e);
+    sim.press(at({5.0f, e.attack_handle().centre.y + 2.0f}));
+    EXPECT_EQ(e.attack_handle().status, DraggerStatus::Dragging);
+    EXPECT_FALSE(e.background_drag().active);
+}
+
 TEST(EnvelopeEvents, PressOutsideTheCanvasDoesNothing) {
     Envelope e(0, spread);
     auto sim = testing::simulate(e);
