@@ -65,11 +65,19 @@ void AudioEngine::render_chunk(SyncState& sync) {
     time_ = clock.start_time + static_cast<double>(chunk_frames) * time_per_sample_;
 
     mix_ = StereoChunk{};
+    bool parameters_read = false;
     for (Voice& voice : voices_) {
-        if (voice.active) {
-            prepare_voice_chunk(voice, processing_parameters_, envelope_curve_, noise_, clock, voice_chunk_);
-            generator_->render_voice(voice_chunk_, mix_);
+        if (!voice.active) {
+            continue;
         }
+        // Reads advance the glides, so they are taken only in chunks a voice sounds in.
+        if (!parameters_read) {
+            chunk_parameters_ = read_chunk_parameters(processing_parameters_, clock.start_time);
+            parameters_read = true;
+        }
+        prepare_voice_chunk(voice, processing_parameters_, chunk_parameters_, envelope_curve_, noise_, clock,
+                            voice_chunk_);
+        generator_->render_voice(voice_chunk_, mix_);
     }
 
     for (std::size_t n = 0; n < chunk_frames; ++n) {

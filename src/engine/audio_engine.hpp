@@ -9,6 +9,7 @@
 #include "engine/noise_generator.hpp"
 #include "engine/voice.hpp"
 #include "engine/voice_chunk.hpp"
+#include "engine/voice_renderer.hpp"
 #include "parameters/processing_parameters.hpp"
 #include "preset_bank/preset_bank.hpp"
 #include "vst2/aeffect.hpp"
@@ -61,6 +62,7 @@ private:
     const AudioGen* generator_;
 
     ParameterChanges changes_{};
+    ChunkParameters chunk_parameters_{};
     VoiceChunk voice_chunk_{};
     StereoChunk mix_{};
     float rendered_[2][chunk_frames]{};  // the last chunk, left and right

@@ -11,73 +11,103 @@ namespace {
 
 using ModulationInput = double[chunk_frames][2];
 
-// [v0, v0, v1, v1] from the first (half 0) or [v2, v2, v3, v3] from the second half
-// of [v0, v1, v2, v3]: a per-frame value for both channels of two frames.
-template <int half>
-inline __m256d frame_pairs(__m256d v) {
-    const __m256d halves = _mm256_permute2f128_pd(v, v, half == 0 ? 0x00 : 0x11);
-    return _mm256_permute_pd(halves, 0b1100);
+// [v0, v0, v1, v1] from two consecutive values: a per-frame value for both
+// channels of two frames.
+inline __m256d load_frame_pair(const double* values) {
+    return _mm256_permute_pd(_mm256_broadcast_pd(reinterpret_cast<const __m128d*>(values)), 0b1100);
 }
 
+inline __m256d per_channel(const double (&values)[2]) { return _mm256_setr_pd(values[0], values[1], values[0], values[1]); }
+
+// One operator's values as registers, set up once per operator and chunk.
+struct OperatorRegisters {
+    explicit OperatorRegisters(const OperatorChunk& op, double voice_gain)
+        : gain(per_channel(op.gain)),
+          spread(per_channel(op.spread)),
+          volume(_mm256_set1_pd(op.volume)),
+          feedback(_mm256_set1_pd(op.feedback)),
+          modulation_index(_mm256_set1_pd(op.modulation_index)),
+          additive(_mm256_set1_pd(op.additive)),
+          sent_share(_mm256_set1_pd(1.0 - op.additive)),
+          voice_gain(_mm256_set1_pd(voice_gain)) {}
+
+    __m256d gain, spread, volume, feedback, modulation_index, additive, sent_share, voice_gain;
+};
+
 // Adds two frames of an operator to its target's modulation input and to the mix.
-inline void add_output(__m256d s, const OperatorChunk& op, std::size_t n, ModulationInput* target,
-                       StereoChunk& mix, double voice_gain) {
+inline void add_output(__m256d s, const OperatorRegisters& r, std::size_t n, ModulationInput* target, StereoChunk& mix) {
     if (target != nullptr) {
-        const __m256d sent = _mm256_mul_pd(s, _mm256_set1_pd(1.0 - op.additive));
-        _mm256_store_pd((*target)[n], _mm256_add_pd(_mm256_load_pd((*target)[n]), sent));
+        _mm256_store_pd((*target)[n], _mm256_add_pd(_mm256_load_pd((*target)[n]), _mm256_mul_pd(s, r.sent_share)));
     }
-    const __m256d heard = _mm256_mul_pd(_mm256_mul_pd(s, _mm256_set1_pd(op.additive)), _mm256_set1_pd(voice_gain));
+    const __m256d heard = _mm256_mul_pd(_mm256_mul_pd(s, r.additive), r.voice_gain);
     _mm256_store_pd(mix.frames[n], _mm256_add_pd(_mm256_load_pd(mix.frames[n]), heard));
 }
 
-void render_noise(const OperatorChunk& op, ModulationInput* target, StereoChunk& mix, double voice_gain) {
-    const __m256d gain = _mm256_setr_pd(op.gain[0], op.gain[1], op.gain[0], op.gain[1]);
-    const __m256d volume = _mm256_set1_pd(op.volume);
+void render_noise(const OperatorChunk& op, const OperatorRegisters& r, ModulationInput* target, StereoChunk& mix) {
+    alignas(32) double levels[chunk_frames];
     for (std::size_t n = 0; n < chunk_frames; n += 4) {
         const __m256d envelopes = _mm256_load_pd(&op.envelope[n]);
         const __m256d noise = _mm256_load_pd(&op.noise_samples[n]);
-        const __m256d levels = _mm256_mul_pd(_mm256_mul_pd(volume, envelopes), noise);
-        add_output(_mm256_mul_pd(frame_pairs<0>(levels), gain), op, n, target, mix, voice_gain);
-        add_output(_mm256_mul_pd(frame_pairs<1>(levels), gain), op, n + 2, target, mix, voice_gain);
+        _mm256_store_pd(&levels[n], _mm256_mul_pd(_mm256_mul_pd(r.volume, envelopes), noise));
+    }
+    for (std::size_t n = 0; n < chunk_frames; n += 2) {
+        add_output(_mm256_mul_pd(load_frame_pair(&levels[n]), r.gain), r, n, target, mix);
     }
 }
 
-template <int half>
-inline void render_sine_register(const OperatorChunk& op, const ModulationInput& input, ModulationInput* target,
-                                 StereoChunk& mix, double voice_gain, std::size_t group, __m256d angles,
-                                 __m256d feedback_sines) {
-    const std::size_t n = group + 2 * half;
-    const __m256d gain = _mm256_setr_pd(op.gain[0], op.gain[1], op.gain[0], op.gain[1]);
-    const __m256d spread = _mm256_setr_pd(op.spread[0], op.spread[1], op.spread[0], op.spread[1]);
-    const __m256d own = _mm256_load_pd(input[n]);
-    const __m256d other = _mm256_permute_pd(own, 0b0101);
-    const __m256d modulation = _mm256_add_pd(own, _mm256_mul_pd(other, spread));
-    const __m256d feedback_term = _mm256_mul_pd(frame_pairs<half>(feedback_sines), _mm256_set1_pd(op.feedback));
-    const __m256d phase_term = _mm256_mul_pd(_mm256_add_pd(feedback_term, modulation), _mm256_set1_pd(op.modulation_index));
-    const __m256d sine = Sleef_cinz_sind4_u35avx(_mm256_add_pd(phase_term, frame_pairs<half>(angles)));
-    const __m256d envelopes = frame_pairs<half>(_mm256_load_pd(&op.envelope[group]));
-    const __m256d s = _mm256_mul_pd(_mm256_mul_pd(_mm256_mul_pd(sine, _mm256_set1_pd(op.volume)), envelopes), gain);
-    add_output(s, op, n, target, mix, voice_gain);
-}
-
-// Frames are taken four at a time so that one call gives the feedback sine of both
-// registers; that sine is the same for the left and the right channel of a frame.
-void render_sine(const OperatorChunk& op, const ModulationInput& input, ModulationInput* target,
-                 StereoChunk& mix, double voice_gain) {
-    for (std::size_t group = 0; group < chunk_frames; group += 4) {
-        const bool audible_first = op.volume * op.envelope[group] > audible_threshold;
-        const bool audible_second = op.volume * op.envelope[group + 2] > audible_threshold;
-        if (!audible_first && !audible_second) {
-            continue;
+// The sine calls of an operator are made in one tight loop over its registers, with
+// the arguments prepared before and the outputs used after, so that no register
+// values have to survive a call. The feedback sine of a frame is the same for both
+// channels and is computed once, for four frames per call. Without input the
+// modulation term is 0 and adds nothing to a positive angle.
+template <bool has_input>
+void render_sine(const OperatorChunk& op, const OperatorRegisters& r, const ModulationInput& input,
+                 ModulationInput* target, StereoChunk& mix) {
+    constexpr std::size_t registers = chunk_frames / 2;
+    bool audible[registers];
+    bool any_audible = false;
+    for (std::size_t k = 0; k < registers; ++k) {
+        audible[k] = op.volume * op.envelope[2 * k] > audible_threshold;
+        any_audible = any_audible || audible[k];
+    }
+    if (!any_audible) {
+        return;
+    }
+    alignas(32) double angles[chunk_frames];
+    alignas(32) double feedback_sines[chunk_frames] = {};
+    const __m256d turn = _mm256_set1_pd(two_pi);
+    for (std::size_t n = 0; n < chunk_frames; n += 4) {
+        _mm256_store_pd(&angles[n], _mm256_mul_pd(turn, _mm256_load_pd(&op.phase[n])));
+    }
+    // sin(a) × 0 adds nothing to a positive angle, so without feedback it is skipped.
+    if (op.feedback != 0.0) {
+        for (std::size_t n = 0; n < chunk_frames; n += 4) {
+            if (audible[n / 2] || audible[n / 2 + 1]) {
+                _mm256_store_pd(&feedback_sines[n], Sleef_cinz_sind4_u35avx(_mm256_load_pd(&angles[n])));
+            }
         }
-        const __m256d angles = _mm256_mul_pd(_mm256_set1_pd(two_pi), _mm256_load_pd(&op.phase[group]));
-        // sin(a) × 0 adds nothing to a positive angle, so without feedback it is skipped.
-        const __m256d feedback_sines = op.feedback != 0.0 ? Sleef_cinz_sind4_u35avx(angles) : _mm256_setzero_pd();
-        if (audible_first) {
-            render_sine_register<0>(op, input, target, mix, voice_gain, group, angles, feedback_sines);
+    }
+    __m256d values[registers];
+    for (std::size_t k = 0; k < registers; ++k) {
+        const std::size_t n = 2 * k;
+        __m256d phase_term = _mm256_mul_pd(load_frame_pair(&feedback_sines[n]), r.feedback);
+        if constexpr (has_input) {
+            const __m256d own = _mm256_load_pd(input[n]);
+            const __m256d other = _mm256_permute_pd(own, 0b0101);
+            phase_term = _mm256_add_pd(phase_term, _mm256_add_pd(own, _mm256_mul_pd(other, r.spread)));
         }
-        if (audible_second) {
-            render_sine_register<1>(op, input, target, mix, voice_gain, group, angles, feedback_sines);
+        values[k] = _mm256_add_pd(_mm256_mul_pd(phase_term, r.modulation_index), load_frame_pair(&angles[n]));
+    }
+    for (std::size_t k = 0; k < registers; ++k) {
+        if (audible[k]) {
+            values[k] = Sleef_cinz_sind4_u35avx(values[k]);
+        }
+    }
+    for (std::size_t k = 0; k < registers; ++k) {
+        if (audible[k]) {
+            const __m256d envelopes = load_frame_pair(&op.envelope[2 * k]);
+            const __m256d s = _mm256_mul_pd(_mm256_mul_pd(_mm256_mul_pd(values[k], r.volume), envelopes), r.gain);
+            add_output(s, r, 2 * k, target, mix);
         }
     }
 }
@@ -87,7 +117,7 @@ void render_sine(const OperatorChunk& op, const ModulationInput& input, Modulati
 void Avx::render_voice(const VoiceChunk& voice, StereoChunk& mix) const {
     alignas(32) ModulationInput modulation[operator_count];
     for (std::size_t o = 0; o < operator_count; ++o) {
-        if (voice.operators[o].generate && !voice.operators[o].noise) {
+        if (voice.operators[o].receives_modulation) {
             __builtin_memset(modulation[o], 0, sizeof(modulation[o]));
         }
     }
@@ -96,11 +126,14 @@ void Avx::render_voice(const VoiceChunk& voice, StereoChunk& mix) const {
         if (!op.generate) {
             continue;
         }
+        const OperatorRegisters registers(op, voice.voice_gain);
         ModulationInput* target = op.target_listens ? &modulation[op.target] : nullptr;
         if (op.noise) {
-            render_noise(op, target, mix, voice.voice_gain);
+            render_noise(op, registers, target, mix);
+        } else if (op.receives_modulation) {
+            render_sine<true>(op, registers, modulation[o], target, mix);
         } else {
-            render_sine(op, modulation[o], target, mix, voice.voice_gain);
+            render_sine<false>(op, registers, modulation[o], target, mix);
         }
     }
 }

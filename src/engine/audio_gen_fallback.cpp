@@ -9,59 +9,87 @@ namespace {
 
 using ModulationInput = double[chunk_frames][2];
 
+// One operator's values as registers, set up once per operator and chunk.
+struct OperatorRegisters {
+    explicit OperatorRegisters(const OperatorChunk& op, double voice_gain)
+        : gain(_mm_setr_pd(op.gain[0], op.gain[1])),
+          spread(_mm_setr_pd(op.spread[0], op.spread[1])),
+          volume(_mm_set1_pd(op.volume)),
+          feedback(_mm_set1_pd(op.feedback)),
+          modulation_index(_mm_set1_pd(op.modulation_index)),
+          additive(_mm_set1_pd(op.additive)),
+          sent_share(_mm_set1_pd(1.0 - op.additive)),
+          voice_gain(_mm_set1_pd(voice_gain)) {}
+
+    __m128d gain, spread, volume, feedback, modulation_index, additive, sent_share, voice_gain;
+};
+
 // Adds an operator's frame to its target's modulation input and to the mix.
-inline void add_output(__m128d s, const OperatorChunk& op, std::size_t n, ModulationInput* target,
-                       StereoChunk& mix, double voice_gain) {
+inline void add_output(__m128d s, const OperatorRegisters& r, std::size_t n, ModulationInput* target, StereoChunk& mix) {
     if (target != nullptr) {
-        const __m128d sent = _mm_mul_pd(s, _mm_set1_pd(1.0 - op.additive));
-        _mm_store_pd((*target)[n], _mm_add_pd(_mm_load_pd((*target)[n]), sent));
+        _mm_store_pd((*target)[n], _mm_add_pd(_mm_load_pd((*target)[n]), _mm_mul_pd(s, r.sent_share)));
     }
-    const __m128d heard = _mm_mul_pd(_mm_mul_pd(s, _mm_set1_pd(op.additive)), _mm_set1_pd(voice_gain));
+    const __m128d heard = _mm_mul_pd(_mm_mul_pd(s, r.additive), r.voice_gain);
     _mm_store_pd(mix.frames[n], _mm_add_pd(_mm_load_pd(mix.frames[n]), heard));
 }
 
-void render_noise(const OperatorChunk& op, ModulationInput* target, StereoChunk& mix, double voice_gain) {
-    const __m128d gain = _mm_setr_pd(op.gain[0], op.gain[1]);
+void render_noise(const OperatorChunk& op, const OperatorRegisters& r, ModulationInput* target, StereoChunk& mix) {
     for (std::size_t n = 0; n < chunk_frames; ++n) {
         const double level = op.volume * op.envelope[n] * op.noise_samples[n];
-        add_output(_mm_mul_pd(_mm_set1_pd(level), gain), op, n, target, mix, voice_gain);
+        add_output(_mm_mul_pd(_mm_set1_pd(level), r.gain), r, n, target, mix);
     }
 }
 
-inline __m128d lane(__m128d v, int index) {
-    return index == 0 ? _mm_unpacklo_pd(v, v) : _mm_unpackhi_pd(v, v);
-}
-
-// Frames are taken in pairs so that one call gives the feedback sine of both; that
-// sine is the same for the left and the right channel of a frame.
-void render_sine(const OperatorChunk& op, const ModulationInput& input, ModulationInput* target,
-                 StereoChunk& mix, double voice_gain) {
-    const __m128d gain = _mm_setr_pd(op.gain[0], op.gain[1]);
-    const __m128d spread = _mm_setr_pd(op.spread[0], op.spread[1]);
-    const __m128d feedback = _mm_set1_pd(op.feedback);
-    const __m128d index = _mm_set1_pd(op.modulation_index);
-    const __m128d volume = _mm_set1_pd(op.volume);
-    for (std::size_t pair = 0; pair < chunk_frames; pair += 2) {
-        const bool audible[2] = {op.volume * op.envelope[pair] > audible_threshold,
-                                 op.volume * op.envelope[pair + 1] > audible_threshold};
-        if (!audible[0] && !audible[1]) {
-            continue;
-        }
-        const __m128d angles = _mm_mul_pd(_mm_set1_pd(two_pi), _mm_load_pd(&op.phase[pair]));
-        // sin(a) × 0 adds nothing to a positive angle, so without feedback it is skipped.
-        const __m128d feedback_sines = op.feedback != 0.0 ? Sleef_cinz_sind2_u35sse2(angles) : _mm_setzero_pd();
-        for (int k = 0; k < 2; ++k) {
-            if (!audible[k]) {
-                continue;
+// The sine calls of an operator are made in one tight loop over its registers, with
+// the arguments prepared before and the outputs used after, so that no register
+// values have to survive a call. The feedback sine of a frame is the same for both
+// channels and is computed once, for two frames per call. Without input the
+// modulation term is 0 and adds nothing to a positive angle.
+template <bool has_input>
+void render_sine(const OperatorChunk& op, const OperatorRegisters& r, const ModulationInput& input,
+                 ModulationInput* target, StereoChunk& mix) {
+    bool audible[chunk_frames];
+    bool any_audible = false;
+    for (std::size_t n = 0; n < chunk_frames; ++n) {
+        audible[n] = op.volume * op.envelope[n] > audible_threshold;
+        any_audible = any_audible || audible[n];
+    }
+    if (!any_audible) {
+        return;
+    }
+    alignas(16) double angles[chunk_frames];
+    alignas(16) double feedback_sines[chunk_frames] = {};
+    const __m128d turn = _mm_set1_pd(two_pi);
+    for (std::size_t n = 0; n < chunk_frames; n += 2) {
+        _mm_store_pd(&angles[n], _mm_mul_pd(turn, _mm_load_pd(&op.phase[n])));
+    }
+    // sin(a) × 0 adds nothing to a positive angle, so without feedback it is skipped.
+    if (op.feedback != 0.0) {
+        for (std::size_t n = 0; n < chunk_frames; n += 2) {
+            if (audible[n] || audible[n + 1]) {
+                _mm_store_pd(&feedback_sines[n], Sleef_cinz_sind2_u35sse2(_mm_load_pd(&angles[n])));
             }
-            const std::size_t n = pair + static_cast<std::size_t>(k);
+        }
+    }
+    __m128d values[chunk_frames];
+    for (std::size_t n = 0; n < chunk_frames; ++n) {
+        __m128d phase_term = _mm_mul_pd(_mm_load1_pd(&feedback_sines[n]), r.feedback);
+        if constexpr (has_input) {
             const __m128d own = _mm_load_pd(input[n]);
             const __m128d other = _mm_shuffle_pd(own, own, 1);
-            const __m128d modulation = _mm_add_pd(own, _mm_mul_pd(other, spread));
-            const __m128d phase_term = _mm_mul_pd(_mm_add_pd(_mm_mul_pd(lane(feedback_sines, k), feedback), modulation), index);
-            const __m128d sine = Sleef_cinz_sind2_u35sse2(_mm_add_pd(phase_term, lane(angles, k)));
-            const __m128d s = _mm_mul_pd(_mm_mul_pd(_mm_mul_pd(sine, volume), _mm_set1_pd(op.envelope[n])), gain);
-            add_output(s, op, n, target, mix, voice_gain);
+            phase_term = _mm_add_pd(phase_term, _mm_add_pd(own, _mm_mul_pd(other, r.spread)));
+        }
+        values[n] = _mm_add_pd(_mm_mul_pd(phase_term, r.modulation_index), _mm_load1_pd(&angles[n]));
+    }
+    for (std::size_t n = 0; n < chunk_frames; ++n) {
+        if (audible[n]) {
+            values[n] = Sleef_cinz_sind2_u35sse2(values[n]);
+        }
+    }
+    for (std::size_t n = 0; n < chunk_frames; ++n) {
+        if (audible[n]) {
+            const __m128d s = _mm_mul_pd(_mm_mul_pd(_mm_mul_pd(values[n], r.volume), _mm_load1_pd(&op.envelope[n])), r.gain);
+            add_output(s, r, n, target, mix);
         }
     }
 }
@@ -71,7 +99,7 @@ void render_sine(const OperatorChunk& op, const ModulationInput& input, Modulati
 void Fallback::render_voice(const VoiceChunk& voice, StereoChunk& mix) const {
     alignas(32) ModulationInput modulation[operator_count];
     for (std::size_t o = 0; o < operator_count; ++o) {
-        if (voice.operators[o].generate && !voice.operators[o].noise) {
+        if (voice.operators[o].receives_modulation) {
             __builtin_memset(modulation[o], 0, sizeof(modulation[o]));
         }
     }
@@ -80,11 +108,14 @@ void Fallback::render_voice(const VoiceChunk& voice, StereoChunk& mix) const {
         if (!op.generate) {
             continue;
         }
+        const OperatorRegisters registers(op, voice.voice_gain);
         ModulationInput* target = op.target_listens ? &modulation[op.target] : nullptr;
         if (op.noise) {
-            render_noise(op, target, mix, voice.voice_gain);
+            render_noise(op, registers, target, mix);
+        } else if (op.receives_modulation) {
+            render_sine<true>(op, registers, modulation[o], target, mix);
         } else {
-            render_sine(op, modulation[o], target, mix, voice.voice_gain);
+            render_sine<false>(op, registers, modulation[o], target, mix);
         }
     }
 }

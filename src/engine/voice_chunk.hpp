@@ -20,7 +20,8 @@ struct StereoChunk {
 struct OperatorChunk {
     bool generate;
     bool noise;
-    bool target_listens;  // the modulation target is a rendered sine, which reads its input
+    bool target_listens;       // the modulation target is a rendered sine, which reads its input
+    bool receives_modulation;  // a rendered operator sends modulation here
     int target;             // zero-based operator index, -1 for operator 1
     double volume;
     double additive;

@@ -1,14 +1,73 @@
 #include "engine/voice_renderer.hpp"
 
+#include <optional>
+
 namespace quenmira {
 
 namespace {
 
 constexpr double voice_gain_factor = 0.1;
+constexpr std::size_t operator_parameter_kinds = 8;
 
-EnvelopeParameters envelope_parameters(const OperatorProcessingParameters& op) {
-    return {op.attack_duration.seconds(), op.attack_volume.level(), op.decay_duration.seconds(),
-            op.decay_volume.level(), op.release_duration.seconds()};
+// One voice's LFO additions by target, looked up directly.
+struct VoiceLfoAdditions {
+    std::optional<double> master[2];
+    std::optional<double> operators[operator_count][operator_parameter_kinds];
+
+    explicit VoiceLfoAdditions(const LfoTargetValues& values) {
+        for (std::size_t i = 0; i < values.size(); ++i) {
+            const LfoTargetParameter& target = values[i].target;
+            if (target.kind() == LfoTargetParameter::Kind::Master) {
+                master[static_cast<std::size_t>(target.master_parameter())] = values[i].value;
+            } else if (target.kind() == LfoTargetParameter::Kind::Operator) {
+                operators[target.index()][static_cast<std::size_t>(target.operator_parameter())] = values[i].value;
+            }
+        }
+    }
+
+    const std::optional<double>& of(MasterParameter parameter) const {
+        return master[static_cast<std::size_t>(parameter)];
+    }
+    const std::optional<double>& of(std::size_t o, OperatorParameter parameter) const {
+        return operators[o][static_cast<std::size_t>(parameter)];
+    }
+};
+
+// The plain value, or a read with the voice's addition where it has one.
+template <typename Parameter>
+double shifted(Parameter& parameter, double plain, const std::optional<double>& addition, double time) {
+    return addition ? parameter.get_value_with_lfo_addition(time, addition) : plain;
+}
+
+void read_operator(OperatorProcessingParameters& parameters, const ChunkParameters::Operator& plain, std::size_t o,
+                   const VoiceLfoAdditions& lfo, double time, OperatorChunk& op) {
+    op.volume = shifted(parameters.volume, plain.volume, lfo.of(o, OperatorParameter::Volume), time);
+    op.modulation_index = shifted(parameters.modulation_index, plain.modulation_index,
+                                  lfo.of(o, OperatorParameter::ModulationIndex), time);
+    op.feedback = shifted(parameters.feedback, plain.feedback, lfo.of(o, OperatorParameter::Feedback), time);
+    double panning = plain.panning;
+    op.gain[0] = plain.gain[0];
+    op.gain[1] = plain.gain[1];
+    if (const auto& addition = lfo.of(o, OperatorParameter::Panning)) {
+        panning = parameters.panning.get_value_with_lfo_addition(time, addition);
+        op.gain[0] = parameters.panning.left_gain();
+        op.gain[1] = parameters.panning.right_gain();
+    }
+    // Panned to one side, an operator also takes the other side's modulation input.
+    const double side = (panning - 0.5) * 2.0;
+    op.spread[0] = -side > 0.0 ? -side : 0.0;
+    op.spread[1] = side > 0.0 ? side : 0.0;
+    op.additive = o == 0 ? 1.0 : shifted(parameters.additive, plain.additive, lfo.of(o, OperatorParameter::Additive), time);
+    op.noise = plain.noise;
+    op.target = plain.target;
+}
+
+double operator_frequency(OperatorProcessingParameters& parameters, const ChunkParameters::Operator& plain,
+                          std::size_t o, const VoiceLfoAdditions& lfo, double time, double base_frequency) {
+    return base_frequency
+        * shifted(parameters.frequency_ratio, plain.frequency_ratio, lfo.of(o, OperatorParameter::FrequencyRatio), time)
+        * shifted(parameters.frequency_free, plain.frequency_free, lfo.of(o, OperatorParameter::FrequencyFree), time)
+        * shifted(parameters.frequency_fine, plain.frequency_fine, lfo.of(o, OperatorParameter::FrequencyFine), time);
 }
 
 // A held note in sustain, and an ended envelope, stay as they are for the whole
@@ -32,35 +91,14 @@ void fill_envelope(VoiceOperatorVolumeEnvelope& envelope, const EnvelopeCurveTab
     }
 }
 
-void read_operator(OperatorProcessingParameters& parameters, std::size_t o, double base_frequency,
-                   const LfoTargetValues& lfo, double time, OperatorChunk& op, double& frequency) {
-    op.volume = parameters.volume.get_value_with_lfo_addition(time, lfo.of_operator(o, OperatorParameter::Volume));
-    op.modulation_index = parameters.modulation_index.get_value_with_lfo_addition(
-        time, lfo.of_operator(o, OperatorParameter::ModulationIndex));
-    op.feedback = parameters.feedback.get_value_with_lfo_addition(time, lfo.of_operator(o, OperatorParameter::Feedback));
-    const double panning =
-        parameters.panning.get_value_with_lfo_addition(time, lfo.of_operator(o, OperatorParameter::Panning));
-    op.gain[0] = parameters.panning.left_gain();
-    op.gain[1] = parameters.panning.right_gain();
-    // Panned to one side, an operator also takes the other side's modulation input.
-    const double side = (panning - 0.5) * 2.0;
-    op.spread[0] = -side > 0.0 ? -side : 0.0;
-    op.spread[1] = side > 0.0 ? side : 0.0;
-    op.additive = o == 0 ? 1.0
-                         : parameters.additive.get_value_with_lfo_addition(
-                               time, lfo.of_operator(o, OperatorParameter::Additive));
-    op.noise = parameters.wave_type.is_noise();
-    frequency = base_frequency
-        * parameters.frequency_ratio.get_value_with_lfo_addition(time, lfo.of_operator(o, OperatorParameter::FrequencyRatio))
-        * parameters.frequency_free.get_value_with_lfo_addition(time, lfo.of_operator(o, OperatorParameter::FrequencyFree))
-        * parameters.frequency_fine.get_value_with_lfo_addition(time, lfo.of_operator(o, OperatorParameter::FrequencyFine));
-    if (o == 0) {
-        op.target = -1;
-    } else if (parameters.modulation_target) {
-        op.target = parameters.modulation_target->get_value(time);
-    } else {
-        op.target = 0;
+// Phase of frame n is the stored phase plus (n + 1) periods' worth of advance.
+void fill_phases(double& phase, double frequency, double dt, double (&phases)[chunk_frames]) {
+    static constexpr double frame_numbers[chunk_frames] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
+    const double start = phase;
+    for (std::size_t n = 0; n < chunk_frames; ++n) {
+        phases[n] = start + frame_numbers[n] * frequency * dt;
     }
+    phase = start + static_cast<double>(chunk_frames) * frequency * dt;
 }
 
 // An operator is rendered when its volume is audible; a pure modulator also needs a
@@ -74,6 +112,7 @@ void decide_generation(VoiceChunk& chunk) {
         op.generate = op.volume >= audible_threshold;
         pure_modulator[o] = op.generate && op.additive < audible_threshold;
         silent_input[o] = op.generate && op.modulation_index < audible_threshold;
+        op.receives_modulation = false;
     }
     for (std::size_t o = 1; o < operator_count; ++o) {
         OperatorChunk& op = chunk.operators[o];
@@ -83,28 +122,56 @@ void decide_generation(VoiceChunk& chunk) {
             op.generate = false;
         }
     }
+    chunk.operators[0].target_listens = false;
     for (std::size_t o = 1; o < operator_count; ++o) {
         OperatorChunk& op = chunk.operators[o];
-        const OperatorChunk& target = chunk.operators[static_cast<std::size_t>(op.target)];
+        OperatorChunk& target = chunk.operators[static_cast<std::size_t>(op.target)];
         op.target_listens = target.generate && !target.noise;
+        target.receives_modulation = target.receives_modulation || (op.generate && op.target_listens);
     }
-    chunk.operators[0].target_listens = false;
 }
 
 } // namespace
 
-void prepare_voice_chunk(Voice& voice, ProcessingParameters& parameters, const EnvelopeCurveTable& curve,
-                         NoiseGenerator& noise, const ChunkClock& clock, VoiceChunk& chunk) {
+ChunkParameters read_chunk_parameters(ProcessingParameters& parameters, double time) {
+    ChunkParameters plain{};
+    plain.master_volume = parameters.master_volume.get_value(time);
+    plain.master_frequency = parameters.master_frequency.get_value(time);
+    for (std::size_t o = 0; o < operator_count; ++o) {
+        OperatorProcessingParameters& p = parameters.operators[o];
+        ChunkParameters::Operator& op = plain.operators[o];
+        op.volume = p.volume.get_value(time);
+        op.modulation_index = p.modulation_index.get_value(time);
+        op.feedback = p.feedback.get_value(time);
+        op.panning = p.panning.get_value(time);
+        op.gain[0] = p.panning.left_gain();
+        op.gain[1] = p.panning.right_gain();
+        op.additive = o == 0 ? 1.0 : p.additive.get_value(time);
+        op.frequency_ratio = p.frequency_ratio.get_value(time);
+        op.frequency_free = p.frequency_free.get_value(time);
+        op.frequency_fine = p.frequency_fine.get_value(time);
+        op.target = o == 0 ? -1 : p.modulation_target ? p.modulation_target->get_value(time) : 0;
+        op.noise = p.wave_type.is_noise();
+        op.envelope = {p.attack_duration.seconds(), p.attack_volume.level(), p.decay_duration.seconds(),
+                       p.decay_volume.level(), p.release_duration.seconds()};
+    }
+    return plain;
+}
+
+void prepare_voice_chunk(Voice& voice, ProcessingParameters& parameters, const ChunkParameters& plain,
+                         const EnvelopeCurveTable& curve, NoiseGenerator& noise, const ChunkClock& clock,
+                         VoiceChunk& chunk) {
     const double time = clock.start_time;
     const double dt = clock.time_per_sample;
-    const LfoTargetValues lfo = get_lfo_target_values(parameters.lfos, voice.lfos, time,
-                                                      static_cast<double>(chunk_frames) * dt, clock.tempo);
+    const VoiceLfoAdditions lfo(get_lfo_target_values(parameters.lfos, voice.lfos, time,
+                                                      static_cast<double>(chunk_frames) * dt, clock.tempo));
 
-    const double base_frequency = voice.key_frequency_factor
-        * parameters.master_frequency.get_value_with_lfo_addition(time, lfo.master(MasterParameter::Frequency));
+    const double base_frequency = voice.key_frequency_factor *
+        shifted(parameters.master_frequency, plain.master_frequency, lfo.of(MasterParameter::Frequency), time);
     double frequencies[operator_count];
     for (std::size_t o = 0; o < operator_count; ++o) {
-        read_operator(parameters.operators[o], o, base_frequency, lfo, time, chunk.operators[o], frequencies[o]);
+        read_operator(parameters.operators[o], plain.operators[o], o, lfo, time, chunk.operators[o]);
+        frequencies[o] = operator_frequency(parameters.operators[o], plain.operators[o], o, lfo, time, base_frequency);
     }
 
     double durations[chunk_frames];
@@ -113,20 +180,12 @@ void prepare_voice_chunk(Voice& voice, ProcessingParameters& parameters, const E
         voice.duration += dt;
     }
     for (std::size_t o = 0; o < operator_count; ++o) {
-        fill_envelope(voice.operators[o].volume_envelope, curve, envelope_parameters(parameters.operators[o]),
-                      voice.key_pressed, durations, chunk.operators[o].envelope);
+        fill_envelope(voice.operators[o].volume_envelope, curve, plain.operators[o].envelope, voice.key_pressed,
+                      durations, chunk.operators[o].envelope);
+        fill_phases(voice.operators[o].phase, frequencies[o], dt, chunk.operators[o].phase);
     }
 
-    for (std::size_t o = 0; o < operator_count; ++o) {
-        double& phase = voice.operators[o].phase;
-        for (std::size_t n = 0; n < chunk_frames; ++n) {
-            chunk.operators[o].phase[n] = phase + static_cast<double>(n + 1) * frequencies[o] * dt;
-        }
-        phase += static_cast<double>(chunk_frames) * frequencies[o] * dt;
-    }
-
-    const double master_volume =
-        parameters.master_volume.get_value_with_lfo_addition(time, lfo.master(MasterParameter::Volume));
+    const double master_volume = shifted(parameters.master_volume, plain.master_volume, lfo.of(MasterParameter::Volume), time);
     decide_generation(chunk);
     if (voice.all_envelopes_ended()) {
         voice.end();

@@ -16,9 +16,35 @@ struct ChunkClock {
     double tempo;            // beats per minute
 };
 
+// The parameters as read without LFO additions. Such a read gives the same value to
+// every voice of a chunk, so it is taken once per chunk in which a voice sounds;
+// voices read again only what their LFOs shift.
+struct ChunkParameters {
+    struct Operator {
+        double volume;
+        double modulation_index;
+        double feedback;
+        double panning;
+        double gain[2];
+        double additive;
+        double frequency_ratio;
+        double frequency_free;
+        double frequency_fine;
+        int target;  // zero-based; -1 for operator 1
+        bool noise;
+        EnvelopeParameters envelope;
+    };
+    double master_volume;
+    double master_frequency;
+    Operator operators[operator_count];
+};
+
+ChunkParameters read_chunk_parameters(ProcessingParameters& parameters, double time);
+
 // Advances the voice by one chunk and fills `chunk`. Ends the voice when all its
 // envelopes have ended; the chunk is still complete and must be rendered.
-void prepare_voice_chunk(Voice& voice, ProcessingParameters& parameters, const EnvelopeCurveTable& curve,
-                         NoiseGenerator& noise, const ChunkClock& clock, VoiceChunk& chunk);
+void prepare_voice_chunk(Voice& voice, ProcessingParameters& parameters, const ChunkParameters& plain,
+                         const EnvelopeCurveTable& curve, NoiseGenerator& noise, const ChunkClock& clock,
+                         VoiceChunk& chunk);
 
 } // namespace quenmira

@@ -38,6 +38,13 @@ struct EventList {
     std::vector<unsigned char> storage;
 };
 
+// One chunk of one voice at 44.1 kHz, as the block loop renders it.
+void prepare(Voice& voice, ProcessingParameters& parameters, NoiseGenerator& noise, double time, VoiceChunk& chunk) {
+    static const EnvelopeCurveTable curve = envelope_curve_table();
+    prepare_voice_chunk(voice, parameters, read_chunk_parameters(parameters, time), curve, noise,
+                        {time, 1.0 / 44100.0, 120.0}, chunk);
+}
+
 TEST(Voice, KeyFrequencyFactorFollowsEqualTemperament) {
     EXPECT_EQ(Voice(69).key_frequency_factor, 1.0);
     EXPECT_EQ(Voice(81).key_frequency_factor, 2.0);
@@ -130,10 +137,9 @@ TEST(VoiceRenderer, TwoVoicesGetDifferentNoise) {
     voices[60].press_key(100);
     voices[61].press_key(100);
     NoiseGenerator noise = NoiseGenerator::from_seed(7);
-    const EnvelopeCurveTable curve = envelope_curve_table();
     VoiceChunk first{}, second{};
-    prepare_voice_chunk(voices[60], parameters, curve, noise, {0.0, 1.0 / 44100, 120.0}, first);
-    prepare_voice_chunk(voices[61], parameters, curve, noise, {0.0, 1.0 / 44100, 120.0}, second);
+    prepare(voices[60], parameters, noise, 0.0, first);
+    prepare(voices[61], parameters, noise, 0.0, second);
     ASSERT_TRUE(first.operators[0].generate && first.operators[0].noise);
     for (std::size_t n = 0; n < chunk_frames; ++n) {
         EXPECT_NE(first.operators[0].noise_samples[n], second.operators[0].noise_samples[n]);
@@ -152,7 +158,7 @@ TEST(VoiceRenderer, PureModulatorChainWithSilentEndIsNotRendered) {
     NoiseGenerator noise = NoiseGenerator::from_seed(7);
     VoiceChunk chunk{};
     for (int c = 0; c < 40; ++c) {  // past the volumes' glides from 0
-        prepare_voice_chunk(voice, parameters, envelope_curve_table(), noise, {c * 16 / 44100.0, 1 / 44100.0, 120.0}, chunk);
+        prepare(voice, parameters, noise, c * 16 / 44100.0, chunk);
     }
     ASSERT_EQ(chunk.operators[2].volume, 1.0);
     EXPECT_TRUE(chunk.operators[0].generate);
@@ -167,12 +173,11 @@ TEST(VoiceRenderer, VoiceEndsInTheChunkItsLastReleaseEnds) {
     Voice voice(60);
     voice.press_key(127);
     NoiseGenerator noise = NoiseGenerator::from_seed(1);
-    const EnvelopeCurveTable curve = envelope_curve_table();
     const double dt = 1.0 / 44100;
     double time = 0.0;
     VoiceChunk chunk{};
     auto render = [&] {
-        prepare_voice_chunk(voice, parameters, curve, noise, {time, dt, 120.0}, chunk);
+        prepare(voice, parameters, noise, time, chunk);
         time += 16 * dt;
     };
     for (int c = 0; c < 100; ++c) render();
@@ -199,7 +204,7 @@ TEST(VoiceRenderer, HeldKeyNeverEndsWhateverItsVolume) {
     NoiseGenerator noise = NoiseGenerator::from_seed(1);
     VoiceChunk chunk{};
     for (int c = 0; c < 200; ++c) {
-        prepare_voice_chunk(voice, parameters, envelope_curve_table(), noise, {c * 16 / 44100.0, 1 / 44100.0, 120.0}, chunk);
+        prepare(voice, parameters, noise, c * 16 / 44100.0, chunk);
     }
     EXPECT_TRUE(voice.active);
     EXPECT_EQ(chunk.operators[0].envelope[15], 0.0);
