@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, installs the plug-in as ~/.vst/quenmira.so and
-# shows what a host sees when it loads the installed file.
+# renders the demo piece with every demo preset into demo/*.wav.
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -12,4 +12,12 @@ mkdir -p "$HOME/.vst"
 install -m 0755 build/quenmira.so "$HOME/.vst/quenmira.so.new"
 mv -f "$HOME/.vst/quenmira.so.new" "$HOME/.vst/quenmira.so"
 echo "installed $HOME/.vst/quenmira.so"
-./build/vst-info "$HOME/.vst/quenmira.so"
+
+# The demo: the piece in data/demo played with each demo preset through the installed
+# plug-in, one WAV file per preset.
+mkdir -p demo
+for preset in data/demo/*.fxp; do
+  ./build/quenmira-render data/demo/demo.mid --plugin "$HOME/.vst/quenmira.so" \
+    --preset "$preset" --format s24 -o "demo/$(basename "$preset" .fxp).wav"
+done
+echo "demo renders are in $(pwd)/demo/"
