@@ -24,10 +24,7 @@ template <class Message>
 class Simulator {
 public:
     explicit Simulator(Application<Message>& application, Size window = editor_window_size)
-        : view_([&application] { return application.view(); }),
-          update_([&application](Message m) { application.update(std::move(m)); }),
-          frame_([&application] { return application.frame_message(); }),
-          ui_(window)
+        : view_([&application] { return application.view(); }), application_(&application), ui_(window)
     {
         ui_.rebuild(view_());
     }
@@ -112,10 +109,10 @@ public:
     // One window frame: the application's frame message through update().
     std::optional<Message> frame()
     {
-        if (!frame_) {
+        if (application_ == nullptr) {
             return std::nullopt;
         }
-        auto message = frame_();
+        std::optional<Message> message = application_->frame_message();
         if (message) {
             apply({*message});
         }
@@ -136,10 +133,10 @@ public:
 private:
     void apply(const std::vector<Message>& messages)
     {
-        if (update_ && !messages.empty()) {
+        if (application_ != nullptr && !messages.empty()) {
             ui_.clear();
             for (const Message& m : messages) {
-                update_(m);
+                application_->update(m);
             }
         }
         ui_.rebuild(view_());
@@ -165,8 +162,7 @@ private:
     }
 
     std::function<Element()> view_;
-    std::function<void(Message)> update_;
-    std::function<std::optional<Message>()> frame_;
+    Application<Message>* application_ = nullptr;
     UserInterface ui_;
     Modifiers modifiers_;
     std::uint64_t time_ms_ = 0;
