@@ -23,6 +23,14 @@ void wait_ms(int ms)
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
+// A joined thread can stay listed in /proc for a moment after it ended.
+std::size_t settled_thread_count(std::size_t expected)
+{
+    for (int i = 0; i < 100 && thread_count() != expected; ++i)
+        wait_ms(10);
+    return thread_count();
+}
+
 double rms_of_blocks(TestHost& host, int blocks)
 {
     double sum = 0.0;
@@ -84,13 +92,13 @@ TEST_F(EditorWindow, OpensAsAChildOfTheHostWindowAndClosesWithoutLeavingAThread)
     EXPECT_TRUE(save_screenshot(parent_->xid(), artifacts_directory() + "/editor_window.png"));
 
     host_.dispatch(vst2::effEditClose);
-    EXPECT_EQ(thread_count(), threads_before);
     EXPECT_TRUE(parent_->children().empty()) << "the child window is destroyed before effEditClose returns";
+    EXPECT_EQ(settled_thread_count(threads_before), threads_before);
 
     ASSERT_TRUE(open_editor()) << "reopening after close works";
     wait_ms(100);
     host_.unload(); // effClose with the window still open
-    EXPECT_EQ(thread_count(), threads_before);
+    EXPECT_EQ(settled_thread_count(threads_before), threads_before);
     EXPECT_TRUE(parent_->children().empty());
 }
 
@@ -125,6 +133,43 @@ TEST_F(EditorWindow, DraggingTheVolumeKnobAutomatesTheHostAndReachesTheSound)
     EXPECT_TRUE(save_screenshot(parent_->xid(), artifacts_directory() + "/editor_after_drag.png"));
 }
 
+TEST_F(EditorWindow, EnvelopeHandleDragAndMatrixClickAutomateTheHost)
+{
+    // Operator 1's envelope is the lowest strip; its release handle sits at the
+    // end of the default 0.25 s release. The matrix's middle circle of operator 4's
+    // row aims it at operator 2.
+    constexpr int release_handle_x = 636;
+    constexpr int release_handle_y = 483;
+    constexpr int op4_to_op2_circle_x = 851;
+    constexpr int op4_to_op2_circle_y = 699;
+    const float release_before = host_.get_parameter(14);
+
+    ASSERT_TRUE(open_editor());
+    wait_ms(300);
+    host_.clear_calls();
+    const std::string window = std::to_string(parent_->xid());
+    const auto at = [&](int x, int y) { return "mousemove --window " + window + " " + std::to_string(x) + " " + std::to_string(y); };
+    ASSERT_EQ(run_command(xdotool(at(release_handle_x, release_handle_y) + " sleep 0.05 mousedown 1 sleep 0.05 " +
+                                  at(release_handle_x + 60, release_handle_y) + " sleep 0.05 mouseup 1")),
+              0);
+    wait_ms(100);
+    ASSERT_EQ(run_command(xdotool(at(op4_to_op2_circle_x, op4_to_op2_circle_y) + " sleep 0.05 click 1")), 0);
+    wait_ms(200);
+
+    bool release_automated = false;
+    bool routing_automated = false;
+    for (const HostCall& call : host_.calls_of(vst2::audioMasterAutomate)) {
+        release_automated = release_automated || call.index == 14;
+        routing_automated = routing_automated || (call.index == 48 && call.opt == 0.5f);
+    }
+    EXPECT_TRUE(release_automated) << "dragging the release handle automates \"Op. 1 release time\"";
+    EXPECT_GT(host_.get_parameter(14), release_before);
+    EXPECT_TRUE(routing_automated) << "the circle aims operator 4 at operator 2";
+    EXPECT_EQ(host_.get_parameter(48), 0.5f);
+    EXPECT_EQ(host_.text(vst2::effGetParamDisplay, 48, 32), "Operator 2");
+    EXPECT_TRUE(save_screenshot(parent_->xid(), artifacts_directory() + "/editor_after_envelope_and_matrix.png"));
+}
+
 TEST_F(EditorWindow, EndsCleanlyWhenTheHostDestroysItsWindow)
 {
     const std::size_t threads_before = thread_count();
@@ -133,7 +178,7 @@ TEST_F(EditorWindow, EndsCleanlyWhenTheHostDestroysItsWindow)
     parent_->destroy();
     wait_ms(100);
     host_.dispatch(vst2::effEditClose);
-    EXPECT_EQ(thread_count(), threads_before);
+    EXPECT_EQ(settled_thread_count(threads_before), threads_before);
 
     parent_ = std::make_unique<X11ParentWindow>(editor_width, editor_height);
     ASSERT_TRUE(open_editor()) << "a new host window gets a new editor";
