@@ -1,7 +1,5 @@
 #include "gui/editor_application.hpp"
 
-#include <cstdint>
-#include <limits>
 #include <type_traits>
 
 #include "gui/build_info.hpp"
@@ -107,13 +105,15 @@ void EditorApplication::poll_bank()
 }
 
 // A gesture: the widgets follow at once, the host hears the value as sent,
-// the bank stores it clamped and marks it for the audio side only.
+// the bank stores it clamped and marks it for the audio side only. The host
+// is never told about an index it does not know.
 void EditorApplication::apply_parameter(std::size_t parameter_index, double value)
 {
-    set_value(parameter_index, value);
-    if (parameter_index <= static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) {
-        host_automate(state_->host, static_cast<int>(parameter_index), static_cast<float>(value));
+    if (parameter_index >= parameter_count) {
+        return;
     }
+    set_value(parameter_index, value);
+    host_automate(state_->host, static_cast<int>(parameter_index), static_cast<float>(value));
     state_->bank.set_parameter_from_editor(parameter_index, value);
 }
 

@@ -39,6 +39,8 @@ private:
     std::vector<HostCall> calls_;
 };
 
+inline std::size_t op1_pan_index() { return 3; }
+
 class EditorTest : public ::testing::Test {
 protected:
     EditorTest();
