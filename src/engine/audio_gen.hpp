@@ -21,13 +21,13 @@ protected:
 class Avx final : public AudioGen {
 public:
     void render_voice(const VoiceChunk& voice, StereoChunk& mix) const override;
-    AudioGenKind kind() const override { return AudioGenKind::Avx; }
+    AudioGenKind kind() const override;
 };
 
 class Fallback final : public AudioGen {
 public:
     void render_voice(const VoiceChunk& voice, StereoChunk& mix) const override;
-    AudioGenKind kind() const override { return AudioGenKind::Fallback; }
+    AudioGenKind kind() const override;
 };
 
 // Detected once per process.

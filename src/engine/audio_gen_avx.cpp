@@ -55,6 +55,19 @@ void render_noise(const OperatorChunk& op, const OperatorRegisters& r, Modulatio
     }
 }
 
+// Bit n set when volume × envelope of frame n is above the silence threshold; a
+// register of frames n, n + 1 (n even) is rendered when bit n is set.
+inline unsigned audible_frames(const OperatorChunk& op) {
+    const __m256d volume = _mm256_set1_pd(op.volume);
+    const __m256d threshold = _mm256_set1_pd(audible_threshold);
+    unsigned frames = 0;
+    for (std::size_t n = 0; n < chunk_frames; n += 4) {
+        const __m256d level = _mm256_mul_pd(volume, _mm256_load_pd(&op.envelope[n]));
+        frames |= static_cast<unsigned>(_mm256_movemask_pd(_mm256_cmp_pd(level, threshold, _CMP_GT_OQ))) << n;
+    }
+    return frames;
+}
+
 // The sine calls of an operator are made in one tight loop over its registers, with
 // the arguments prepared before and the outputs used after, so that no register
 // values have to survive a call. The feedback sine of a frame is the same for both
@@ -64,13 +77,8 @@ template <bool has_input>
 void render_sine(const OperatorChunk& op, const OperatorRegisters& r, const ModulationInput& input,
                  ModulationInput* target, StereoChunk& mix) {
     constexpr std::size_t registers = chunk_frames / 2;
-    bool audible[registers];
-    bool any_audible = false;
-    for (std::size_t k = 0; k < registers; ++k) {
-        audible[k] = op.volume * op.envelope[2 * k] > audible_threshold;
-        any_audible = any_audible || audible[k];
-    }
-    if (!any_audible) {
+    const unsigned audible = audible_frames(op);
+    if (audible == 0) {
         return;
     }
     alignas(32) double angles[chunk_frames];
@@ -82,7 +90,7 @@ void render_sine(const OperatorChunk& op, const OperatorRegisters& r, const Modu
     // sin(a) × 0 adds nothing to a positive angle, so without feedback it is skipped.
     if (op.feedback != 0.0) {
         for (std::size_t n = 0; n < chunk_frames; n += 4) {
-            if (audible[n / 2] || audible[n / 2 + 1]) {
+            if (audible & (0b0101u << n)) {
                 _mm256_store_pd(&feedback_sines[n], Sleef_cinz_sind4_u35avx(_mm256_load_pd(&angles[n])));
             }
         }
@@ -99,12 +107,12 @@ void render_sine(const OperatorChunk& op, const OperatorRegisters& r, const Modu
         values[k] = _mm256_add_pd(_mm256_mul_pd(phase_term, r.modulation_index), load_frame_pair(&angles[n]));
     }
     for (std::size_t k = 0; k < registers; ++k) {
-        if (audible[k]) {
+        if (audible & (1u << (2 * k))) {
             values[k] = Sleef_cinz_sind4_u35avx(values[k]);
         }
     }
     for (std::size_t k = 0; k < registers; ++k) {
-        if (audible[k]) {
+        if (audible & (1u << (2 * k))) {
             const __m256d envelopes = load_frame_pair(&op.envelope[2 * k]);
             const __m256d s = _mm256_mul_pd(_mm256_mul_pd(_mm256_mul_pd(values[k], r.volume), envelopes), r.gain);
             add_output(s, r, 2 * k, target, mix);

@@ -40,6 +40,19 @@ void render_noise(const OperatorChunk& op, const OperatorRegisters& r, Modulatio
     }
 }
 
+// Bit n set when volume × envelope of frame n is above the silence threshold; each
+// frame is a register of its own.
+inline unsigned audible_frames(const OperatorChunk& op) {
+    const __m128d volume = _mm_set1_pd(op.volume);
+    const __m128d threshold = _mm_set1_pd(audible_threshold);
+    unsigned frames = 0;
+    for (std::size_t n = 0; n < chunk_frames; n += 2) {
+        const __m128d level = _mm_mul_pd(volume, _mm_load_pd(&op.envelope[n]));
+        frames |= static_cast<unsigned>(_mm_movemask_pd(_mm_cmpgt_pd(level, threshold))) << n;
+    }
+    return frames;
+}
+
 // The sine calls of an operator are made in one tight loop over its registers, with
 // the arguments prepared before and the outputs used after, so that no register
 // values have to survive a call. The feedback sine of a frame is the same for both
@@ -48,13 +61,8 @@ void render_noise(const OperatorChunk& op, const OperatorRegisters& r, Modulatio
 template <bool has_input>
 void render_sine(const OperatorChunk& op, const OperatorRegisters& r, const ModulationInput& input,
                  ModulationInput* target, StereoChunk& mix) {
-    bool audible[chunk_frames];
-    bool any_audible = false;
-    for (std::size_t n = 0; n < chunk_frames; ++n) {
-        audible[n] = op.volume * op.envelope[n] > audible_threshold;
-        any_audible = any_audible || audible[n];
-    }
-    if (!any_audible) {
+    const unsigned audible = audible_frames(op);
+    if (audible == 0) {
         return;
     }
     alignas(16) double angles[chunk_frames];
@@ -66,7 +74,7 @@ void render_sine(const OperatorChunk& op, const OperatorRegisters& r, const Modu
     // sin(a) × 0 adds nothing to a positive angle, so without feedback it is skipped.
     if (op.feedback != 0.0) {
         for (std::size_t n = 0; n < chunk_frames; n += 2) {
-            if (audible[n] || audible[n + 1]) {
+            if (audible & (0b11u << n)) {
                 _mm_store_pd(&feedback_sines[n], Sleef_cinz_sind2_u35sse2(_mm_load_pd(&angles[n])));
             }
         }
@@ -82,12 +90,12 @@ void render_sine(const OperatorChunk& op, const OperatorRegisters& r, const Modu
         values[n] = _mm_add_pd(_mm_mul_pd(phase_term, r.modulation_index), _mm_load1_pd(&angles[n]));
     }
     for (std::size_t n = 0; n < chunk_frames; ++n) {
-        if (audible[n]) {
+        if (audible & (1u << n)) {
             values[n] = Sleef_cinz_sind2_u35sse2(values[n]);
         }
     }
     for (std::size_t n = 0; n < chunk_frames; ++n) {
-        if (audible[n]) {
+        if (audible & (1u << n)) {
             const __m128d s = _mm_mul_pd(_mm_mul_pd(_mm_mul_pd(values[n], r.volume), _mm_load1_pd(&op.envelope[n])), r.gain);
             add_output(s, r, n, target, mix);
         }

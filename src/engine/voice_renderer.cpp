@@ -1,5 +1,7 @@
 #include "engine/voice_renderer.hpp"
 
+#include <emmintrin.h>
+
 #include <optional>
 
 namespace quenmira {
@@ -78,8 +80,8 @@ void fill_envelope(VoiceOperatorVolumeEnvelope& envelope, const EnvelopeCurveTab
     const bool steady_sustain = envelope.stage == VolumeEnvelopeStage::Sustain && key_pressed;
     if (steady_sustain || envelope.ended()) {
         const double value = steady_sustain ? parameters.decay_volume : 0.0;
-        for (double& v : values) {
-            v = value;
+        for (std::size_t n = 0; n < chunk_frames; n += 2) {
+            _mm_store_pd(&values[n], _mm_set1_pd(value));
         }
         if (steady_sustain) {
             envelope.last_volume = value;
@@ -91,14 +93,17 @@ void fill_envelope(VoiceOperatorVolumeEnvelope& envelope, const EnvelopeCurveTab
     }
 }
 
-// Phase of frame n is the stored phase plus (n + 1) periods' worth of advance.
+// Phase of frame n is the stored phase plus (n + 1) sample periods of advance.
 void fill_phases(double& phase, double frequency, double dt, double (&phases)[chunk_frames]) {
-    static constexpr double frame_numbers[chunk_frames] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
-    const double start = phase;
-    for (std::size_t n = 0; n < chunk_frames; ++n) {
-        phases[n] = start + frame_numbers[n] * frequency * dt;
+    const __m128d start = _mm_set1_pd(phase);
+    const __m128d f = _mm_set1_pd(frequency);
+    const __m128d period = _mm_set1_pd(dt);
+    __m128d frame_numbers = _mm_setr_pd(1.0, 2.0);
+    for (std::size_t n = 0; n < chunk_frames; n += 2) {
+        _mm_store_pd(&phases[n], _mm_add_pd(start, _mm_mul_pd(_mm_mul_pd(frame_numbers, f), period)));
+        frame_numbers = _mm_add_pd(frame_numbers, _mm_set1_pd(2.0));
     }
-    phase = start + static_cast<double>(chunk_frames) * frequency * dt;
+    phase = phase + static_cast<double>(chunk_frames) * frequency * dt;
 }
 
 // An operator is rendered when its volume is audible; a pure modulator also needs a
