@@ -91,7 +91,10 @@ std::size_t allocations_of(Work work)
 
 TEST(AudioThreadCalls, CountingSeesAllocations)
 {
-    EXPECT_GE(allocations_of([] { delete new int(1); }), 1u);
+    // A direct call, which the compiler may not leave out as it may a new-expression.
+    static void* volatile kept = nullptr;
+    EXPECT_EQ(allocations_of([] { kept = ::operator new(16); }), 1u);
+    ::operator delete(kept);
 }
 
 TEST(AudioThreadCalls, TakeAllocatesNothing)
