@@ -118,6 +118,33 @@ TEST_F(AudioEngineTest, DefaultVoiceIsASineAtTheKeysFrequencyAndExpectedLevel) {
     EXPECT_NEAR(std::sqrt(sum_squares / (45100 - 2100)), 0.1 * 0.7071067811865476 / std::sqrt(2.0), 1e-4);
 }
 
+// Amplitude of the sine component at `hz` in a window of a whole second.
+double amplitude_at(const std::vector<float>& samples, std::size_t start, double hz) {
+    double re = 0.0, im = 0.0;
+    for (std::size_t i = 0; i < 44100; ++i) {
+        const double angle = 2.0 * M_PI * hz * static_cast<double>(i) / 44100.0;
+        re += samples[start + i] * std::cos(angle);
+        im += samples[start + i] * std::sin(angle);
+    }
+    return 2.0 * std::hypot(re, im) / 44100.0;
+}
+
+TEST_F(AudioEngineTest, OperatorTwoPhaseModulatesOperatorOneWithBesselSidebands) {
+    // Operator 2 at the same frequency, volume 1, centre pan, all of it modulation:
+    // operator 1 plays sin(a + b sin a) with b = 0.7071 (pan gain × index 1), whose
+    // harmonic h has the amplitude J(h-1, b) - (-1)^(h+1) J(h+1, b).
+    sync.bank.set_parameter_from_host(op(1, OperatorRow::Volume), 0.5);
+    engine.process_events(Events({{0x90, 69, 127}}).get());
+    const Output out = render(engine, sync, 4410 + 44100, 512);
+    const double b = 0.7071067811865476;
+    const double level = 0.1 * 0.7071067811865476;
+    for (int h = 1; h <= 4; ++h) {
+        const double expected = std::cyl_bessel_j(h - 1, b) - (h % 2 == 1 ? 1.0 : -1.0) * std::cyl_bessel_j(h + 1, b);
+        EXPECT_NEAR(amplitude_at(out.left, 4410, 440.0 * h), level * std::abs(expected), 2e-6) << "harmonic " << h;
+    }
+    EXPECT_LT(amplitude_at(out.left, 4410, 660.0), 1e-6);
+}
+
 TEST_F(AudioEngineTest, NoVoiceGivesExactZerosAndGlidesWait) {
     sync.bank.set_parameter_from_host(op(0, OperatorRow::Volume), 0.25);  // gain 1.0 → 0.5
     const Output silent = render(engine, sync, 4096, 512);
