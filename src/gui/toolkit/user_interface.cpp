@@ -4,6 +4,7 @@
 
 #include "gui/toolkit/painter.hpp"
 #include "gui/toolkit/pick_list_menu.hpp"
+#include "gui/toolkit/scene_fingerprint.hpp"
 
 namespace quenmira::toolkit {
 namespace {
@@ -138,6 +139,15 @@ void UserInterface::draw(Image& target) const
     cairo_paint(cr);
     cairo_scale(cr, target.scale(), target.scale());
 
+    const PaintState state = paint_state();
+    paint_tree(cr, layout_, state);
+    cairo_destroy(cr);
+    cairo_surface_flush(surface);
+    cairo_surface_destroy(surface);
+}
+
+PaintState UserInterface::paint_state() const
+{
     PaintState state;
     state.window = window_;
     if (cursor_inside_) {
@@ -153,10 +163,12 @@ void UserInterface::draw(Image& target) const
         }
         state.pressed = pressed != nullptr ? pressed->node : nullptr;
     }
-    paint_tree(cr, layout_, state);
-    cairo_destroy(cr);
-    cairo_surface_flush(surface);
-    cairo_surface_destroy(surface);
+    return state;
+}
+
+std::uint64_t UserInterface::fingerprint() const
+{
+    return scene_fingerprint(layout_, paint_state());
 }
 
 Image UserInterface::render(float scale) const

@@ -5,6 +5,7 @@
 // tree. The window uses it on the editor thread; tests use it directly or
 // through Simulator.
 #include <any>
+#include <cstdint>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -15,6 +16,8 @@
 #include "gui/toolkit/layout.hpp"
 
 namespace quenmira::toolkit {
+
+struct PaintState;
 
 class UserInterface {
 public:
@@ -34,6 +37,8 @@ public:
 
     void draw(Image& target) const;   // clears the image to white first
     Image render(float scale = 1.0f) const;
+    // Changes whenever drawing again would give a different picture.
+    std::uint64_t fingerprint() const;
 
     const LayoutNode& layout() const { return layout_; }
     std::optional<Rectangle> bounds_of(std::string_view id) const;
@@ -43,6 +48,8 @@ public:
     std::optional<Rectangle> menu_bounds() const;
 
 private:
+    PaintState paint_state() const;
+
     Size window_;
     Element root_;
     LayoutNode layout_;

@@ -116,6 +116,7 @@ struct ChildWindow::Impl {
     std::unique_ptr<UserInterface> ui;
     std::unique_ptr<Image> shown;    // what the window shows now
     std::unique_ptr<Image> drawing;  // the next picture
+    std::optional<std::uint64_t> shown_scene;   // fingerprint of what the window shows
     bool dirty = true;
     bool expose = true;
     bool window_gone = false;
@@ -371,6 +372,7 @@ void ChildWindow::Impl::handle(xcb_generic_event_t* event)
 
 void ChildWindow::Impl::frame()
 {
+    frames.fetch_add(1);
     if (auto message = application->frame_any()) {
         std::vector<std::any> messages;
         messages.push_back(std::move(*message));
@@ -386,6 +388,12 @@ void ChildWindow::Impl::frame()
 // (everything after an expose), in requests the server accepts.
 void ChildWindow::Impl::present()
 {
+    // The editor rebuilds its view every frame; most frames look the same.
+    const std::uint64_t scene = ui->fingerprint();
+    if (!expose && shown_scene && *shown_scene == scene) {
+        return;
+    }
+    shown_scene = scene;
     ui->draw(*drawing);
     const int w = drawing->width();
     const int h = drawing->height();
@@ -415,7 +423,6 @@ void ChildWindow::Impl::present()
     }
     expose = false;
     std::swap(drawing, shown);
-    frames.fetch_add(1);
     if (top >= bottom) {
         return;
     }

@@ -4,7 +4,7 @@
 // application does (creation, update, view, drawing, destruction) happens on
 // that thread: a frame every frame_interval sends the application's frame
 // message, pointer, wheel and key events are routed to its elements, and the
-// window is redrawn after every update.
+// window is redrawn at the next frame whenever its picture changed.
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -42,7 +42,7 @@ public:
 
     std::uint32_t window_id() const;
     float scale_factor() const;
-    std::uint64_t frame_count() const;   // frames drawn so far
+    std::uint64_t frame_count() const;   // frames run so far, one per frame_interval
 
     struct Impl;
 
