@@ -15,6 +15,12 @@
 
 namespace quenmira {
 
+// The element id of a picker's radio button, for finding it in a laid-out tree.
+inline std::string radio_id(std::size_t parameter_index, std::size_t option)
+{
+    return "radio-" + std::to_string(parameter_index) + "-" + std::to_string(option);
+}
+
 template <class P>
 class BooleanPicker {
 public:
@@ -58,7 +64,8 @@ public:
             radios.push(tk::Radio<Message>(label(i), chosen == i, choice)
                             .circle_size(14.0f)
                             .spacing(4.0f)
-                            .text_size(14.0f));
+                            .text_size(14.0f)
+                            .id(radio_id(parameter_index_, i)));
         }
         return tk::Column()
             .width(width)
