@@ -7,7 +7,9 @@
 #include <array>
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
 #include <string>
+#include <unordered_map>
 
 #include "embedded_data.hpp"
 #include "gui/toolkit/font_registry.hpp"
@@ -90,11 +92,10 @@ const cairo_font_options_t* text_options()
 
 } // namespace detail
 
-float text_width(std::string_view line, float size, FontFace face)
+namespace {
+
+float measure(std::string_view line, float size, FontFace face)
 {
-    if (line.empty() || size <= 0.0f) {
-        return 0.0f;
-    }
     cairo_matrix_t font_matrix;
     cairo_matrix_t identity;
     cairo_matrix_init_scale(&font_matrix, size, size);
@@ -106,6 +107,45 @@ float text_width(std::string_view line, float size, FontFace face)
     cairo_scaled_font_text_extents(font, text.c_str(), &extents);
     cairo_scaled_font_destroy(font);
     return static_cast<float>(extents.x_advance);
+}
+
+// The editor lays out the same few hundred labels every frame; measuring
+// each through cairo again would cost more than the rest of the layout.
+class WidthCache {
+public:
+    float width(std::string_view line, float size, FontFace face)
+    {
+        std::string key(line);
+        key.push_back('\0');
+        key.push_back(static_cast<char>(face));
+        key.append(reinterpret_cast<const char*>(&size), sizeof size);
+        std::lock_guard lock(mutex_);
+        if (auto found = widths_.find(key); found != widths_.end()) {
+            return found->second;
+        }
+        if (widths_.size() >= max_entries) {
+            widths_.clear();
+        }
+        const float w = measure(line, size, face);
+        widths_.emplace(std::move(key), w);
+        return w;
+    }
+
+private:
+    static constexpr std::size_t max_entries = 8192;
+    std::mutex mutex_;
+    std::unordered_map<std::string, float> widths_;
+};
+
+} // namespace
+
+float text_width(std::string_view line, float size, FontFace face)
+{
+    if (line.empty() || size <= 0.0f) {
+        return 0.0f;
+    }
+    static WidthCache cache;
+    return cache.width(line, size, face);
 }
 
 float baseline_offset(float size, FontFace face)
