@@ -5,6 +5,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cmath>
+
 namespace quenmira {
 namespace {
 
@@ -26,6 +28,18 @@ Json to_json(const PresetRecord& record)
     return preset;
 }
 
+// The decimal text of a stored value. The host may have stored an infinity or a
+// NaN, which have no decimal form; they are written as the nearest normal value
+// (NaN as 0), so that one such value cannot make the whole chunk unreadable.
+std::string stored_value_text(double value)
+{
+    if (std::isnan(value))
+        return number_text(0.0);
+    if (std::isinf(value))
+        return number_text(value > 0.0 ? 1.0 : 0.0);
+    return number_text(value);
+}
+
 std::string pretty(const Json& json)
 {
     // Texts that are not valid UTF-8 (a name set through the API with raw bytes)
@@ -42,7 +56,7 @@ PresetRecord preset_record(const Preset& preset)
     record.parameters.reserve(preset.parameters.size());
     for (const SyncParameter& parameter : preset.parameters) {
         const double value = parameter.value.get();
-        record.parameters.push_back({parameter.name, number_text(value), parameter.text_from_value(value)});
+        record.parameters.push_back({parameter.name, stored_value_text(value), parameter.text_from_value(value)});
     }
     return record;
 }

@@ -208,7 +208,7 @@ std::string* RecordReader::text_field(const Frame& record)
     }
 }
 
-// Moves an array-form record on to its next field, or marks a whole value done.
+// After a field value: an array-form record moves on to its next field.
 void RecordReader::advance(Frame& record)
 {
     if (record.is_array)

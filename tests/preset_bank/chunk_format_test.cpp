@@ -171,5 +171,22 @@ TEST(ChunkRoundTrip, ValuesTheHostStoredOutsideTheRangeComeBackClamped)
     EXPECT_EQ(state->get_parameter(2), 1.0f);
 }
 
+TEST(ChunkRoundTrip, NonFiniteHostValuesAreWrittenAsNormalValuesSoTheChunkStillLoads)
+{
+    auto state = drained_state();
+    state->set_parameter(2, std::numeric_limits<float>::quiet_NaN());
+    state->set_parameter(5, std::numeric_limits<float>::infinity());
+    state->set_parameter(6, -std::numeric_limits<float>::infinity()); // stored without its sign
+    for (const bool preset_only : {true, false}) {
+        const std::vector<char> chunk = state->get_chunk(preset_only);
+        auto target = drained_state();
+        ASSERT_TRUE(target->set_chunk(chunk, preset_only)) << preset_only;
+        EXPECT_EQ(target->get_parameter(2), 0.0f);
+        EXPECT_EQ(target->get_parameter(5), 1.0f);
+        EXPECT_EQ(target->get_parameter(6), 1.0f);
+        EXPECT_EQ(target->get_parameter(7), state->get_parameter(7));
+    }
+}
+
 } // namespace
 } // namespace quenmira

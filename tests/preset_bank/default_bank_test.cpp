@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 
@@ -33,6 +35,18 @@ TEST(DefaultBank, FileHasItsSizeEndsWithOneLineFeedAndIsEmbedded)
     EXPECT_EQ(file.substr(0, start.size()), start);
     const std::span<const unsigned char> embedded = embedded_default_bank();
     EXPECT_TRUE(std::equal(embedded.begin(), embedded.end(), file.begin(), file.end()));
+}
+
+TEST(DefaultBank, IsWhatTheGeneratorScriptWrites)
+{
+    if (std::system("python3 --version > /dev/null 2>&1") != 0)
+        GTEST_SKIP() << "python3 is not available";
+    const std::string out = QUENMIRA_BINARY_DIR "/default_bank_regenerated.json";
+    ASSERT_EQ(std::system(("python3 " QUENMIRA_SOURCE_DIR "/scripts/make_default_bank.py " + out).c_str()), 0);
+    std::ifstream file(out, std::ios::binary);
+    const std::string regenerated{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    EXPECT_TRUE(regenerated == committed_file()) << "run scripts/make_default_bank.py and commit the result";
+    std::remove(out.c_str());
 }
 
 TEST(DefaultBank, HoldsTheCatalogueDefaultsOfMasterAndOperators)
