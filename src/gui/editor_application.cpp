@@ -29,8 +29,9 @@ VerticalRule make_rule()
 
 std::string version_text()
 {
-    return std::string("Quenmira, four-operator FM synthesizer. Free software, no warranty.\n") + "Build: v" +
-           build_version + " (" + std::string(build_revision).substr(0, 7) + ")";
+    // The notice must fit beside INFO in the header's left third.
+    return std::string("Four-operator FM synthesizer\n") + "Build: v" + build_version + " (" +
+           std::string(build_revision).substr(0, 7) + ")";
 }
 
 EditorApplication::EditorApplication(std::shared_ptr<SyncState> state)

@@ -1,5 +1,5 @@
 // Renders the whole editor without any X server and checks the colours the
-// look fixes; the PNG is kept as a test artefact for looking at.
+// look fixes; the PNGs are kept as test artefacts for looking at.
 #include <gtest/gtest.h>
 
 #include "editor_fixture.hpp"
@@ -11,13 +11,105 @@ namespace {
 
 namespace tk = toolkit;
 
-TEST_F(EditorTest, RendersTheWholeEditorToPng)
+// One 8-bit step, plus rounding.
+constexpr float tolerance = 0.006f;
+
+void expect_gray(tk::Color c, float level, const char* what)
 {
-    tk::Simulator<Message> sim(*app);
-    const auto path = tk::artifact_path("editor.png");
-    ASSERT_TRUE(tk::render_to_png(*app, tk::editor_window_size, 1.0f, path));
-    const auto path2 = tk::artifact_path("editor@2x.png");
-    ASSERT_TRUE(tk::render_to_png(*app, tk::editor_window_size, 2.0f, path2));
+    EXPECT_NEAR(c.r, level, tolerance) << what;
+    EXPECT_NEAR(c.g, level, tolerance) << what;
+    EXPECT_NEAR(c.b, level, tolerance) << what;
+    EXPECT_NEAR(c.a, 1.0f, tolerance) << what;
+}
+
+// Whether any pixel of the area is darker than mid grey.
+bool has_ink(const tk::Image& image, tk::Rectangle area)
+{
+    for (float y = area.y; y < area.bottom(); y += 1.0f) {
+        for (float x = area.x; x < area.right(); x += 1.0f) {
+            if (image.at({x + 0.5f, y + 0.5f}).r < 0.5f) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+class EditorLooks : public EditorTest {
+protected:
+    EditorLooks() : sim(*app) {}
+    tk::Rectangle bounds(const std::string& id) { return sim.bounds_of(id).value_or(tk::Rectangle{}); }
+    tk::Simulator<Message> sim;
+};
+
+TEST_F(EditorLooks, TheWholeEditorRendersToPng)
+{
+    for (float scale : {1.0f, 2.0f}) {
+        const auto path = tk::artifact_path(scale == 1.0f ? "editor.png" : "editor@2x.png");
+        ASSERT_TRUE(tk::render_to_png(*app, tk::editor_window_size, scale, path)) << path;
+        EXPECT_GT(std::filesystem::file_size(path), 10000u) << path;
+    }
+    const tk::Image image = sim.render();
+    EXPECT_EQ(image.width(), 924);
+    EXPECT_EQ(image.height(), 812);
+}
+
+TEST_F(EditorLooks, KnobsRulesListsAndButtonsHaveTheirColours)
+{
+    const tk::Image image = sim.render();
+
+    const tk::Rectangle knob = bounds(knob_id(0));
+    expect_gray(image.at(knob.center()), 0.97f, "knob fill");
+    expect_gray(image.at({knob.center().x - 6.0f, knob.center().y + 4.0f}), 0.97f, "knob fill, off centre");
+
+    const tk::Rectangle lfo = bounds("lfo-1");
+    // The rule's pixel column in the slot after the block, below its 42 blank.
+    expect_gray(image.at({lfo.right() + 13.5f, lfo.y + 42.0f + 100.0f}), 0.8f, "vertical rule");
+    expect_gray(image.at({lfo.right() + 12.5f, lfo.y + 42.0f + 100.0f}), 1.0f, "beside the rule");
+
+    for (const std::string& id : {std::string(preset_picker_id), lfo_target_picker_id(2)}) {
+        const tk::Rectangle list = bounds(id);
+        expect_gray(image.at({list.x + list.width * 0.6f, list.y + 2.5f}), 0.87f, "pick list background");
+        expect_gray(image.at({list.x + list.width * 0.3f, list.y + 0.5f}), 0.7f, "pick list border");
+    }
+
+    const tk::Rectangle info = bounds(info_button_id);
+    expect_gray(image.at({info.center().x, info.y + 0.5f}), 0.7f, "INFO border, top");
+    expect_gray(image.at({info.x + 0.5f, info.center().y}), 0.7f, "INFO border, left");
+    expect_gray(image.at({info.center().x, info.y + 2.5f}), 0.87f, "INFO background");
+}
+
+TEST_F(EditorLooks, AHoveredKnobIsSlightlyDarker)
+{
+    const tk::Rectangle knob = bounds(knob_id(0));
+    sim.move_to(knob.center());
+    const tk::Image image = sim.render();
+    expect_gray(image.at({knob.center().x - 6.0f, knob.center().y + 4.0f}), 0.96f, "hovered knob fill");
+}
+
+TEST_F(EditorLooks, TheVersionTextShowsOnlyAfterInfo)
+{
+    const tk::Rectangle text = bounds(version_text_id);
+    ASSERT_GT(text.width, 100.0f);
+    EXPECT_FALSE(has_ink(sim.render(), text));
+    sim.click(bounds(info_button_id).center());
+    const tk::Image shown = sim.render();
+    EXPECT_TRUE(has_ink(shown, text));
+    ASSERT_TRUE(shown.write_png(tk::artifact_path("editor-info.png")));
+    sim.click(bounds(info_button_id).center());
+    EXPECT_FALSE(has_ink(sim.render(), text));
+}
+
+TEST_F(EditorLooks, TheVersionTextStaysClearOfTheTitle)
+{
+    const auto title = sim.bounds_of_text("Quenmira");
+    ASSERT_TRUE(title);
+    const std::string text = version_text();
+    const float left = bounds(version_text_id).x;
+    for (const std::string& line : {text.substr(0, text.find('\n')), text.substr(text.find('\n') + 1)}) {
+        const float title_left = title->x + (title->width - tk::text_width("Quenmira", 35.0f, tk::FontFace::Bold)) / 2;
+        EXPECT_LT(left + tk::text_width(line, 14.0f) + 14.0f, title_left) << line;
+    }
 }
 
 } // namespace
