@@ -139,11 +139,18 @@ public:
     }
 
 private:
+    // With --benchmark_repetitions the medians are compared.
+    double time_of(const std::string& name) const {
+        for (const std::string& key : {name + "_median", name}) {
+            if (const auto found = cpu_time_.find(key); found != cpu_time_.end()) return found->second;
+        }
+        return 0.0;
+    }
     void print_ratio(const char* label, const std::string& engine, const std::string& sine) const {
-        const auto e = cpu_time_.find(engine);
-        const auto s = cpu_time_.find(sine);
-        if (e != cpu_time_.end() && s != cpu_time_.end() && s->second > 0.0) {
-            std::printf("%s: engine / bare sine loop = %.3f\n", label, e->second / s->second);
+        const double e = time_of(engine);
+        const double s = time_of(sine);
+        if (e > 0.0 && s > 0.0) {
+            std::printf("%s: engine / bare sine loop = %.3f\n", label, e / s);
         }
     }
     std::map<std::string, double> cpu_time_;

@@ -35,14 +35,16 @@ struct OperatorRegisters {
 };
 
 // Adds two frames of an operator to its target's modulation input and to the mix.
+template <bool has_target>
 inline void add_output(__m256d s, const OperatorRegisters& r, std::size_t n, ModulationInput* target, StereoChunk& mix) {
-    if (target != nullptr) {
+    if constexpr (has_target) {
         _mm256_store_pd((*target)[n], _mm256_add_pd(_mm256_load_pd((*target)[n]), _mm256_mul_pd(s, r.sent_share)));
     }
     const __m256d heard = _mm256_mul_pd(_mm256_mul_pd(s, r.additive), r.voice_gain);
     _mm256_store_pd(mix.frames[n], _mm256_add_pd(_mm256_load_pd(mix.frames[n]), heard));
 }
 
+template <bool has_target>
 void render_noise(const OperatorChunk& op, const OperatorRegisters& r, ModulationInput* target, StereoChunk& mix) {
     alignas(32) double levels[chunk_frames];
     for (std::size_t n = 0; n < chunk_frames; n += 4) {
@@ -51,7 +53,7 @@ void render_noise(const OperatorChunk& op, const OperatorRegisters& r, Modulatio
         _mm256_store_pd(&levels[n], _mm256_mul_pd(_mm256_mul_pd(r.volume, envelopes), noise));
     }
     for (std::size_t n = 0; n < chunk_frames; n += 2) {
-        add_output(_mm256_mul_pd(load_frame_pair(&levels[n]), r.gain), r, n, target, mix);
+        add_output<has_target>(_mm256_mul_pd(load_frame_pair(&levels[n]), r.gain), r, n, target, mix);
     }
 }
 
@@ -73,7 +75,7 @@ inline unsigned audible_frames(const OperatorChunk& op) {
 // values have to survive a call. The feedback sine of a frame is the same for both
 // channels and is computed once, for four frames per call. Without input the
 // modulation term is 0 and adds nothing to a positive angle.
-template <bool has_input>
+template <bool has_input, bool has_target>
 void render_sine(const OperatorChunk& op, const OperatorRegisters& r, const ModulationInput& input,
                  ModulationInput* target, StereoChunk& mix) {
     constexpr std::size_t registers = chunk_frames / 2;
@@ -82,18 +84,17 @@ void render_sine(const OperatorChunk& op, const OperatorRegisters& r, const Modu
         return;
     }
     alignas(32) double angles[chunk_frames];
-    alignas(32) double feedback_sines[chunk_frames] = {};
+    alignas(32) double feedback_sines[chunk_frames];
     const __m256d turn = _mm256_set1_pd(two_pi);
     for (std::size_t n = 0; n < chunk_frames; n += 4) {
         _mm256_store_pd(&angles[n], _mm256_mul_pd(turn, _mm256_load_pd(&op.phase[n])));
     }
     // sin(a) × 0 adds nothing to a positive angle, so without feedback it is skipped.
-    if (op.feedback != 0.0) {
-        for (std::size_t n = 0; n < chunk_frames; n += 4) {
-            if (audible & (0b0101u << n)) {
-                _mm256_store_pd(&feedback_sines[n], Sleef_cinz_sind4_u35avx(_mm256_load_pd(&angles[n])));
-            }
-        }
+    const bool with_feedback = op.feedback != 0.0;
+    for (std::size_t n = 0; n < chunk_frames; n += 4) {
+        const bool needed = with_feedback && (audible & (0b0101u << n));
+        const __m256d sines = needed ? Sleef_cinz_sind4_u35avx(_mm256_load_pd(&angles[n])) : _mm256_setzero_pd();
+        _mm256_store_pd(&feedback_sines[n], sines);
     }
     __m256d values[registers];
     for (std::size_t k = 0; k < registers; ++k) {
@@ -115,8 +116,20 @@ void render_sine(const OperatorChunk& op, const OperatorRegisters& r, const Modu
         if (audible & (1u << (2 * k))) {
             const __m256d envelopes = load_frame_pair(&op.envelope[2 * k]);
             const __m256d s = _mm256_mul_pd(_mm256_mul_pd(_mm256_mul_pd(values[k], r.volume), envelopes), r.gain);
-            add_output(s, r, 2 * k, target, mix);
+            add_output<has_target>(s, r, 2 * k, target, mix);
         }
+    }
+}
+
+template <bool has_target>
+void render_operator(const OperatorChunk& op, const OperatorRegisters& r, const ModulationInput& input,
+                     ModulationInput* target, StereoChunk& mix) {
+    if (op.noise) {
+        render_noise<has_target>(op, r, target, mix);
+    } else if (op.receives_modulation) {
+        render_sine<true, has_target>(op, r, input, target, mix);
+    } else {
+        render_sine<false, has_target>(op, r, input, target, mix);
     }
 }
 
@@ -135,13 +148,10 @@ void Avx::render_voice(const VoiceChunk& voice, StereoChunk& mix) const {
             continue;
         }
         const OperatorRegisters registers(op, voice.voice_gain);
-        ModulationInput* target = op.target_listens ? &modulation[op.target] : nullptr;
-        if (op.noise) {
-            render_noise(op, registers, target, mix);
-        } else if (op.receives_modulation) {
-            render_sine<true>(op, registers, modulation[o], target, mix);
+        if (op.target_listens) {
+            render_operator<true>(op, registers, modulation[o], &modulation[op.target], mix);
         } else {
-            render_sine<false>(op, registers, modulation[o], target, mix);
+            render_operator<false>(op, registers, modulation[o], nullptr, mix);
         }
     }
 }

@@ -25,18 +25,20 @@ struct OperatorRegisters {
 };
 
 // Adds an operator's frame to its target's modulation input and to the mix.
+template <bool has_target>
 inline void add_output(__m128d s, const OperatorRegisters& r, std::size_t n, ModulationInput* target, StereoChunk& mix) {
-    if (target != nullptr) {
+    if constexpr (has_target) {
         _mm_store_pd((*target)[n], _mm_add_pd(_mm_load_pd((*target)[n]), _mm_mul_pd(s, r.sent_share)));
     }
     const __m128d heard = _mm_mul_pd(_mm_mul_pd(s, r.additive), r.voice_gain);
     _mm_store_pd(mix.frames[n], _mm_add_pd(_mm_load_pd(mix.frames[n]), heard));
 }
 
+template <bool has_target>
 void render_noise(const OperatorChunk& op, const OperatorRegisters& r, ModulationInput* target, StereoChunk& mix) {
     for (std::size_t n = 0; n < chunk_frames; ++n) {
         const double level = op.volume * op.envelope[n] * op.noise_samples[n];
-        add_output(_mm_mul_pd(_mm_set1_pd(level), r.gain), r, n, target, mix);
+        add_output<has_target>(_mm_mul_pd(_mm_set1_pd(level), r.gain), r, n, target, mix);
     }
 }
 
@@ -58,7 +60,7 @@ inline unsigned audible_frames(const OperatorChunk& op) {
 // values have to survive a call. The feedback sine of a frame is the same for both
 // channels and is computed once, for two frames per call. Without input the
 // modulation term is 0 and adds nothing to a positive angle.
-template <bool has_input>
+template <bool has_input, bool has_target>
 void render_sine(const OperatorChunk& op, const OperatorRegisters& r, const ModulationInput& input,
                  ModulationInput* target, StereoChunk& mix) {
     const unsigned audible = audible_frames(op);
@@ -66,18 +68,17 @@ void render_sine(const OperatorChunk& op, const OperatorRegisters& r, const Modu
         return;
     }
     alignas(16) double angles[chunk_frames];
-    alignas(16) double feedback_sines[chunk_frames] = {};
+    alignas(16) double feedback_sines[chunk_frames];
     const __m128d turn = _mm_set1_pd(two_pi);
     for (std::size_t n = 0; n < chunk_frames; n += 2) {
         _mm_store_pd(&angles[n], _mm_mul_pd(turn, _mm_load_pd(&op.phase[n])));
     }
     // sin(a) × 0 adds nothing to a positive angle, so without feedback it is skipped.
-    if (op.feedback != 0.0) {
-        for (std::size_t n = 0; n < chunk_frames; n += 2) {
-            if (audible & (0b11u << n)) {
-                _mm_store_pd(&feedback_sines[n], Sleef_cinz_sind2_u35sse2(_mm_load_pd(&angles[n])));
-            }
-        }
+    const bool with_feedback = op.feedback != 0.0;
+    for (std::size_t n = 0; n < chunk_frames; n += 2) {
+        const bool needed = with_feedback && (audible & (0b11u << n));
+        const __m128d sines = needed ? Sleef_cinz_sind2_u35sse2(_mm_load_pd(&angles[n])) : _mm_setzero_pd();
+        _mm_store_pd(&feedback_sines[n], sines);
     }
     __m128d values[chunk_frames];
     for (std::size_t n = 0; n < chunk_frames; ++n) {
@@ -97,8 +98,20 @@ void render_sine(const OperatorChunk& op, const OperatorRegisters& r, const Modu
     for (std::size_t n = 0; n < chunk_frames; ++n) {
         if (audible & (1u << n)) {
             const __m128d s = _mm_mul_pd(_mm_mul_pd(_mm_mul_pd(values[n], r.volume), _mm_load1_pd(&op.envelope[n])), r.gain);
-            add_output(s, r, n, target, mix);
+            add_output<has_target>(s, r, n, target, mix);
         }
+    }
+}
+
+template <bool has_target>
+void render_operator(const OperatorChunk& op, const OperatorRegisters& r, const ModulationInput& input,
+                     ModulationInput* target, StereoChunk& mix) {
+    if (op.noise) {
+        render_noise<has_target>(op, r, target, mix);
+    } else if (op.receives_modulation) {
+        render_sine<true, has_target>(op, r, input, target, mix);
+    } else {
+        render_sine<false, has_target>(op, r, input, target, mix);
     }
 }
 
@@ -117,13 +130,10 @@ void Fallback::render_voice(const VoiceChunk& voice, StereoChunk& mix) const {
             continue;
         }
         const OperatorRegisters registers(op, voice.voice_gain);
-        ModulationInput* target = op.target_listens ? &modulation[op.target] : nullptr;
-        if (op.noise) {
-            render_noise(op, registers, target, mix);
-        } else if (op.receives_modulation) {
-            render_sine<true>(op, registers, modulation[o], target, mix);
+        if (op.target_listens) {
+            render_operator<true>(op, registers, modulation[o], &modulation[op.target], mix);
         } else {
-            render_sine<false>(op, registers, modulation[o], target, mix);
+            render_operator<false>(op, registers, modulation[o], nullptr, mix);
         }
     }
 }
