@@ -15,6 +15,12 @@ using Msg = std::variant<Noop, float>;
 
 const tk::Size window{924, 812};
 
+// A tree laid out in the window, kept together with the elements its nodes point into.
+struct Laid : tk::LayoutNode {
+    explicit Laid(tk::Element e) : element(std::move(e)) { static_cast<tk::LayoutNode&>(*this) = tk::layout(element, window); }
+    tk::Element element;
+};
+
 tk::Rectangle bounds(const tk::LayoutNode& root, const char* id)
 {
     const tk::LayoutNode* n = tk::find_by_id(root, id);
@@ -40,7 +46,7 @@ TEST(TextLayout, EveryLineIsExactlyAsHighAsItsFontSize)
         {"", 14, tk::FontFace::Regular, 14},
     };
     for (const Case& c : cases) {
-        const auto root = tk::layout(tk::Text(c.content).size(c.size).face(c.face), window);
+        const Laid root(tk::Text(c.content).size(c.size).face(c.face));
         EXPECT_FLOAT_EQ(root.bounds.height, c.height) << c.content;
         if (std::string_view(c.content).find('\n') == std::string_view::npos) {
             EXPECT_NEAR(root.bounds.width, tk::text_width(c.content, c.size, c.face), 1e-3) << c.content;
@@ -57,7 +63,7 @@ TEST(TextLayout, WidthsFollowSizeAndFace)
     EXPECT_GT(tk::text_width("VOLUME", 14, tk::FontFace::Bold), regular);
     EXPECT_GT(tk::text_width("VOLUME", 14, tk::FontFace::Semibold), regular);
     // Multi-line text is as wide as its widest line.
-    const auto root = tk::layout(tk::Text("A\nVOLUME\nB"), window);
+    const Laid root(tk::Text("A\nVOLUME\nB"));
     EXPECT_NEAR(root.bounds.width, regular, 1e-3);
 }
 
@@ -70,13 +76,12 @@ TEST(FlexLayout, ColumnsStackWithPaddingSpacingAndAlignment)
     // Children 40 and 20 wide inside padding 14: the narrow one sits left,
     // in the middle or right of the 40 units.
     for (const Case& c : {Case{tk::Alignment::Start, 14}, Case{tk::Alignment::Center, 24}, Case{tk::Alignment::End, 34}}) {
-        const auto root = tk::layout(tk::Column()
+        const Laid root(tk::Column()
                                          .padding(14)
                                          .spacing(4)
                                          .align_items(c.align)
                                          .push(tk::Space(40, 10).id("wide"))
-                                         .push(tk::Space(20, 5).id("narrow")),
-                                     window);
+                                         .push(tk::Space(20, 5).id("narrow")));
         EXPECT_EQ(root.bounds, (tk::Rectangle{0, 0, 68, 14 + 10 + 4 + 5 + 14}));
         EXPECT_EQ(bounds(root, "wide"), (tk::Rectangle{14, 14, 40, 10}));
         EXPECT_EQ(bounds(root, "narrow"), (tk::Rectangle{c.small_x, 28, 20, 5}));
@@ -85,12 +90,11 @@ TEST(FlexLayout, ColumnsStackWithPaddingSpacingAndAlignment)
 
 TEST(FlexLayout, RowsPlaceChildrenSideBySideAndCentreThemVertically)
 {
-    const auto root = tk::layout(tk::Row()
+    const Laid root(tk::Row()
                                      .align_items(tk::Alignment::Center)
                                      .push(tk::Button<Msg>("INFO").on_press(Noop{}).id("info"))
                                      .push(tk::Space::with_width(14))
-                                     .push(tk::Text("line one\nline two").id("version")),
-                                 window);
+                                     .push(tk::Text("line one\nline two").id("version")));
     const auto info = bounds(root, "info");
     const auto version = bounds(root, "version");
     EXPECT_FLOAT_EQ(info.height, 24.0f) << "a 14-unit label plus padding 5 on both sides";
@@ -103,13 +107,12 @@ TEST(FlexLayout, RowsPlaceChildrenSideBySideAndCentreThemVertically)
 
 TEST(FlexLayout, FillChildrenShareWhatFixedChildrenLeave)
 {
-    const auto root = tk::layout(tk::Row()
+    const Laid root(tk::Row()
                                      .width(400)
                                      .spacing(10)
                                      .push(tk::Space(70, 10))
                                      .push(tk::Space(tk::Length::fill(), 10).id("a"))
-                                     .push(tk::Space(tk::Length::fill(2), 10).id("b")),
-                                 window);
+                                     .push(tk::Space(tk::Length::fill(2), 10).id("b")));
     // 400 - 70 - 2 x 10 spacing = 310, split 1 : 2.
     EXPECT_NEAR(bounds(root, "a").width, 310.0f / 3.0f, 1e-3);
     EXPECT_NEAR(bounds(root, "b").width, 620.0f / 3.0f, 1e-3);
@@ -120,7 +123,7 @@ TEST(FlexLayout, FillReachesThroughShrinkingContainersToTheWindow)
 {
     // The editor's header: three equal parts across a column that otherwise
     // shrinks to its content.
-    const auto root = tk::layout(
+    const Laid root(
         tk::Container(tk::Column()
                           .push(tk::Row()
                                     .height(56)
@@ -135,8 +138,7 @@ TEST(FlexLayout, FillReachesThroughShrinkingContainersToTheWindow)
                                               .align_items(tk::Alignment::End)
                                               .push(tk::Space(168, 24).id("picker"))
                                               .id("right")))
-                          .push(tk::Space(500, 84))),
-        window);
+                          .push(tk::Space(500, 84))));
     EXPECT_FLOAT_EQ(root.bounds.width, 924.0f);
     EXPECT_FLOAT_EQ(root.bounds.height, 56.0f + 84.0f);
     EXPECT_FLOAT_EQ(bounds(root, "left").width, 308.0f);
@@ -153,7 +155,7 @@ TEST(ElementLayout, WidgetSizesTheEditorBuildsOn)
 {
     tk::KnobState knob;
     tk::PickListState picks;
-    const auto root = tk::layout(
+    const Laid root(
         tk::Row()
             .push(tk::Column()
                       .width(56)
@@ -169,8 +171,7 @@ TEST(ElementLayout, WidgetSizesTheEditorBuildsOn)
                       .width(165)
                       .id("picks"))
             .push(tk::Radio<Msg>("LOOP", true, Noop{}).id("radio"))
-            .push(tk::Container(tk::Text("1")).size(56, 84).center_x().center_y().id("number")),
-        window);
+            .push(tk::Container(tk::Text("1")).size(56, 84).center_x().center_y().id("number")));
     EXPECT_EQ(bounds(root, "knob column").size(), (tk::Size{56, 84})) << "14 + 14 + 28 + 14 + 14";
     EXPECT_EQ(bounds(root, "knob"), (tk::Rectangle{14, 28, 28, 28}));
     EXPECT_EQ(bounds(root, "rule"), (tk::Rectangle{56, 0, 14, 84}));
@@ -196,8 +197,8 @@ TEST(ElementLayout, ContainersAlignTheirContentInsidePadding)
         {tk::Alignment::End, tk::Alignment::End, {75, 35}},
     };
     for (const Case& c : cases) {
-        const auto root = tk::layout(
-            tk::Container(tk::Space(20, 10).id("content")).size(100, 50).padding(5).align_x(c.x).align_y(c.y), window);
+        const Laid root(
+            tk::Container(tk::Space(20, 10).id("content")).size(100, 50).padding(5).align_x(c.x).align_y(c.y));
         EXPECT_EQ(root.bounds.size(), (tk::Size{100, 50}));
         EXPECT_EQ(bounds(root, "content").position(), c.at);
     }

@@ -17,6 +17,7 @@ struct LayoutNode {
 // Lays out root at the window's top-left corner within a window of the given
 // size. The returned nodes point into root, which must outlive them.
 LayoutNode layout(const Element& root, Size window);
+LayoutNode layout(Element&& root, Size window) = delete;   // the nodes would dangle
 
 // First node in depth-first order with this id, or whose text is content.
 const LayoutNode* find_by_id(const LayoutNode& root, std::string_view id);
