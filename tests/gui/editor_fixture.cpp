@@ -21,13 +21,21 @@ vst2::intptr HostRecorder::callback(vst2::AEffect* effect, vst2::int32 opcode, v
                                     void*, float opt)
 {
     if (active_recorder != nullptr && effect == &active_recorder->effect_) {
+        const std::lock_guard lock(active_recorder->mutex_);
         active_recorder->calls_.push_back({opcode, index, opt});
     }
     return 0;
 }
 
+void HostRecorder::clear()
+{
+    const std::lock_guard lock(mutex_);
+    calls_.clear();
+}
+
 std::vector<HostCall> HostRecorder::automations() const
 {
+    const std::lock_guard lock(mutex_);
     std::vector<HostCall> found;
     for (const HostCall& call : calls_) {
         if (call.opcode == vst2::audioMasterAutomate) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "gui/editor_application.hpp"
@@ -19,7 +20,8 @@ struct HostCall {
     float value;
 };
 
-// Records every host call it receives; one recorder per test at a time.
+// Records every host call it receives (from any thread); one recorder per
+// test at a time.
 class HostRecorder {
 public:
     HostRecorder();
@@ -29,13 +31,14 @@ public:
 
     HostHandle handle() { return {&HostRecorder::callback, &effect_}; }
     std::vector<HostCall> automations() const;
-    void clear() { calls_.clear(); }
+    void clear();
     vst2::AEffect& effect() { return effect_; }
 
 private:
     static vst2::intptr callback(vst2::AEffect* effect, vst2::int32 opcode, vst2::int32 index, vst2::intptr value,
                                  void* ptr, float opt);
     vst2::AEffect effect_{};
+    mutable std::mutex mutex_;
     std::vector<HostCall> calls_;
 };
 
