@@ -257,6 +257,9 @@ TEST_F(RenderCommand, SavedPresetsAndBanksLoadBackToTheSameState) {
         {"chunks", kTestInstrument, "chunks", {"--program", "3", "--set", "Decay=0.5", "--program-name", "Pluck"},
          true},
         {"amsynth", kAmsynth, "", {"--program", "3", "--set-value", "0=0.25"}, true},
+        {"quenmira", kQuenmira, "",
+         {"--program", "5", "--set", "Op. 2 volume=0.5", "--set", "LFO 1 shape=square", "--program-name", "Test"},
+         true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

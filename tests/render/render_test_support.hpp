@@ -14,6 +14,8 @@ using Bytes = std::vector<std::uint8_t>;
 inline const std::filesystem::path kRenderProgram = QUENMIRA_BINARY_DIR "/quenmira-render";
 inline const std::filesystem::path kTestInstrument = QUENMIRA_BINARY_DIR "/render_test_instrument.so";
 inline const std::filesystem::path kAmsynth = "/usr/lib/vst/amsynth_vst.so";
+inline const std::filesystem::path kQuenmira = QUENMIRA_PLUGIN_PATH;
+inline const std::filesystem::path kDemoFolder = QUENMIRA_SOURCE_DIR "/data/demo";
 
 Bytes vlq(std::uint32_t value);
 // One MTrk chunk from raw event bytes (delta times included); End of Track is appended.

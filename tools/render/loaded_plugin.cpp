@@ -64,7 +64,9 @@ void LoadedPlugin::open_library() {
     const std::string where = "plug-in '" + path_.string() + "'";
     std::error_code error;
     if (!std::filesystem::exists(path_, error)) throw RenderError("cannot load " + where + ": no such file");
-    library_ = dlopen(path_.c_str(), RTLD_NOW | RTLD_LOCAL);
+    // RTLD_NODELETE keeps the code mapped after dlclose: plug-ins leave exit handlers
+    // and thread-local destructors behind that must still find it.
+    library_ = dlopen(path_.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
     if (library_ == nullptr) {
         const char* reason = dlerror();
         throw RenderError("cannot load " + where + ": " + (reason ? reason : "unknown dlopen error"));

@@ -44,9 +44,11 @@ void set_chunk(LoadedPlugin& plugin, std::span<const std::uint8_t> chunk, bool p
     if (!plugin.has_chunks())
         throw RenderError(describe(path) + " holds a chunk, but " + plugin.name() + " does not take chunks");
     if (chunk.empty()) throw RenderError(describe(path) + " holds an empty chunk");
-    // effSetChunk takes a non-const pointer; plug-ins read it only.
+    // A private copy for the non-const pointer, with a zero byte after the chunk (not
+    // counted in its length): some plug-ins (amsynth) read text chunks with strlen.
     std::vector<std::uint8_t> copy(chunk.begin(), chunk.end());
-    plugin.dispatch(effSetChunk, program ? 1 : 0, static_cast<intptr>(copy.size()), copy.data());
+    copy.push_back(0);
+    plugin.dispatch(effSetChunk, program ? 1 : 0, static_cast<intptr>(chunk.size()), copy.data());
 }
 
 void apply_program_parameters(LoadedPlugin& plugin, const ProgramFile& program, const std::filesystem::path& path,

@@ -273,6 +273,10 @@ extern "C" __attribute__((visibility("default"))) AEffect* VSTPluginMain(audioMa
     const char* mode_text = std::getenv("QUENMIRA_TEST_INSTRUMENT_MODE");
     const std::string_view mode = mode_text ? mode_text : "";
     if (mode == "null") return nullptr;
+    if (mode == "bad-magic") {
+        static AEffect not_an_effect{}; // magic 0: the host may call nothing of it
+        return &not_an_effect;
+    }
 
     auto* instrument = new Instrument;
     if (const char* path = std::getenv("QUENMIRA_TEST_INSTRUMENT_LOG")) instrument->log = std::fopen(path, "w");
@@ -284,7 +288,7 @@ extern "C" __attribute__((visibility("default"))) AEffect* VSTPluginMain(audioMa
     }
 
     AEffect& effect = instrument->effect;
-    effect.magic = mode == "bad-magic" ? 0 : kEffectMagic;
+    effect.magic = kEffectMagic;
     effect.dispatcher = dispatcher;
     effect.setParameter = set_parameter;
     effect.getParameter = get_parameter;

@@ -1,0 +1,86 @@
+// Quenmira itself through quenmira-render: the demo presets load without --force and
+// play the demo piece, odd block sizes render, and text entry reaches its parameters.
+#include "render_test_support.hpp"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace quenmira::render {
+namespace {
+
+using namespace test_support;
+using namespace ::testing;
+
+float peak(const Wav& wav) {
+    float largest = 0.0f;
+    for (const float sample : wav.samples) largest = std::max(largest, std::fabs(sample));
+    return largest;
+}
+
+// A plug-in that missed the events would render silence: both channels must sound.
+void expect_sound_on_both_channels(const Wav& wav) {
+    float left = 0.0f, right = 0.0f;
+    for (std::size_t i = 0; i + 1 < wav.samples.size(); i += 2) {
+        left = std::max(left, std::fabs(wav.samples[i]));
+        right = std::max(right, std::fabs(wav.samples[i + 1]));
+    }
+    EXPECT_GT(left, 0.01f);
+    EXPECT_GT(right, 0.01f);
+}
+
+TEST(QuenmiraRender, EveryDemoPresetPlaysTheDemoPiece) {
+    TemporaryFolder folder;
+    int presets = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(kDemoFolder)) {
+        if (entry.path().extension() != ".fxp") continue;
+        ++presets;
+        SCOPED_TRACE(entry.path().filename().string());
+        const auto wav = folder / "demo.wav";
+        const auto result = run_render({(kDemoFolder / "demo.mid").string(), "--plugin", kQuenmira.string(),
+                                        "--preset", entry.path().string(), "-o", wav.string(), "--tail", "2"});
+        ASSERT_EQ(result.exit_code, 0) << result.err;
+        const Wav out = read_wav(wav);
+        // 14 bars at 100 BPM, two bars slowing from 97 to 76 BPM, then the tail.
+        double seconds = 14 * 4 * 0.6;
+        for (int beat = 0; beat < 8; ++beat) seconds += 60.0 / (100 - 3 * (beat + 1));
+        EXPECT_NEAR(static_cast<double>(out.frames), std::round((seconds + 2.0) * 44100), 1.0);
+        expect_sound_on_both_channels(out);
+        EXPECT_LT(peak(out), 1.0f) << "demo presets leave headroom";
+    }
+    EXPECT_EQ(presets, 5);
+}
+
+TEST(QuenmiraRender, AnyBlockSizeRenders) {
+    TemporaryFolder folder;
+    write_file(folder / "in.mid", midi_file(0, 480, {track(concat({note_on(0, 57), note_on(0, 64), note_off(480, 57),
+                                                                   note_off(0, 64)}))}));
+    for (const int block : {1, 7, 16, 4096}) {
+        SCOPED_TRACE("block " + std::to_string(block));
+        const auto result = run_render({(folder / "in.mid").string(), "--plugin", kQuenmira.string(), "--block",
+                                        std::to_string(block), "--tail", "0.5", "-o", (folder / "out.wav").string(), "-q"});
+        ASSERT_EQ(result.exit_code, 0) << result.err;
+        const Wav out = read_wav(folder / "out.wav");
+        EXPECT_EQ(out.frames, 44100);
+        expect_sound_on_both_channels(out);
+    }
+}
+
+TEST(QuenmiraRender, ParametersAreFoundByNameAndSetFromText) {
+    const auto result = run_render({"--plugin", kQuenmira.string(), "--set", "Op. 3 mod out=1", "--set",
+                                    "LFO 2 shape=reverse saw", "--set", "Op. 1 attack time=2", "--set-value",
+                                    "Op. 1 feedback=0.5", "--list-params"});
+    ASSERT_EQ(result.exit_code, 0) << result.err;
+    EXPECT_THAT(result.out, ContainsRegex("Op\\. 3 mod out +Operator 1"));
+    EXPECT_THAT(result.out, ContainsRegex("LFO 2 shape +REV SAW"));
+    EXPECT_THAT(result.out, ContainsRegex("Op\\. 1 attack time +2\\.00"));
+    EXPECT_THAT(result.out, ContainsRegex("Op\\. 1 feedback +50\\.00%"));
+
+    const auto refused = run_render({"--plugin", kQuenmira.string(), "--set", "Op. 1 pan=C", "--list-params"});
+    EXPECT_NE(refused.exit_code, 0);
+    EXPECT_THAT(refused.err, HasSubstr("refused the text 'C' for parameter 'Op. 1 pan'"));
+}
+
+} // namespace
+} // namespace quenmira::render
