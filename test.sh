@@ -25,16 +25,26 @@ for n in $(seq 90 130); do
 done
 for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
 
-build_and_test() { # NAME CTEST-ARGS... -- CMAKE-ARGS...
-  local name=$1; shift
-  local ctest_args=()
-  while [ "$1" != "--" ]; do ctest_args+=("$1"); shift; done
-  shift
+build_and_test() { # NAME "CMAKE-ARGS" "TARGETS (empty: all)" CTEST-ARGS...
+  local name=$1 cmake_args=$2 targets=$3
+  shift 3
   echo "=== $name build"
-  cmake -S "$root" -B "$root/build-$name" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
-  cmake --build "$root/build-$name" -j"$jobs"
+  # shellcheck disable=SC2086
+  cmake -S "$root" -B "$root/build-$name" -DCMAKE_BUILD_TYPE=RelWithDebInfo $cmake_args >/dev/null
+  if [ -n "$targets" ]; then
+    # shellcheck disable=SC2086
+    cmake --build "$root/build-$name" -j"$jobs" --target $targets
+  else
+    cmake --build "$root/build-$name" -j"$jobs"
+  fi
   echo "=== $name tests"
-  (cd "$root/build-$name" && ctest --output-on-failure -j"$jobs" "${ctest_args[@]}")
+  (cd "$root/build-$name" && ctest --output-on-failure -j"$jobs" "$@")
+}
+
+# Test programs that hold stress tests.
+stress_targets() {
+  grep -l 'TEST[_F]*(.*Stress' -r tests --include='*.cpp' | xargs -n1 dirname | sort -u |
+    sed 's|^tests/||; s|/|_|g; s|$|_tests|' | tr '\n' ' '
 }
 
 # The main build lives in build/, which run.sh shares.
@@ -47,24 +57,25 @@ echo "=== main tests"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:fast_unwind_on_malloc=0
 export LSAN_OPTIONS=suppressions=$root/tests/lsan.supp
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-build_and_test sanitize -- -DQUENMIRA_SANITIZE=address,undefined -DQUENMIRA_BENCH=OFF
+build_and_test sanitize "-DQUENMIRA_SANITIZE=address,undefined -DQUENMIRA_BENCH=OFF" ""
 
 export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
-build_and_test tsan -R Stress -- -DQUENMIRA_SANITIZE=thread -DQUENMIRA_BENCH=OFF
+# The stress tests race host, audio and editor threads on the shared state.
+build_and_test tsan "-DQUENMIRA_SANITIZE=thread -DQUENMIRA_BENCH=OFF" "$(stress_targets)" -R Stress
 
 if [ -f tests/fuzz/CMakeLists.txt ]; then
   echo "=== fuzz build"
   CC=clang CXX=clang++ cmake -S "$root" -B "$root/build-fuzz" -DQUENMIRA_FUZZ=ON -DQUENMIRA_BENCH=OFF >/dev/null
   cmake --build "$root/build-fuzz" -j"$jobs" --target fuzz_targets
   echo "=== fuzz runs"
+  # New inputs go to the first (scratch) directory; the committed seeds stay as they are.
   for target in $(find "$root/build-fuzz" -type f -name '*_fuzzer' -perm -u+x | sort); do
     name=$(basename "$target")
-    corpus="$root/build-fuzz/corpus-$name"
-    mkdir -p "$corpus"
-    cp -n "$root"/tests/fuzz/corpus/"${name%_fuzzer}"/* "$corpus"/ 2>/dev/null || true
+    scratch="$root/build-fuzz/corpus-$name"
+    mkdir -p "$scratch"
     echo "--- $name"
-    "$target" -max_total_time=30 -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
-      -artifact_prefix="$root/build-fuzz/$name-" "$corpus" 2>&1 | tail -n 4
+    "$target" -max_total_time=60 -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
+      -artifact_prefix="$root/build-fuzz/$name-" "$scratch" "$root/tests/fuzz/corpus" 2>&1 | tail -n 6
   done
 fi
 echo "=== all tests passed"

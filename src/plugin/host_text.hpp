@@ -10,8 +10,4 @@ namespace quenmira {
 // receives half a character. A null buffer or zero capacity writes nothing.
 void copy_to_host_buffer(std::string_view text, void* buffer, std::size_t capacity);
 
-// The longest prefix of `text` of at most `max_bytes` bytes that ends on a UTF-8
-// character boundary.
-std::string_view utf8_prefix(std::string_view text, std::size_t max_bytes);
-
 } // namespace quenmira
