@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <variant>
@@ -54,11 +55,15 @@ private:
     Counters& counters_;
 };
 
-int thread_count()
+// Editor threads of this process, found by their name.
+int editor_threads()
 {
     int n = 0;
-    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) {
-        ++n;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+        std::ifstream comm(task.path() / "comm");
+        std::string name;
+        std::getline(comm, name);
+        n += name == tk::editor_thread_name ? 1 : 0;
     }
     return n;
 }
@@ -159,13 +164,12 @@ protected:
 
 TEST_F(ChildWindowTest, RunsFramesTakesPointerInputAndEndsItsThreadOnClose)
 {
-    const int threads_before = thread_count();
     HostWindow host;
     Counters counters;
     auto window = open(host, counters);
     ASSERT_NE(window, nullptr);
     EXPECT_TRUE(window->is_running());
-    EXPECT_EQ(thread_count(), threads_before + 1);
+    EXPECT_EQ(editor_threads(), 1);
     EXPECT_TRUE(wait_for([&] { return counters.ticks >= 10; })) << "frames did not arrive";
     EXPECT_TRUE(wait_for([&] { return window->frame_count() >= 2; }));
 
@@ -190,13 +194,12 @@ TEST_F(ChildWindowTest, RunsFramesTakesPointerInputAndEndsItsThreadOnClose)
     window->close();
     EXPECT_FALSE(window->is_running());
     EXPECT_EQ(counters.alive, 0) << "the application outlived close()";
-    EXPECT_EQ(thread_count(), threads_before);
+    EXPECT_EQ(editor_threads(), 0);
     window->close();   // again: nothing happens
 }
 
 TEST_F(ChildWindowTest, EndsOnItsOwnWhenTheHostDestroysTheParent)
 {
-    const int threads_before = thread_count();
     HostWindow host;
     Counters counters;
     auto window = open(host, counters);
@@ -206,7 +209,7 @@ TEST_F(ChildWindowTest, EndsOnItsOwnWhenTheHostDestroysTheParent)
     EXPECT_TRUE(wait_for([&] { return !window->is_running(); })) << "the editor thread kept running";
     EXPECT_EQ(counters.alive, 0);
     window.reset();
-    EXPECT_EQ(thread_count(), threads_before);
+    EXPECT_EQ(editor_threads(), 0);
 }
 
 TEST_F(ChildWindowTest, RefusesAParentThatDoesNotExist)

@@ -1,6 +1,7 @@
 #include "gui/toolkit/window.hpp"
 
 #include <poll.h>
+#include <pthread.h>
 #include <unistd.h>
 #include <xcb/xcb.h>
 
@@ -204,6 +205,7 @@ bool ChildWindow::Impl::create_window()
 
 void ChildWindow::Impl::run(std::promise<bool>& opened)
 {
+    pthread_setname_np(pthread_self(), editor_thread_name);
     bool created = false;
     try {
         created = create_window() && (application = factory()) != nullptr;

@@ -24,6 +24,9 @@ struct WindowSettings {
     std::chrono::milliseconds frame_interval{15};
 };
 
+// The editor thread's name, as debuggers and /proc/<pid>/task/*/comm show it.
+inline constexpr const char* editor_thread_name = "quenmira-gui";
+
 using ApplicationFactory = std::function<std::unique_ptr<ApplicationBase>()>;
 
 class ChildWindow {
