@@ -14,10 +14,11 @@ mv -f "$HOME/.vst/quenmira.so.new" "$HOME/.vst/quenmira.so"
 echo "installed $HOME/.vst/quenmira.so"
 
 # The demo: the piece in data/demo played with each demo preset through the installed
-# plug-in, one WAV file per preset.
+# plug-in, one WAV file per preset. Quenmira starts each event at the beginning of the
+# block it arrives in, so 64-frame blocks keep the timing within 1.5 ms.
 mkdir -p demo
 for preset in data/demo/*.fxp; do
   ./build/quenmira-render data/demo/demo.mid --plugin "$HOME/.vst/quenmira.so" \
-    --preset "$preset" --format s24 -o "demo/$(basename "$preset" .fxp).wav"
+    --preset "$preset" --block 64 --format s24 -o "demo/$(basename "$preset" .fxp).wav"
 done
 echo "demo renders are in $(pwd)/demo/"

@@ -10,6 +10,7 @@
 #include <sndfile.h>
 
 #include <cmath>
+#include <csignal>
 
 namespace quenmira::render {
 namespace {
@@ -318,6 +319,17 @@ TEST_F(RenderCommand, PresetsOfAnotherPluginNeedForce) {
         render_with_instrument({"--preset", (folder / "foreign.fxp").string(), "--force", "--list-params"});
     EXPECT_EQ(forced.exit_code, 0) << forced.err;
     EXPECT_THAT(forced.out, HasSubstr("0.750000"));
+}
+
+TEST_F(RenderCommand, InterruptedRenderRemovesItsUnfinishedOutput) {
+    // An hour-long note in one-frame blocks: far from done when the signal comes.
+    const auto midi = write_midi(midi_file(0, 480, {track(concat({note_on(0, 60), note_off(3600u * 2 * 480, 60)}))}));
+    const auto before = folder.entries();
+    const auto result =
+        run_render({midi.string(), "-o", wav.string(), "--plugin", kTestInstrument.string(), "--block", "1"}, {}, 500);
+    EXPECT_EQ(result.exit_code, 128 + SIGINT) << result.err;
+    EXPECT_EQ(result.err, "quenmira-render: interrupted\n");
+    EXPECT_THAT(folder.entries(), UnorderedElementsAreArray(before));
 }
 
 TEST_F(RenderCommand, HelpDocumentsEveryOption) {

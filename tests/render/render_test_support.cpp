@@ -2,6 +2,8 @@
 
 #include <sndfile.h>
 #include <sys/wait.h>
+
+#include <csignal>
 #include <unistd.h>
 
 #include <array>
@@ -75,7 +77,7 @@ std::string drain(int descriptor) {
 } // namespace
 
 CommandResult run_render(const std::vector<std::string>& arguments,
-                         const std::map<std::string, std::string>& environment) {
+                         const std::map<std::string, std::string>& environment, int interrupt_after_ms) {
     // Standard error goes to a file while standard output is read, so neither pipe can fill up.
     char err_path[] = "/tmp/render-test-stderr-XXXXXX";
     const int err_descriptor = mkstemp(err_path);
@@ -94,6 +96,10 @@ CommandResult run_render(const std::vector<std::string>& arguments,
         _exit(127);
     }
     close(out_pipe[1]);
+    if (interrupt_after_ms >= 0) {
+        usleep(static_cast<useconds_t>(interrupt_after_ms) * 1000);
+        kill(child, SIGINT);
+    }
     CommandResult result;
     result.out = drain(out_pipe[0]);
     int status = 0;

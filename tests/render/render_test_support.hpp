@@ -34,9 +34,10 @@ struct CommandResult {
     std::string out;
     std::string err;
 };
-// Runs quenmira-render with these arguments and extra environment variables.
+// Runs quenmira-render with these arguments and extra environment variables; sends it
+// SIGINT after `interrupt_after_ms` when that is not negative.
 CommandResult run_render(const std::vector<std::string>& arguments,
-                         const std::map<std::string, std::string>& environment = {});
+                         const std::map<std::string, std::string>& environment = {}, int interrupt_after_ms = -1);
 
 struct Wav {
     int rate = 0;

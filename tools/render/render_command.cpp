@@ -10,8 +10,10 @@
 
 #include <CLI/CLI.hpp>
 
+#include <atomic>
 #include <charconv>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -26,6 +28,13 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr const char* kProgramName = "quenmira-render";
+
+// Set by SIGINT and SIGTERM: the render stops at the next block and the unfinished
+// output is removed on the way out.
+std::atomic<bool> interrupted{false};
+static_assert(std::atomic<bool>::is_always_lock_free);
+
+void request_stop(int) { interrupted.store(true, std::memory_order_relaxed); }
 
 // One of the state options, in the order it was given on the command line.
 struct StateChange {
@@ -134,7 +143,7 @@ void run(const Options& options) {
     const RenderStats stats = render_midi(
         *plugin, *midi, settings,
         [&writer](std::span<const float> interleaved, std::int64_t frames) { writer.write(interleaved, frames); },
-        [&progress](double fraction, double speed) { progress.update(fraction, speed); });
+        [&progress](double fraction, double speed) { progress.update(fraction, speed); }, &interrupted);
     writer.finish();
     progress.clear();
     if (!options.quiet) std::printf("%s\n", summary_line(options, stats).c_str());
@@ -221,6 +230,8 @@ int run_render_command(int argc, const char* const* argv) {
         return app.exit(error);
     }
 
+    std::signal(SIGINT, request_stop);
+    std::signal(SIGTERM, request_stop);
     try {
         options.state_changes = ordered_state_changes(app, kinds);
         run(options);
@@ -228,7 +239,7 @@ int run_render_command(int argc, const char* const* argv) {
     } catch (const std::exception& error) {
         std::fflush(stdout);
         std::fprintf(stderr, "%s: %s\n", kProgramName, error.what());
-        return 1;
+        return interrupted.load() ? 128 + SIGINT : 1;
     }
 }
 

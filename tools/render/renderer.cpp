@@ -1,5 +1,6 @@
 #include "renderer.hpp"
 
+#include "render_error.hpp"
 #include "tempo_map.hpp"
 
 #include <algorithm>
@@ -85,7 +86,7 @@ struct Buses {
 } // namespace
 
 RenderStats render_midi(LoadedPlugin& plugin, const MidiFile& midi, const RenderSettings& settings,
-                        const FrameSink& sink, const ProgressReport& progress) {
+                        const FrameSink& sink, const ProgressReport& progress, const std::atomic<bool>* stop) {
     const auto wall_start = std::chrono::steady_clock::now();
     const int rate = settings.sample_rate;
     const int block = settings.block_size;
@@ -117,6 +118,10 @@ RenderStats render_midi(LoadedPlugin& plugin, const MidiFile& midi, const Render
 
     plugin.start();
     for (std::int64_t block_start = 0; !finished; block_start += block) {
+        if (stop != nullptr && stop->load(std::memory_order_relaxed)) {
+            plugin.stop();
+            throw RenderError("interrupted");
+        }
         const std::int64_t block_end = block_start + block;
         const std::size_t first_event = next_event;
         while (next_event < events.size() && events[next_event].frame < block_end) ++next_event;

@@ -5,6 +5,7 @@
 #include "loaded_plugin.hpp"
 #include "midi_file.hpp"
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -40,8 +41,10 @@ using ProgressReport = std::function<void(double fraction, double speed)>;
 
 // Writes the first two outputs (or the only one); the plug-in's reported latency
 // (initialDelay) is rendered and dropped, so the output lines up with the MIDI file.
-// Resumes the plug-in before the first block and suspends it after the last.
+// Resumes the plug-in before the first block and suspends it after the last. Throws
+// RenderError("interrupted") when `stop` becomes true (looked at once per block).
 RenderStats render_midi(LoadedPlugin& plugin, const MidiFile& midi, const RenderSettings& settings,
-                        const FrameSink& sink, const ProgressReport& progress = {});
+                        const FrameSink& sink, const ProgressReport& progress = {},
+                        const std::atomic<bool>* stop = nullptr);
 
 } // namespace quenmira::render
