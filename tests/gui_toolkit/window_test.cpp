@@ -7,6 +7,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <cmath>
+#include <optional>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -219,4 +221,70 @@ TEST_F(ChildWindowTest, RefusesAParentThatDoesNotExist)
     auto window = tk::open_child_window(0x7ffffff0u, settings, [&counters] { return std::make_unique<WindowApp>(counters); });
     EXPECT_EQ(window, nullptr);
     EXPECT_EQ(counters.alive, 0);
+}
+
+namespace {
+
+// Sets the root window's resource database for one test and restores it.
+class RootResources {
+public:
+    RootResources(xcb_connection_t* c, const std::string& resources) : c_(c)
+    {
+        root_ = xcb_setup_roots_iterator(xcb_get_setup(c_)).data->root;
+        std::unique_ptr<xcb_get_property_reply_t, decltype(&std::free)> old(
+            xcb_get_property_reply(c_, xcb_get_property(c_, 0, root_, XCB_ATOM_RESOURCE_MANAGER, XCB_ATOM_STRING, 0, 1u << 16), nullptr),
+            &std::free);
+        if (old && old->type == XCB_ATOM_STRING) {
+            saved_ = std::string(static_cast<const char*>(xcb_get_property_value(old.get())),
+                                 static_cast<std::size_t>(xcb_get_property_value_length(old.get())));
+        }
+        set(resources.empty() ? std::nullopt : std::optional<std::string>(resources));
+    }
+    ~RootResources() { set(saved_); }
+
+private:
+    void set(const std::optional<std::string>& value)
+    {
+        if (value) {
+            xcb_change_property(c_, XCB_PROP_MODE_REPLACE, root_, XCB_ATOM_RESOURCE_MANAGER, XCB_ATOM_STRING, 8,
+                                static_cast<std::uint32_t>(value->size()), value->data());
+        } else {
+            xcb_delete_property(c_, root_, XCB_ATOM_RESOURCE_MANAGER);
+        }
+        std::free(xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr));
+    }
+    xcb_connection_t* c_;
+    xcb_window_t root_;
+    std::optional<std::string> saved_;
+};
+
+} // namespace
+
+TEST_F(ChildWindowTest, TakesTheSystemScaleFactorFromXftDpi)
+{
+    ASSERT_NE(keeper_, nullptr);
+    struct Case {
+        const char* resources;
+        float scale;
+    };
+    const Case cases[] = {
+        {"", 1.0f},
+        {"Xft.dpi:\t192\n", 2.0f},
+        {"Xft.antialias:\t1\nXft.dpi:\t144\nXft.hinting:\t1\n", 1.5f},
+        {"MyXft.dpi:\t192\n", 1.0f},
+        {"Xft.dpi:\tnonsense\n", 1.0f},
+    };
+    for (const Case& c : cases) {
+        RootResources resources(keeper_, c.resources);
+        HostWindow host;
+        Counters counters;
+        auto window = tk::open_child_window(host.id(), {}, [&counters] { return std::make_unique<WindowApp>(counters); });
+        ASSERT_NE(window, nullptr);
+        EXPECT_FLOAT_EQ(window->scale_factor(), c.scale) << c.resources;
+        std::unique_ptr<xcb_get_geometry_reply_t, decltype(&std::free)> geometry(
+            xcb_get_geometry_reply(keeper_, xcb_get_geometry(keeper_, window->window_id()), nullptr), &std::free);
+        ASSERT_TRUE(geometry);
+        EXPECT_EQ(geometry->width, std::lround(924 * c.scale)) << c.resources;
+        EXPECT_EQ(geometry->height, std::lround(812 * c.scale)) << c.resources;
+    }
 }
