@@ -249,8 +249,8 @@ public:
     Button& style(ButtonStyle s) { this->template data<detail::ButtonData>().style = s; return *this; }
 };
 
-// A round radio button with its label to the right; a left click sends the
-// message (also when it is already selected).
+// A round radio button with its label to the right; a left-button press on
+// the circle or the label sends the message (also when already selected).
 template <class Message>
 class Radio : public ElementBuilder<Radio<Message>> {
     using Base = ElementBuilder<Radio<Message>>;
