@@ -52,16 +52,15 @@ bell=(
   --set-value "Op. 3 decay vol=0"
 )
 
-# Bass: operator 1 an octave down with feedback for a saw-like edge, under a plucked
-# 1:1 modulator.
+# Bass: feedback on the carrier for a saw-like edge, under a plucked 1:1 modulator.
 bass=(
   --program-name "Feedback Bass"
   --set-value "Master volume=0.75"       # 3.52 dB
-  --set "Op. 1 volume=2" --set "Op. 1 freq ratio=0.5"
+  --set "Op. 1 volume=2"
   --set-value "Op. 1 feedback=0.45"      # 45.00%
   --set "Op. 1 decay time=0.6" --set "Op. 1 release time=0.12"
   --set-value "Op. 1 decay vol=0.6"
-  --set "Op. 2 volume=0.9" --set "Op. 2 freq ratio=0.5"
+  --set "Op. 2 volume=0.9"
   --set-value "Op. 2 mod index=0.37"     # 1.6000
   --set "Op. 2 decay time=0.25" --set "Op. 2 release time=0.1"
   --set-value "Op. 2 decay vol=0.2"

@@ -1,5 +1,6 @@
 // Quenmira itself through quenmira-render: the demo presets load without --force and
 // play the demo piece, odd block sizes render, and text entry reaches its parameters.
+#include "preset_file.hpp"
 #include "render_test_support.hpp"
 
 #include <gmock/gmock.h>
@@ -65,6 +66,26 @@ TEST(QuenmiraRender, AnyBlockSizeRenders) {
         EXPECT_EQ(out.frames, 44100);
         expect_sound_on_both_channels(out);
     }
+}
+
+TEST(QuenmiraRender, RawChunksAsThePluginWritesThemLoadLikePresetFiles) {
+    TemporaryFolder folder;
+    const auto save = [&](std::vector<std::string> arguments) {
+        arguments.insert(arguments.begin(), {"--plugin", kQuenmira.string()});
+        const auto result = run_render(arguments);
+        EXPECT_EQ(result.exit_code, 0) << result.err;
+    };
+    save({"--set", "Op. 1 wave=noise", "--program-name", "Raw", "--save-preset", (folder / "a.fxp").string(),
+          "--save-bank", (folder / "a.fxb").string()});
+    const ProgramFile program = decode_program_file(read_bytes(folder / "a.fxp"));
+    const BankFile bank = decode_bank_file(read_bytes(folder / "a.fxb"));
+    write_file(folder / "preset.chunk", program.chunk);
+    write_file(folder / "bank.chunk", bank.chunk);
+    save({"--preset", (folder / "preset.chunk").string(), "--save-preset", (folder / "b.fxp").string()});
+    save({"--bank", (folder / "bank.chunk").string(), "--save-bank", (folder / "b.fxb").string()});
+    EXPECT_EQ(decode_program_file(read_bytes(folder / "b.fxp")).chunk, program.chunk);
+    EXPECT_EQ(decode_bank_file(read_bytes(folder / "b.fxb")).chunk, bank.chunk);
+    EXPECT_EQ(decode_program_file(read_bytes(folder / "b.fxp")).name, "Raw");
 }
 
 TEST(QuenmiraRender, ParametersAreFoundByNameAndSetFromText) {
