@@ -66,11 +66,16 @@ public:
     }
     ~HostView()
     {
+        destroy();
+        xcb_disconnect(connection_);
+    }
+    void destroy()
+    {
         if (id_ != 0) {
             xcb_destroy_window(connection_, id_);
             xcb_flush(connection_);
+            id_ = 0;
         }
-        xcb_disconnect(connection_);
     }
     HostView(const HostView&) = delete;
     HostView& operator=(const HostView&) = delete;
@@ -160,6 +165,27 @@ TEST_F(GuiWindow, OpensDrawsTakesAKnobDragAndClosesWithoutAThreadLeft)
         ASSERT_TRUE(again.open(view.handle()));
         EXPECT_TRUE(wait_for([&] { return again.frame_count() >= 1; }));
     }
+    EXPECT_EQ(thread_count(), threads_before);
+}
+
+TEST_F(GuiWindow, SurvivesTheHostDestroyingTheParentBeforeClose)
+{
+    const int threads_before = thread_count();
+    const long holders = state.use_count();
+    Gui gui(state);
+    ASSERT_TRUE(gui.open(view.handle()));
+    ASSERT_TRUE(wait_for([&] { return gui.frame_count() >= 2; }));
+    view.destroy();
+    // The editor thread ends on its own: no more frames.
+    EXPECT_TRUE(wait_for([&] {
+        const std::uint64_t frames = gui.frame_count();
+        std::this_thread::sleep_for(100ms);
+        return gui.frame_count() == frames;
+    }));
+    EXPECT_TRUE(gui.is_open()); // until the host says so
+    gui.close();
+    EXPECT_EQ(state.use_count(), holders + 1);
+    EXPECT_FALSE(gui.is_open());
     EXPECT_EQ(thread_count(), threads_before);
 }
 
