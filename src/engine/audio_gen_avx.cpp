@@ -70,6 +70,16 @@ inline unsigned audible_frames(const OperatorChunk& op) {
     return frames;
 }
 
+// Sine of every selected block of four values (bit b selects values 4b … 4b + 3).
+// Out of line, so that nothing but the loop itself is live across the calls.
+__attribute__((noinline)) void sines_of_blocks(const double* in, double* out, std::size_t blocks, unsigned selected) {
+    for (std::size_t b = 0; b < blocks; ++b) {
+        if (selected & (1u << b)) {
+            _mm256_store_pd(&out[4 * b], Sleef_cinz_sind4_u35avx(_mm256_load_pd(&in[4 * b])));
+        }
+    }
+}
+
 // The sine calls of an operator are made in one tight loop over its registers, with
 // the arguments prepared before and the outputs used after, so that no register
 // values have to survive a call. The feedback sine of a frame is the same for both
@@ -89,14 +99,25 @@ void render_sine(const OperatorChunk& op, const OperatorRegisters& r, const Modu
     for (std::size_t n = 0; n < chunk_frames; n += 4) {
         _mm256_store_pd(&angles[n], _mm256_mul_pd(turn, _mm256_load_pd(&op.phase[n])));
     }
-    // sin(a) × 0 adds nothing to a positive angle, so without feedback it is skipped.
-    const bool with_feedback = op.feedback != 0.0;
-    for (std::size_t n = 0; n < chunk_frames; n += 4) {
-        const bool needed = with_feedback && (audible & (0b0101u << n));
-        const __m256d sines = needed ? Sleef_cinz_sind4_u35avx(_mm256_load_pd(&angles[n])) : _mm256_setzero_pd();
-        _mm256_store_pd(&feedback_sines[n], sines);
+    // Register k holds frames 2k and 2k + 1; a group of four frames is two registers.
+    unsigned audible_registers = 0;
+    unsigned feedback_groups = 0;
+    for (std::size_t k = 0; k < registers; ++k) {
+        if (audible & (1u << (2 * k))) {
+            audible_registers |= 1u << k;
+            feedback_groups |= 1u << (k / 2);
+        }
     }
-    __m256d values[registers];
+    // sin(a) × 0 adds nothing to a positive angle, so without feedback it is skipped.
+    if (op.feedback != 0.0) {
+        sines_of_blocks(angles, feedback_sines, chunk_frames / 4, feedback_groups);
+    }
+    for (std::size_t n = 0; n < chunk_frames; n += 4) {
+        if (op.feedback == 0.0 || !(feedback_groups & (1u << (n / 4)))) {
+            _mm256_store_pd(&feedback_sines[n], _mm256_setzero_pd());
+        }
+    }
+    alignas(32) double values[4 * registers];  // register k at 4k
     for (std::size_t k = 0; k < registers; ++k) {
         const std::size_t n = 2 * k;
         __m256d phase_term = _mm256_mul_pd(load_frame_pair(&feedback_sines[n]), r.feedback);
@@ -105,17 +126,15 @@ void render_sine(const OperatorChunk& op, const OperatorRegisters& r, const Modu
             const __m256d other = _mm256_permute_pd(own, 0b0101);
             phase_term = _mm256_add_pd(phase_term, _mm256_add_pd(own, _mm256_mul_pd(other, r.spread)));
         }
-        values[k] = _mm256_add_pd(_mm256_mul_pd(phase_term, r.modulation_index), load_frame_pair(&angles[n]));
+        const __m256d argument = _mm256_add_pd(_mm256_mul_pd(phase_term, r.modulation_index), load_frame_pair(&angles[n]));
+        _mm256_store_pd(&values[4 * k], argument);
     }
-    for (std::size_t k = 0; k < registers; ++k) {
-        if (audible & (1u << (2 * k))) {
-            values[k] = Sleef_cinz_sind4_u35avx(values[k]);
-        }
-    }
+    sines_of_blocks(values, values, registers, audible_registers);
     for (std::size_t k = 0; k < registers; ++k) {
         if (audible & (1u << (2 * k))) {
             const __m256d envelopes = load_frame_pair(&op.envelope[2 * k]);
-            const __m256d s = _mm256_mul_pd(_mm256_mul_pd(_mm256_mul_pd(values[k], r.volume), envelopes), r.gain);
+            const __m256d sine = _mm256_load_pd(&values[4 * k]);
+            const __m256d s = _mm256_mul_pd(_mm256_mul_pd(_mm256_mul_pd(sine, r.volume), envelopes), r.gain);
             add_output<has_target>(s, r, 2 * k, target, mix);
         }
     }

@@ -55,6 +55,16 @@ inline unsigned audible_frames(const OperatorChunk& op) {
     return frames;
 }
 
+// Sine of every selected pair of values (bit b selects values 2b and 2b + 1). Out
+// of line, so that nothing but the loop itself is live across the calls.
+__attribute__((noinline)) void sines_of_pairs(const double* in, double* out, std::size_t pairs, unsigned selected) {
+    for (std::size_t b = 0; b < pairs; ++b) {
+        if (selected & (1u << b)) {
+            _mm_store_pd(&out[2 * b], Sleef_cinz_sind2_u35sse2(_mm_load_pd(&in[2 * b])));
+        }
+    }
+}
+
 // The sine calls of an operator are made in one tight loop over its registers, with
 // the arguments prepared before and the outputs used after, so that no register
 // values have to survive a call. The feedback sine of a frame is the same for both
@@ -73,14 +83,23 @@ void render_sine(const OperatorChunk& op, const OperatorRegisters& r, const Modu
     for (std::size_t n = 0; n < chunk_frames; n += 2) {
         _mm_store_pd(&angles[n], _mm_mul_pd(turn, _mm_load_pd(&op.phase[n])));
     }
-    // sin(a) × 0 adds nothing to a positive angle, so without feedback it is skipped.
-    const bool with_feedback = op.feedback != 0.0;
+    // Each frame is a register; a pair of frames shares one feedback call.
+    unsigned feedback_pairs = 0;
     for (std::size_t n = 0; n < chunk_frames; n += 2) {
-        const bool needed = with_feedback && (audible & (0b11u << n));
-        const __m128d sines = needed ? Sleef_cinz_sind2_u35sse2(_mm_load_pd(&angles[n])) : _mm_setzero_pd();
-        _mm_store_pd(&feedback_sines[n], sines);
+        if (audible & (0b11u << n)) {
+            feedback_pairs |= 1u << (n / 2);
+        }
     }
-    __m128d values[chunk_frames];
+    // sin(a) × 0 adds nothing to a positive angle, so without feedback it is skipped.
+    if (op.feedback != 0.0) {
+        sines_of_pairs(angles, feedback_sines, chunk_frames / 2, feedback_pairs);
+    }
+    for (std::size_t n = 0; n < chunk_frames; n += 2) {
+        if (op.feedback == 0.0 || !(feedback_pairs & (1u << (n / 2)))) {
+            _mm_store_pd(&feedback_sines[n], _mm_setzero_pd());
+        }
+    }
+    alignas(16) double values[2 * chunk_frames];  // frame n at 2n
     for (std::size_t n = 0; n < chunk_frames; ++n) {
         __m128d phase_term = _mm_mul_pd(_mm_load1_pd(&feedback_sines[n]), r.feedback);
         if constexpr (has_input) {
@@ -88,16 +107,13 @@ void render_sine(const OperatorChunk& op, const OperatorRegisters& r, const Modu
             const __m128d other = _mm_shuffle_pd(own, own, 1);
             phase_term = _mm_add_pd(phase_term, _mm_add_pd(own, _mm_mul_pd(other, r.spread)));
         }
-        values[n] = _mm_add_pd(_mm_mul_pd(phase_term, r.modulation_index), _mm_load1_pd(&angles[n]));
+        _mm_store_pd(&values[2 * n], _mm_add_pd(_mm_mul_pd(phase_term, r.modulation_index), _mm_load1_pd(&angles[n])));
     }
+    sines_of_pairs(values, values, chunk_frames, audible);
     for (std::size_t n = 0; n < chunk_frames; ++n) {
         if (audible & (1u << n)) {
-            values[n] = Sleef_cinz_sind2_u35sse2(values[n]);
-        }
-    }
-    for (std::size_t n = 0; n < chunk_frames; ++n) {
-        if (audible & (1u << n)) {
-            const __m128d s = _mm_mul_pd(_mm_mul_pd(_mm_mul_pd(values[n], r.volume), _mm_load1_pd(&op.envelope[n])), r.gain);
+            const __m128d sine = _mm_load_pd(&values[2 * n]);
+            const __m128d s = _mm_mul_pd(_mm_mul_pd(_mm_mul_pd(sine, r.volume), _mm_load1_pd(&op.envelope[n])), r.gain);
             add_output<has_target>(s, r, n, target, mix);
         }
     }
