@@ -325,8 +325,10 @@ TEST_F(RenderCommand, InterruptedRenderRemovesItsUnfinishedOutput) {
     // An hour-long note in one-frame blocks: far from done when the signal comes.
     const auto midi = write_midi(midi_file(0, 480, {track(concat({note_on(0, 60), note_off(3600u * 2 * 480, 60)}))}));
     const auto before = folder.entries();
-    const auto result =
-        run_render({midi.string(), "-o", wav.string(), "--plugin", kTestInstrument.string(), "--block", "1"}, {}, 500);
+    // Interrupted once the temporary output exists, that is while rendering.
+    const auto rendering = [&] { return folder.entries().size() > before.size(); };
+    const auto result = run_render(
+        {midi.string(), "-o", wav.string(), "--plugin", kTestInstrument.string(), "--block", "1"}, {}, rendering);
     EXPECT_EQ(result.exit_code, 128 + SIGINT) << result.err;
     EXPECT_EQ(result.err, "quenmira-render: interrupted\n");
     EXPECT_THAT(folder.entries(), UnorderedElementsAreArray(before));

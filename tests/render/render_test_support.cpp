@@ -77,7 +77,8 @@ std::string drain(int descriptor) {
 } // namespace
 
 CommandResult run_render(const std::vector<std::string>& arguments,
-                         const std::map<std::string, std::string>& environment, int interrupt_after_ms) {
+                         const std::map<std::string, std::string>& environment,
+                         const std::function<bool()>& interrupt_when) {
     // Standard error goes to a file while standard output is read, so neither pipe can fill up.
     char err_path[] = "/tmp/render-test-stderr-XXXXXX";
     const int err_descriptor = mkstemp(err_path);
@@ -96,8 +97,8 @@ CommandResult run_render(const std::vector<std::string>& arguments,
         _exit(127);
     }
     close(out_pipe[1]);
-    if (interrupt_after_ms >= 0) {
-        usleep(static_cast<useconds_t>(interrupt_after_ms) * 1000);
+    if (interrupt_when) {
+        for (int wait = 0; wait < 1000 && !interrupt_when(); ++wait) usleep(10000);
         kill(child, SIGINT);
     }
     CommandResult result;

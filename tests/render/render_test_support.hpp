@@ -3,6 +3,7 @@
 // quenmira-render, reading WAV files and the test instrument's log.
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -34,10 +35,11 @@ struct CommandResult {
     std::string out;
     std::string err;
 };
-// Runs quenmira-render with these arguments and extra environment variables; sends it
-// SIGINT after `interrupt_after_ms` when that is not negative.
+// Runs quenmira-render with these arguments and extra environment variables. With
+// `interrupt_when`, sends it SIGINT as soon as that answers true (polled every 10 ms).
 CommandResult run_render(const std::vector<std::string>& arguments,
-                         const std::map<std::string, std::string>& environment = {}, int interrupt_after_ms = -1);
+                         const std::map<std::string, std::string>& environment = {},
+                         const std::function<bool()>& interrupt_when = {});
 
 struct Wav {
     int rate = 0;
