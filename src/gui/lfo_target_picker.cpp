@@ -1,5 +1,7 @@
 #include "gui/lfo_target_picker.hpp"
 
+#include <cmath>
+
 #include "gui/quenmira_style.hpp"
 #include "gui/text_case.hpp"
 #include "parameters/parameter_catalogue.hpp"
@@ -68,9 +70,11 @@ tk::Element LfoTargetPicker::view()
     auto on_select = [index, step](std::size_t position) {
         return message::SetParameter{index, static_cast<double>(position) * step};
     };
+    // Centred to the whole unit: a list on a half-unit position would blur
+    // its borders over two pixel columns.
     return tk::Column()
         .width(width)
-        .align_items(tk::Alignment::Center)
+        .padding(tk::Padding(0.0f, 0.0f, 0.0f, std::floor((width - list_width) / 2.0f)))
         .push(tk::PickList<Message>(list_state_, std::move(titles), selected_, on_select)
                   .width(list_width)
                   .padding(5.0f)

@@ -100,6 +100,28 @@ TEST_F(EditorLooks, TheVersionTextShowsOnlyAfterInfo)
     EXPECT_FALSE(has_ink(sim.render(), text));
 }
 
+TEST_F(EditorLooks, AnOpenTargetMenuUsesTheProgramsStyleAndScrolls)
+{
+    const tk::Rectangle list = bounds(lfo_target_picker_id(3));
+    sim.click(list.center());
+    const auto menu = sim.user_interface().menu_bounds();
+    ASSERT_TRUE(menu);
+    // 45 entries of 24 do not fit: the menu takes the room above the list.
+    EXPECT_LT(menu->height, 45 * 24.0f);
+    EXPECT_EQ(menu->bottom(), list.y);
+    const tk::Image image = sim.render();
+    ASSERT_TRUE(image.write_png(tk::artifact_path("editor-menu.png")));
+    // The chosen entry (the first) is marked; the others sit on the list grey.
+    expect_gray(image.at({menu->x + 4.0f, menu->y + 1.0f + 3.0f}), 0.4f, "selected entry");
+    expect_gray(image.at({menu->x + 4.0f, menu->y + 1.0f + 24.0f * 5 + 3.0f}), 0.87f, "menu background");
+    expect_gray(image.at({menu->x + 0.5f, menu->center().y}), 0.7f, "menu border");
+    // The wheel scrolls the menu; a press elsewhere closes it without a message.
+    sim.scroll_lines({menu->x + 20.0f, menu->center().y}, -3.0f);
+    expect_gray(sim.render().at({menu->x + 4.0f, menu->y + 1.0f + 3.0f}), 0.87f, "scrolled away");
+    EXPECT_TRUE(sim.click({500.0f, 300.0f}).empty());
+    EXPECT_FALSE(sim.user_interface().menu_bounds());
+}
+
 TEST_F(EditorLooks, TheVersionTextStaysClearOfTheTitle)
 {
     const auto title = sim.bounds_of_text("Quenmira");
