@@ -35,6 +35,8 @@ bool Gui::open(void* parent)
     } catch (const std::exception& error) {
         log::info(std::string("editor window: ") + error.what());
         window_.reset();
+    } catch (...) {
+        window_.reset();
     }
     open_ = window_ != nullptr;
     return open_;

@@ -145,6 +145,15 @@ TEST_F(GuiWindow, OpensDrawsTakesAKnobDragAndClosesWithoutAThreadLeft)
     ASSERT_TRUE(audio[0]);
     EXPECT_EQ(*audio[0], stored(0));
 
+    // The same drag with Shift held moves the knob 50 times less.
+    const double before_fine = stored(0);
+    ASSERT_TRUE(run("xdotool sleep 0.4 mousemove" + window + at(0) + " keydown shift sleep 0.05 mousedown 1 sleep 0.05 "
+                    "mousemove" + window + at(-10) + " sleep 0.05 mousemove" + window + at(-20) +
+                    " sleep 0.05 mouseup 1 keyup shift"));
+    const double expected_fine = before_fine + 20 * 0.00385 * 0.02;
+    EXPECT_TRUE(wait_for([&] { return std::abs(stored(0) - expected_fine) < 1e-5; }))
+        << "stored " << stored(0) << ", expected " << expected_fine;
+
     // A host change reaches the window's widgets within a few frames; look at it.
     state->set_parameter(3, 0.0f);
     const std::uint64_t frames = gui.frame_count();
