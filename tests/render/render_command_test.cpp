@@ -360,6 +360,11 @@ TEST_P(RenderErrors, FailWithOneLineAndLeaveNoOutput) {
     BankFile bank;
     bank.fx_id = 0x51527469;
     write_file(folder / "bank.fxb", encode_bank_file(bank));
+    ProgramFile program;
+    program.fx_id = 0x51527469;
+    program.parameters = {0.5f, 0.5f, 0.5f, 0.5f};
+    const Bytes program_bytes = encode_program_file(program);
+    write_file(folder / "cut.fxp", Bytes(program_bytes.begin(), program_bytes.end() - 2));
     write_file(wav, {'o', 'l', 'd'}); // an earlier render that a failure must not touch
     const auto before = folder.entries();
 
@@ -409,6 +414,12 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"raw_chunk_without_chunks",
                   {"{midi}", "-o", "{wav}", "--plugin", I, "--preset", "{folder}/text.txt"}, "",
                   "does not take chunks"},
+        ErrorCase{"truncated_preset", {"{midi}", "-o", "{wav}", "--plugin", I, "--preset", "{folder}/cut.fxp"}, "",
+                  "truncated VST program file"},
+        ErrorCase{"preset_as_bank", {"{midi}", "-o", "{wav}", "--plugin", I, "--bank", "{folder}/cut.fxp"}, "",
+                  "is a program file; load it with --preset"},
+        ErrorCase{"save_into_missing_folder", {"--plugin", I, "--save-preset", "{folder}/no/such/a.fxp"}, "",
+                  "cannot write"},
         ErrorCase{"missing_preset", {"{midi}", "-o", "{wav}", "--plugin", I, "--bank", "{folder}/none.fxb"}, "",
                   "cannot open bank file"},
         ErrorCase{"unknown_parameter", {"{midi}", "-o", "{wav}", "--plugin", I, "--set", "Volume=1"}, "",

@@ -240,6 +240,11 @@ int run_render_command(int argc, const char* const* argv) {
         std::fflush(stdout);
         std::fprintf(stderr, "%s: %s\n", kProgramName, error.what());
         return interrupted.load() ? 128 + SIGINT : 1;
+    } catch (...) {
+        // Only a plug-in throws something that is not a std::exception.
+        std::fflush(stdout);
+        std::fprintf(stderr, "%s: the plug-in raised an unknown exception\n", kProgramName);
+        return 1;
     }
 }
 
