@@ -12,6 +12,8 @@ mkdir -p "$HOME/.vst"
 install -m 0755 build/quenmira.so "$HOME/.vst/quenmira.so.new"
 mv -f "$HOME/.vst/quenmira.so.new" "$HOME/.vst/quenmira.so"
 echo "installed $HOME/.vst/quenmira.so"
+# What a host sees when it loads the installed file (the parameter list left out).
+./build/vst-info "$HOME/.vst/quenmira.so" | grep -v '^  '
 
 # The demo: the piece in data/demo played with each demo preset through the installed
 # plug-in, one WAV file per preset. Quenmira starts each event at the beginning of the

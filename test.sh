@@ -25,6 +25,18 @@ for n in $(seq 90 130); do
 done
 for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
 
+passed_total=0
+# Runs CTest in a build directory and adds its count to the total.
+run_ctest() { # BUILD-DIR CTEST-ARGS...
+  local dir=$1
+  shift
+  local log="$dir/ctest-summary.log"
+  (cd "$dir" && ctest --output-on-failure -j"$jobs" "$@") | tee "$log"
+  local count
+  count=$(sed -n 's/^100% tests passed, 0 tests failed out of \([0-9]*\)$/\1/p' "$log" | tail -n 1)
+  passed_total=$((passed_total + ${count:-0}))
+}
+
 build_and_test() { # NAME "CMAKE-ARGS" "TARGETS (empty: all)" CTEST-ARGS...
   local name=$1 cmake_args=$2 targets=$3
   shift 3
@@ -38,7 +50,7 @@ build_and_test() { # NAME "CMAKE-ARGS" "TARGETS (empty: all)" CTEST-ARGS...
     cmake --build "$root/build-$name" -j"$jobs"
   fi
   echo "=== $name tests"
-  (cd "$root/build-$name" && ctest --output-on-failure -j"$jobs" "$@")
+  run_ctest "$root/build-$name" "$@"
 }
 
 # Test programs that hold stress tests.
@@ -52,7 +64,7 @@ echo "=== main build"
 cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$root/build" -j"$jobs"
 echo "=== main tests"
-(cd "$root/build" && ctest --output-on-failure -j"$jobs")
+run_ctest "$root/build"
 
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:fast_unwind_on_malloc=0
 export LSAN_OPTIONS=suppressions=$root/tests/lsan.supp
@@ -78,4 +90,5 @@ if [ -f tests/fuzz/CMakeLists.txt ]; then
       -artifact_prefix="$root/build-fuzz/$name-" "$scratch" "$root/tests/fuzz/corpus" 2>&1 | tail -n 6
   done
 fi
-echo "=== all tests passed"
+echo "=== all tests passed (normal, sanitizer and ThreadSanitizer runs; fuzzing clean)"
+echo "test.sh: $passed_total passed, 0 failed"
