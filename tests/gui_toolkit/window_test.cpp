@@ -18,6 +18,7 @@
 #include <variant>
 
 #include "gui/toolkit/toolkit.hpp"
+#include "host/x11_parent_window.hpp"
 
 namespace tk = quenmira::toolkit;
 using namespace std::chrono_literals;
@@ -70,53 +71,9 @@ int editor_threads()
     return n;
 }
 
-template <class Condition>
-bool wait_for(Condition condition, std::chrono::milliseconds timeout = 5000ms)
-{
-    const auto end = std::chrono::steady_clock::now() + timeout;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > end) {
-            return false;
-        }
-        std::this_thread::sleep_for(5ms);
-    }
-    return true;
-}
-
+using quenmira::test::wait_for;
 // A top-level window standing in for the host's editor view.
-class HostWindow {
-public:
-    HostWindow()
-    {
-        connection_ = xcb_connect(nullptr, nullptr);
-        const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data;
-        id_ = xcb_generate_id(connection_);
-        const std::uint32_t values[] = {screen->black_pixel};
-        xcb_create_window(connection_, XCB_COPY_FROM_PARENT, id_, screen->root, 0, 0, 924, 812, 0,
-                          XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, XCB_CW_BACK_PIXEL, values);
-        xcb_map_window(connection_, id_);
-        // A round trip, so the server has made the window before the editor looks for it.
-        std::free(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
-    }
-    ~HostWindow()
-    {
-        destroy();
-        xcb_disconnect(connection_);
-    }
-    void destroy()
-    {
-        if (id_ != 0) {
-            xcb_destroy_window(connection_, id_);
-            xcb_flush(connection_);
-            id_ = 0;
-        }
-    }
-    std::uint32_t id() const { return id_; }
-
-private:
-    xcb_connection_t* connection_ = nullptr;
-    xcb_window_t id_ = 0;
-};
+using HostWindow = quenmira::test::X11ParentWindow;
 
 class ChildWindowTest : public ::testing::Test {
 protected:
@@ -158,7 +115,7 @@ protected:
     {
         tk::WindowSettings settings;
         settings.scale = 1.0f;
-        return tk::open_child_window(host.id(), settings, [&counters] { return std::make_unique<WindowApp>(counters); });
+        return tk::open_child_window(host.xid(), settings, [&counters] { return std::make_unique<WindowApp>(counters); });
     }
 };
 
@@ -166,7 +123,7 @@ protected:
 
 TEST_F(ChildWindowTest, RunsFramesTakesPointerInputAndEndsItsThreadOnClose)
 {
-    HostWindow host;
+    HostWindow host{924, 812};
     Counters counters;
     auto window = open(host, counters);
     ASSERT_NE(window, nullptr);
@@ -176,7 +133,7 @@ TEST_F(ChildWindowTest, RunsFramesTakesPointerInputAndEndsItsThreadOnClose)
     EXPECT_TRUE(wait_for([&] { return window->frame_count() >= 2; }));
 
     // A real click over the button, through the X server.
-    const std::string click = "xdotool mousemove --window " + std::to_string(host.id()) +
+    const std::string click = "xdotool mousemove --window " + std::to_string(host.xid()) +
                               " 400 600 sleep 0.05 click 1";
     ASSERT_EQ(std::system(click.c_str()), 0);
     EXPECT_TRUE(wait_for([&] { return counters.presses == 1; })) << "the click did not reach the button";
@@ -202,7 +159,7 @@ TEST_F(ChildWindowTest, RunsFramesTakesPointerInputAndEndsItsThreadOnClose)
 
 TEST_F(ChildWindowTest, EndsOnItsOwnWhenTheHostDestroysTheParent)
 {
-    HostWindow host;
+    HostWindow host{924, 812};
     Counters counters;
     auto window = open(host, counters);
     ASSERT_NE(window, nullptr);
@@ -276,9 +233,9 @@ TEST_F(ChildWindowTest, TakesTheSystemScaleFactorFromXftDpi)
     };
     for (const Case& c : cases) {
         RootResources resources(keeper_, c.resources);
-        HostWindow host;
+        HostWindow host{924, 812};
         Counters counters;
-        auto window = tk::open_child_window(host.id(), {}, [&counters] { return std::make_unique<WindowApp>(counters); });
+        auto window = tk::open_child_window(host.xid(), {}, [&counters] { return std::make_unique<WindowApp>(counters); });
         ASSERT_NE(window, nullptr);
         EXPECT_FLOAT_EQ(window->scale_factor(), c.scale) << c.resources;
         std::unique_ptr<xcb_get_geometry_reply_t, decltype(&std::free)> geometry(

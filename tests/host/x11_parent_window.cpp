@@ -5,8 +5,6 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <memory>
-#include <thread>
 
 namespace quenmira::test {
 
@@ -31,7 +29,8 @@ X11ParentWindow::X11ParentWindow(int width, int height)
                       static_cast<std::uint16_t>(width), static_cast<std::uint16_t>(height), 0,
                       XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, XCB_CW_BACK_PIXEL, values);
     xcb_map_window(connection_, window_);
-    xcb_flush(connection_);
+    // A round trip, so the server has made the window before the editor looks for it.
+    std::free(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
 }
 
 X11ParentWindow::~X11ParentWindow()
@@ -66,13 +65,7 @@ std::vector<std::uint32_t> X11ParentWindow::children() const
 
 bool X11ParentWindow::wait_for_children(std::size_t count, int timeout_ms) const
 {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
-    while (std::chrono::steady_clock::now() < deadline) {
-        if (children().size() == count)
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return children().size() == count;
+    return wait_for([&] { return children().size() == count; }, std::chrono::milliseconds(timeout_ms));
 }
 
 int run_command(const std::string& command)

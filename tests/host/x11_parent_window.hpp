@@ -1,7 +1,10 @@
 #pragma once
-// A top-level X11 window that plays the host's editor view in window tests.
+// A top-level X11 window that plays the host's editor view in window tests, and
+// small helpers those tests share.
+#include <chrono>
 #include <cstdint>
 #include <string>
+#include <thread>
 #include <vector>
 
 struct xcb_connection_t;
@@ -30,6 +33,19 @@ private:
     xcb_connection_t* connection_ = nullptr;
     std::uint32_t window_ = 0;
 };
+
+// Polls `condition` every 5 ms until it holds or `timeout` has passed.
+template <class Condition>
+bool wait_for(Condition condition, std::chrono::milliseconds timeout = std::chrono::milliseconds(5000))
+{
+    const auto end = std::chrono::steady_clock::now() + timeout;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
 
 // Runs a shell command with $DISPLAY set; returns its exit status.
 int run_command(const std::string& command);
