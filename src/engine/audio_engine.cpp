@@ -10,6 +10,20 @@
 
 namespace quenmira {
 
+namespace {
+
+// The output limit, upper bound first. A NaN (say from a NaN volume a host sent)
+// would pass both comparisons as a full-scale +5.0 burst; it is written as silence.
+double limited_output(double sample) {
+    if (std::isnan(sample)) {
+        return 0.0;
+    }
+    sample = sample < AudioEngine::output_limit ? sample : AudioEngine::output_limit;
+    return sample > -AudioEngine::output_limit ? sample : -AudioEngine::output_limit;
+}
+
+} // namespace
+
 AudioEngine::AudioEngine(std::uint64_t noise_seed) : AudioEngine(noise_seed, detected_audio_gen_kind()) {}
 
 AudioEngine::AudioEngine(std::uint64_t noise_seed, AudioGenKind generator)
@@ -82,11 +96,7 @@ void AudioEngine::render_chunk(SyncState& sync) {
 
     for (std::size_t n = 0; n < chunk_frames; ++n) {
         for (std::size_t c = 0; c < 2; ++c) {
-            // Upper bound first; a NaN fails the comparison and becomes the limit.
-            double sample = mix_.frames[n][c];
-            sample = sample < output_limit ? sample : output_limit;
-            sample = sample > -output_limit ? sample : -output_limit;
-            rendered_[c][n] = static_cast<float>(sample);
+            rendered_[c][n] = static_cast<float>(limited_output(mix_.frames[n][c]));
         }
     }
 }

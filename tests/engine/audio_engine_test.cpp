@@ -199,6 +199,28 @@ TEST_F(AudioEngineTest, LoudChordIsClippedAtFiveNotWrapped) {
     EXPECT_GT(at_limit, 1000);
 }
 
+TEST_F(AudioEngineTest, NanVolumeFromTheHostIsSilenceNotAFullScaleBurst) {
+    // The attack level is used unclamped, so attack and decay (4 ms each) are NaN;
+    // the sustain level is the decay volume, a number again.
+    sync.bank.set_parameter_from_host(op(0, OperatorRow::AttackVolume), std::numeric_limits<double>::quiet_NaN());
+    engine.process_events(Events({{0x90, 60, 127}}).get());
+    const Output out = render(engine, sync, 4096, 512);
+    const std::size_t nan_frames = 2 * 176;
+    float loudest = 0.0f;
+    int silent_during_nan = 0, sounding_after = 0;
+    for (std::size_t i = 0; i < out.left.size(); ++i) {
+        loudest = std::max({loudest, std::abs(out.left[i]), std::abs(out.right[i])});
+        if (i < nan_frames) {
+            silent_during_nan += out.left[i] == 0.0f && out.right[i] == 0.0f;
+        } else {
+            sounding_after += out.left[i] != 0.0f;
+        }
+    }
+    EXPECT_LT(loudest, 0.1f);
+    EXPECT_EQ(silent_during_nan, static_cast<int>(nan_frames));
+    EXPECT_GT(sounding_after, 3000);
+}
+
 vst2::VstTimeInfo host_time{};
 vst2::intptr time_host(vst2::AEffect*, vst2::int32 opcode, vst2::int32, vst2::intptr value, void*, float) {
     return opcode == vst2::audioMasterGetTime && (value & vst2::kVstTempoValid) ? reinterpret_cast<vst2::intptr>(&host_time) : 0;
