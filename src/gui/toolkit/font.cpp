@@ -98,7 +98,8 @@ float measure(std::string_view line, float size, FontFace face)
 {
     cairo_matrix_t font_matrix;
     cairo_matrix_t identity;
-    cairo_matrix_init_scale(&font_matrix, size, size);
+    const double em = em_size(size, face);
+    cairo_matrix_init_scale(&font_matrix, em, em);
     cairo_matrix_init_identity(&identity);
     cairo_scaled_font_t* font =
         cairo_scaled_font_create(detail::cairo_face(face), &font_matrix, &identity, detail::text_options());
@@ -148,11 +149,16 @@ float text_width(std::string_view line, float size, FontFace face)
     return cache.width(line, size, face);
 }
 
-float baseline_offset(float size, FontFace face)
+float em_size(float size, FontFace face)
 {
     const LoadedFace& f = loaded(face);
-    // Centre the font's ascent + descent box on the line box.
-    return static_cast<float>((size - (f.ascent + f.descent) * size) / 2.0 + f.ascent * size);
+    return static_cast<float>(size / (f.ascent + f.descent));
+}
+
+float baseline_offset(float size, FontFace face)
+{
+    // The ascent + descent box fills the line box exactly.
+    return static_cast<float>(loaded(face).ascent * em_size(size, face));
 }
 
 } // namespace quenmira::toolkit

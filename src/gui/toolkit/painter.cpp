@@ -64,7 +64,7 @@ void show_line(cairo_t* cr, std::string_view line, float x, float top, float siz
         return;
     }
     cairo_set_font_face(cr, detail::cairo_face(face));
-    cairo_set_font_size(cr, size);
+    cairo_set_font_size(cr, em_size(size, face));
     set_color(cr, color);
     cairo_move_to(cr, x, top + baseline_offset(size, face));
     const std::string text(line);
