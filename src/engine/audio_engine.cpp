@@ -28,7 +28,7 @@ AudioEngine::AudioEngine(std::uint64_t noise_seed) : AudioEngine(noise_seed, det
 
 AudioEngine::AudioEngine(std::uint64_t noise_seed, AudioGenKind generator)
     : noise_(NoiseGenerator::from_seed(noise_seed)),
-      envelope_curve_(envelope_curve_table()),
+      envelope_curve_(make_envelope_curve_table()),
       voices_(make_voices()),
       generator_(&audio_gen(generator)) {}
 

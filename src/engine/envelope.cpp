@@ -5,14 +5,6 @@
 
 namespace quenmira {
 
-EnvelopeCurveTable envelope_curve_table() {
-    EnvelopeCurveTable table{};
-    for (std::size_t i = 0; i < table.size(); ++i) {
-        table[i] = std::log10(1.0 + 9.0 * static_cast<double>(i) / 31.0);
-    }
-    return table;
-}
-
 namespace {
 
 // Share 0–1 of a stage's way from its start to its end volume after the fraction r

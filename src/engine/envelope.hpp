@@ -1,17 +1,13 @@
 #pragma once
 // The volume envelope every operator of a voice follows: attack, decay, sustain and
 // release stages shaped by a logarithmic curve table, evaluated once per sample.
-#include <array>
+#include "parameters/envelope_curve.hpp"
+
 #include <cstdint>
 
 namespace quenmira {
 
 enum class VolumeEnvelopeStage : std::uint8_t { Attack = 0, Decay = 1, Sustain = 2, Release = 3, Ended = 4 };
-
-// 32 points of log10(1 + 9 i / 31): 0 at the start of a stage, 1 at its end.
-// (The editor draws its envelopes from a table of the same shape.)
-using EnvelopeCurveTable = std::array<double, 32>;
-EnvelopeCurveTable envelope_curve_table();
 
 // The operator's envelope settings as stored (durations in seconds, volumes 0–1).
 struct EnvelopeParameters {

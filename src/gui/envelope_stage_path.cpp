@@ -5,14 +5,6 @@
 
 namespace quenmira {
 
-EnvelopeCurveTable make_envelope_curve_table() {
-    EnvelopeCurveTable table{};
-    for (std::size_t i = 0; i < table.size(); ++i) {
-        table[i] = std::log10(1.0 + 9.0 * static_cast<double>(i) / 31.0);
-    }
-    return table;
-}
-
 double envelope_curve(const EnvelopeCurveTable& table, double r, double duration) {
     const double f = 31.0 * std::clamp(r, 0.0, 1.0);
     const auto i = static_cast<std::size_t>(std::floor(f));

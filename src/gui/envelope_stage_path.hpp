@@ -1,17 +1,12 @@
 #pragma once
 // Geometry of the envelope drawing: the shared curve shape, the mapping from
 // (time, volume) in sync units to canvas units, and the drawn curve of one stage.
-#include <array>
 #include <cstddef>
 
 #include "gui/toolkit/geometry.hpp"
+#include "parameters/envelope_curve.hpp"
 
 namespace quenmira {
-
-// Entry i = log10(1 + 9 i / 31): the logarithmic shape every envelope stage
-// follows, the same table the voices play.
-using EnvelopeCurveTable = std::array<double, 32>;
-EnvelopeCurveTable make_envelope_curve_table();
 
 // Shape of a stage at fraction r (0-1) of a stage lasting `duration` sync
 // units: the table, blended toward a straight line for stages under 1/100.

@@ -7,7 +7,7 @@
 namespace quenmira {
 namespace {
 
-const EnvelopeCurveTable curve = envelope_curve_table();
+const EnvelopeCurveTable curve = make_envelope_curve_table();
 constexpr double dt = 1.0 / 44100.0;
 
 TEST(EnvelopeCurveTable, RunsLogarithmicallyFromZeroToOne) {

@@ -189,7 +189,7 @@ Streams run(const Scenario& scenario, AudioGenKind kind) {
     reference::Voice reference_voice(scenario.key);
     NoiseGenerator noise = NoiseGenerator::from_seed(seed);
     reference::Pcg32 reference_noise(seed);
-    const EnvelopeCurveTable curve = envelope_curve_table();
+    const EnvelopeCurveTable curve = make_envelope_curve_table();
 
     Streams streams;
     double time = 0.0;

@@ -40,7 +40,7 @@ struct EventList {
 
 // One chunk of one voice at 44.1 kHz, as the block loop renders it.
 void prepare(Voice& voice, ProcessingParameters& parameters, NoiseGenerator& noise, double time, VoiceChunk& chunk) {
-    static const EnvelopeCurveTable curve = envelope_curve_table();
+    static const EnvelopeCurveTable curve = make_envelope_curve_table();
     prepare_voice_chunk(voice, parameters, read_chunk_parameters(parameters, time), curve, noise,
                         {time, 1.0 / 44100.0, 120.0}, chunk);
 }
