@@ -1,0 +1,93 @@
+// Sound through the loaded plug-in: a note of the first built-in preset, the
+// sample rate the host sets, and block sizes that are not multiples of 16.
+#include "host/cases/plugin_fixture.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+using namespace quenmira::test;
+
+namespace {
+
+struct Measure {
+    double peak = 0.0;
+    int rising_zero_crossings = 0;
+    bool finite = true;
+};
+
+Measure measure(const std::vector<float>& samples)
+{
+    Measure m;
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        m.finite = m.finite && std::isfinite(samples[i]);
+        m.peak = std::max(m.peak, std::fabs(static_cast<double>(samples[i])));
+        if (i > 0 && samples[i - 1] < 0.0f && samples[i] >= 0.0f)
+            ++m.rising_zero_crossings;
+    }
+    return m;
+}
+
+std::vector<float> render_left(TestHost& host, int frames, int block)
+{
+    std::vector<float> left;
+    while (static_cast<int>(left.size()) < frames) {
+        const StereoBlock out = host.process(std::min(block, frames - static_cast<int>(left.size())));
+        left.insert(left.end(), out.left.begin(), out.left.end());
+    }
+    return left;
+}
+
+using HostAudio = LoadedPlugin;
+
+} // namespace
+
+TEST_F(HostAudio, AnA4PlaysAt440HzWithTheVoiceGain)
+{
+    host_.send_midi({{0x90, 69, 127, 0}});
+    render_left(host_, 4410, 512); // past the 4 ms attack and decay
+    const Measure m = measure(render_left(host_, 44100, 512));
+    EXPECT_NEAR(m.rising_zero_crossings, 440, 1);
+    // One sine operator at full volume, centre pan: 0.1 voice gain x 0.7071 pan gain.
+    EXPECT_NEAR(m.peak, 0.1 * 0.7071067811865476, 1e-4);
+}
+
+TEST_F(HostAudio, SilentWithoutNotesAndSilentAgainAfterTheRelease)
+{
+    const Measure before = measure(render_left(host_, 4096, 512));
+    EXPECT_EQ(before.peak, 0.0);
+    host_.send_midi({{0x90, 60, 100, 0}});
+    render_left(host_, 2048, 512);
+    host_.send_midi({{0x80, 60, 0, 0}});
+    render_left(host_, 44100, 512); // the default release is 0.25 s
+    EXPECT_EQ(measure(render_left(host_, 4096, 512)).peak, 0.0);
+}
+
+TEST_F(HostAudio, ARateOfZeroIsIgnoredAndTheLastValidRateStays)
+{
+    host_.dispatch(vst2::effSetSampleRate, 0, 0, nullptr, 48000.0f);
+    host_.dispatch(vst2::effSetSampleRate, 0, 0, nullptr, 0.0f);
+    host_.dispatch(vst2::effSetSampleRate, 0, 0, nullptr, std::numeric_limits<float>::quiet_NaN());
+    host_.send_midi({{0x90, 69, 127, 0}});
+    render_left(host_, 4800, 512);
+    const Measure m = measure(render_left(host_, 48000, 512));
+    EXPECT_TRUE(m.finite);
+    EXPECT_NEAR(m.rising_zero_crossings, 440, 1) << "one second at 48 kHz holds 440 cycles";
+}
+
+TEST_F(HostAudio, OddBlockSizesWriteEverySampleOfTheSameStream)
+{
+    TestHost reference;
+    ASSERT_TRUE(reference.load(built_plugin_path()));
+    for (TestHost* host : {&host_, &reference}) {
+        host->dispatch(vst2::effSetProgram, 0, 0);
+        host->send_midi({{0x90, 64, 110, 0}});
+    }
+    // The noise seed differs per instance, but the first preset plays only sines.
+    const std::vector<float> sixteen = render_left(reference, 3000, 16);
+    const std::vector<float> odd = render_left(host_, 3000, 7);
+    ASSERT_EQ(odd.size(), sixteen.size());
+    for (std::size_t i = 0; i < odd.size(); ++i)
+        ASSERT_EQ(odd[i], sixteen[i]) << "sample " << i;
+    EXPECT_GT(measure(odd).peak, 0.01);
+}
