@@ -13,14 +13,14 @@ double lfo_amount_to_sync(double amount) { return LfoAmountValue(amount).to_sync
 
 void VolumeProcessingParameter::set_from_sync(double sync) { gain_.set_target(2.0 * sync); }
 
-double VolumeProcessingParameter::get_value_with_lfo_addition(double time, std::optional<double> lfo_addition) {
+double VolumeProcessingParameter::get_value_with_lfo_addition(double time, const std::optional<double>& lfo_addition) {
     const double gain = gain_.get_value(time);
     return lfo_addition ? 2.0 * limit_sync(gain / 2.0 + *lfo_addition) : gain;
 }
 
 void UnitProcessingParameter::set_from_sync(double sync) { value_.set_target(sync); }
 
-double UnitProcessingParameter::get_value_with_lfo_addition(double time, std::optional<double> lfo_addition) {
+double UnitProcessingParameter::get_value_with_lfo_addition(double time, const std::optional<double>& lfo_addition) {
     const double value = value_.get_value(time);
     return lfo_addition ? limit_sync(value + *lfo_addition) : value;
 }
@@ -32,7 +32,7 @@ void OperatorAdditiveProcessingParameter::set_from_sync(double sync) {
 }
 
 double OperatorAdditiveProcessingParameter::get_value_with_lfo_addition(double time,
-                                                                        std::optional<double> lfo_addition) {
+                                                                        const std::optional<double>& lfo_addition) {
     if (always_full_) {
         return 1.0;
     }
@@ -48,7 +48,7 @@ void OperatorModulationIndexProcessingParameter::set_from_sync(double sync) {
 }
 
 double OperatorModulationIndexProcessingParameter::get_value_with_lfo_addition(double time,
-                                                                               std::optional<double> lfo_addition) {
+                                                                               const std::optional<double>& lfo_addition) {
     const double index = index_.get_value(time);
     if (!lfo_addition) {
         return index;
@@ -61,7 +61,7 @@ LfoAmountProcessingParameter::LfoAmountProcessingParameter(double initial_sync)
 
 void LfoAmountProcessingParameter::set_from_sync(double sync) { amount_.set_target(lfo_amount_from_sync(sync)); }
 
-double LfoAmountProcessingParameter::get_value_with_lfo_addition(double time, std::optional<double> lfo_addition) {
+double LfoAmountProcessingParameter::get_value_with_lfo_addition(double time, const std::optional<double>& lfo_addition) {
     const double amount = amount_.get_value(time);
     if (!lfo_addition) {
         return amount;

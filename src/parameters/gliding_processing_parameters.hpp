@@ -14,7 +14,7 @@ class VolumeProcessingParameter final : public ProcessingParameter<double> {
 public:
     explicit VolumeProcessingParameter(double initial_sync) : gain_(2.0 * initial_sync) {}
     void set_from_sync(double sync) override;
-    double get_value_with_lfo_addition(double time, std::optional<double> lfo_addition) override;
+    double get_value_with_lfo_addition(double time, const std::optional<double>& lfo_addition) override;
     const InterpolatableValue& glide() const { return gain_; }
 
 private:
@@ -26,7 +26,7 @@ class UnitProcessingParameter final : public ProcessingParameter<double> {
 public:
     explicit UnitProcessingParameter(double initial_sync) : value_(initial_sync) {}
     void set_from_sync(double sync) override;
-    double get_value_with_lfo_addition(double time, std::optional<double> lfo_addition) override;
+    double get_value_with_lfo_addition(double time, const std::optional<double>& lfo_addition) override;
     const InterpolatableValue& glide() const { return value_; }
 
 private:
@@ -43,7 +43,7 @@ public:
     explicit OperatorAdditiveProcessingParameter(double initial_sync)
         : OperatorAdditiveProcessingParameter(initial_sync, false) {}
     void set_from_sync(double sync) override;
-    double get_value_with_lfo_addition(double time, std::optional<double> lfo_addition) override;
+    double get_value_with_lfo_addition(double time, const std::optional<double>& lfo_addition) override;
     const InterpolatableValue& glide() const { return value_; }
 
 private:
@@ -59,7 +59,7 @@ class OperatorModulationIndexProcessingParameter final : public ProcessingParame
 public:
     explicit OperatorModulationIndexProcessingParameter(double initial_sync);
     void set_from_sync(double sync) override;
-    double get_value_with_lfo_addition(double time, std::optional<double> lfo_addition) override;
+    double get_value_with_lfo_addition(double time, const std::optional<double>& lfo_addition) override;
     const InterpolatableValue& glide() const { return index_; }
 
 private:
@@ -71,7 +71,7 @@ class LfoAmountProcessingParameter final : public ProcessingParameter<double> {
 public:
     explicit LfoAmountProcessingParameter(double initial_sync);
     void set_from_sync(double sync) override;
-    double get_value_with_lfo_addition(double time, std::optional<double> lfo_addition) override;
+    double get_value_with_lfo_addition(double time, const std::optional<double>& lfo_addition) override;
     const InterpolatableValue& glide() const { return amount_; }
 
 private:

@@ -1,5 +1,6 @@
 #include "parameters/operator_panning_processing_parameter.hpp"
 
+#include <bit>
 #include <cmath>
 
 namespace quenmira {
@@ -10,13 +11,13 @@ constexpr double quarter_turn = 1.5707963267948966;  // π/2: pan law, left = co
 
 OperatorPanningProcessingParameter::OperatorPanningProcessingParameter(double initial_position)
     : position_(initial_position) {
-    compute_gains(initial_position);
+    set_gains(initial_position);
 }
 
 void OperatorPanningProcessingParameter::set_from_sync(double sync) { position_.set_target(sync); }
 
 double OperatorPanningProcessingParameter::get_value_with_lfo_addition(double time,
-                                                                       std::optional<double> lfo_addition) {
+                                                                       const std::optional<double>& lfo_addition) {
     const bool stepped = position_.advance(time);
     if (lfo_addition) {
         const double shifted = limit_sync(position_.current() + *lfo_addition);
@@ -32,6 +33,17 @@ double OperatorPanningProcessingParameter::get_value_with_lfo_addition(double ti
 }
 
 void OperatorPanningProcessingParameter::compute_gains(double position) {
+    // Voices started together read the same shifted position; the sine and cosine
+    // of an unchanged position (bit for bit) are not taken again.
+    const auto bits = std::bit_cast<std::uint64_t>(position);
+    if (bits == gain_position_bits_) {
+        return;
+    }
+    set_gains(position);
+}
+
+void OperatorPanningProcessingParameter::set_gains(double position) {
+    gain_position_bits_ = std::bit_cast<std::uint64_t>(position);
     left_gain_ = std::cos(quarter_turn * position);
     right_gain_ = std::sin(quarter_turn * position);
 }

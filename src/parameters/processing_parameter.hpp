@@ -16,8 +16,9 @@ public:
 
     // time is the chunk's time stamp in seconds; gliding members advance at most
     // once per distinct stamp. The stored value and any glide keep no trace of the
-    // addition.
-    virtual Value get_value_with_lfo_addition(double time, std::optional<double> lfo_addition) = 0;
+    // addition. The addition comes by reference: an optional passed by value is
+    // rebuilt from a flag byte into a register, a store-forwarding stall per read.
+    virtual Value get_value_with_lfo_addition(double time, const std::optional<double>& lfo_addition) = 0;
 
     Value get_value(double time) { return get_value_with_lfo_addition(time, std::nullopt); }
 

@@ -24,7 +24,7 @@ void OperatorWaveTypeProcessingParameter::set_from_sync(double sync) {
     noise_ = OperatorWaveTypeValue::from_sync(sync).get() == WaveType::Noise;
 }
 
-WaveType OperatorWaveTypeProcessingParameter::get_value_with_lfo_addition(double, std::optional<double>) {
+WaveType OperatorWaveTypeProcessingParameter::get_value_with_lfo_addition(double, const std::optional<double>&) {
     return noise_ ? WaveType::Noise : WaveType::Sine;
 }
 
@@ -67,7 +67,7 @@ void LfoShapeProcessingParameter::set_from_sync(double sync) {
     shape_ = LfoShapeValue::from_sync(sync).get();
 }
 
-LfoShape LfoShapeProcessingParameter::get_value_with_lfo_addition(double, std::optional<double> lfo_addition) {
+LfoShape LfoShapeProcessingParameter::get_value_with_lfo_addition(double, const std::optional<double>& lfo_addition) {
     return lfo_addition ? LfoShapeValue::from_sync(limit_sync(sync_ + *lfo_addition)).get() : shape_;
 }
 

@@ -28,7 +28,7 @@ public:
         sync_ = sync;
         value_ = lookup(sync);
     }
-    double get_value_with_lfo_addition(double, std::optional<double> lfo_addition) override {
+    double get_value_with_lfo_addition(double, const std::optional<double>& lfo_addition) override {
         return lfo_addition ? lookup(limit_sync(sync_ + *lfo_addition)) : value_;
     }
     double sync() const { return sync_; }
@@ -49,7 +49,7 @@ class OperatorWaveTypeProcessingParameter final : public ProcessingParameter<Wav
 public:
     explicit OperatorWaveTypeProcessingParameter(double initial_sync) { set_from_sync(initial_sync); }
     void set_from_sync(double sync) override;
-    WaveType get_value_with_lfo_addition(double, std::optional<double>) override;
+    WaveType get_value_with_lfo_addition(double, const std::optional<double>&) override;
     bool is_noise() const { return noise_; }
     double sync() const { return sync_; }
 
@@ -64,7 +64,7 @@ class OperatorModulationTargetProcessingParameter final : public ProcessingParam
 public:
     OperatorModulationTargetProcessingParameter(std::uint8_t choice_count, double initial_sync);
     void set_from_sync(double sync) override;
-    std::uint8_t get_value_with_lfo_addition(double, std::optional<double>) override { return target_; }
+    std::uint8_t get_value_with_lfo_addition(double, const std::optional<double>&) override { return target_; }
     double sync() const { return sync_; }
 
 private:
@@ -78,7 +78,7 @@ class EnvelopeDurationProcessingParameter final : public ProcessingParameter<dou
 public:
     explicit EnvelopeDurationProcessingParameter(double initial_sync) { set_from_sync(initial_sync); }
     void set_from_sync(double sync) override;
-    double get_value_with_lfo_addition(double, std::optional<double>) override { return seconds_; }
+    double get_value_with_lfo_addition(double, const std::optional<double>&) override { return seconds_; }
     double seconds() const { return seconds_; }
     double sync() const { return sync_; }
 
@@ -92,7 +92,7 @@ class EnvelopeVolumeProcessingParameter final : public ProcessingParameter<doubl
 public:
     explicit EnvelopeVolumeProcessingParameter(double initial_sync) : sync_(initial_sync) {}
     void set_from_sync(double sync) override { sync_ = sync; }
-    double get_value_with_lfo_addition(double, std::optional<double>) override { return sync_; }
+    double get_value_with_lfo_addition(double, const std::optional<double>&) override { return sync_; }
     double level() const { return sync_; }
 
 private:
@@ -105,7 +105,7 @@ class LfoTargetProcessingParameter final : public ProcessingParameter<LfoTargetP
 public:
     LfoTargetProcessingParameter(std::uint8_t lfo_index, double initial_sync);
     void set_from_sync(double sync) override;
-    LfoTargetParameter get_value_with_lfo_addition(double, std::optional<double>) override { return target_; }
+    LfoTargetParameter get_value_with_lfo_addition(double, const std::optional<double>&) override { return target_; }
     const LfoTargetParameter& target() const { return target_; }
     double sync() const { return sync_; }
 
@@ -120,7 +120,7 @@ class LfoBpmSyncProcessingParameter final : public ProcessingParameter<bool> {
 public:
     explicit LfoBpmSyncProcessingParameter(double initial_sync) { set_from_sync(initial_sync); }
     void set_from_sync(double sync) override;
-    bool get_value_with_lfo_addition(double, std::optional<double>) override { return on_; }
+    bool get_value_with_lfo_addition(double, const std::optional<double>&) override { return on_; }
     bool is_on() const { return on_; }
     double sync() const { return sync_; }
 
@@ -133,7 +133,7 @@ class LfoModeProcessingParameter final : public ProcessingParameter<LfoMode> {
 public:
     explicit LfoModeProcessingParameter(double initial_sync) { set_from_sync(initial_sync); }
     void set_from_sync(double sync) override;
-    LfoMode get_value_with_lfo_addition(double, std::optional<double>) override { return mode_; }
+    LfoMode get_value_with_lfo_addition(double, const std::optional<double>&) override { return mode_; }
     double sync() const { return sync_; }
 
 private:
@@ -147,7 +147,7 @@ class LfoShapeProcessingParameter final : public ProcessingParameter<LfoShape> {
 public:
     explicit LfoShapeProcessingParameter(double initial_sync) { set_from_sync(initial_sync); }
     void set_from_sync(double sync) override;
-    LfoShape get_value_with_lfo_addition(double, std::optional<double> lfo_addition) override;
+    LfoShape get_value_with_lfo_addition(double, const std::optional<double>& lfo_addition) override;
     double sync() const { return sync_; }
 
 private:
