@@ -86,7 +86,7 @@ void AudioEngine::render_chunk(SyncState& sync) {
         }
         // Reads advance the glides, so they are taken only in chunks a voice sounds in.
         if (!parameters_read) {
-            chunk_parameters_ = read_chunk_parameters(processing_parameters_, clock.start_time);
+            chunk_parameters_ = read_chunk_parameters(processing_parameters_, clock);
             parameters_read = true;
         }
         prepare_voice_chunk(voice, processing_parameters_, chunk_parameters_, envelope_curve_, noise_, clock,

@@ -140,6 +140,13 @@ void render_sine(const OperatorChunk& op, const OperatorRegisters& r, const Modu
     }
 }
 
+// Eight register stores; a memset of this size costs a string instruction's start-up.
+inline void clear(ModulationInput& input) {
+    for (std::size_t n = 0; n < chunk_frames; n += 2) {
+        _mm256_store_pd(input[n], _mm256_setzero_pd());
+    }
+}
+
 template <bool has_target>
 void render_operator(const OperatorChunk& op, const OperatorRegisters& r, const ModulationInput& input,
                      ModulationInput* target, StereoChunk& mix) {
@@ -158,7 +165,7 @@ void Avx::render_voice(const VoiceChunk& voice, StereoChunk& mix) const {
     alignas(32) ModulationInput modulation[operator_count];
     for (std::size_t o = 0; o < operator_count; ++o) {
         if (voice.operators[o].receives_modulation) {
-            __builtin_memset(modulation[o], 0, sizeof(modulation[o]));
+            clear(modulation[o]);
         }
     }
     for (std::size_t o = operator_count; o-- > 0;) {

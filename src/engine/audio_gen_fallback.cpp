@@ -119,6 +119,13 @@ void render_sine(const OperatorChunk& op, const OperatorRegisters& r, const Modu
     }
 }
 
+// Register stores; a memset of this size costs a string instruction's start-up.
+inline void clear(ModulationInput& input) {
+    for (std::size_t n = 0; n < chunk_frames; ++n) {
+        _mm_store_pd(input[n], _mm_setzero_pd());
+    }
+}
+
 template <bool has_target>
 void render_operator(const OperatorChunk& op, const OperatorRegisters& r, const ModulationInput& input,
                      ModulationInput* target, StereoChunk& mix) {
@@ -137,7 +144,7 @@ void Fallback::render_voice(const VoiceChunk& voice, StereoChunk& mix) const {
     alignas(32) ModulationInput modulation[operator_count];
     for (std::size_t o = 0; o < operator_count; ++o) {
         if (voice.operators[o].receives_modulation) {
-            __builtin_memset(modulation[o], 0, sizeof(modulation[o]));
+            clear(modulation[o]);
         }
     }
     for (std::size_t o = operator_count; o-- > 0;) {

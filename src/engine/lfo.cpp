@@ -130,6 +130,42 @@ LfoTargetValues get_lfo_target_values(std::array<LfoProcessingParameters, lfo_co
     return values;
 }
 
+LfoChunkSettings read_lfo_chunk_settings(std::array<LfoProcessingParameters, lfo_count>& parameters,
+                                         double chunk_start_time, double chunk_duration, double tempo) {
+    LfoChunkSettings settings{};
+    for (std::size_t i = 0; i < lfo_count; ++i) {
+        LfoProcessingParameters& lfo = parameters[i];
+        LfoChunkSettings::Lfo& s = settings.lfos[i];
+        s.amount = lfo.amount.get_value(chunk_start_time);
+        s.runs = !(std::abs(s.amount) < minimum_amount);
+        s.shape = lfo.shape.get_value(chunk_start_time);
+        s.cycles = lfo_cycles_per_chunk(lfo.frequency_ratio.get_value(chunk_start_time),
+                                        lfo.frequency_free.get_value(chunk_start_time), lfo.bpm_sync.is_on(), tempo,
+                                        chunk_duration);
+        s.mode = lfo.mode.get_value(chunk_start_time);
+        s.target = lfo.target.target();
+        settings.per_voice = settings.per_voice || s.target.kind() == LfoTargetParameter::Kind::Lfo;
+    }
+    return settings;
+}
+
+LfoTargetValues get_lfo_target_values(const LfoChunkSettings& settings,
+                                      std::array<LfoProcessingParameters, lfo_count>& parameters,
+                                      VoiceLfos& voice_lfos, double chunk_start_time, double chunk_duration,
+                                      double tempo) {
+    if (settings.per_voice) {
+        return get_lfo_target_values(parameters, voice_lfos, chunk_start_time, chunk_duration, tempo);
+    }
+    LfoTargetValues values;
+    for (std::size_t i = lfo_count; i-- > 0;) {
+        const LfoChunkSettings::Lfo& s = settings.lfos[i];
+        if (s.runs) {
+            values.add(s.target, voice_lfos[i].advance(s.cycles, s.shape, s.mode, s.amount));
+        }
+    }
+    return values;
+}
+
 void restart_voice_lfos(VoiceLfos& voice_lfos) {
     for (VoiceLfo& lfo : voice_lfos) {
         lfo.restart();

@@ -82,6 +82,31 @@ LfoTargetValues get_lfo_target_values(std::array<LfoProcessingParameters, lfo_co
                                       VoiceLfos& voice_lfos, double chunk_start_time, double chunk_duration,
                                       double tempo);
 
+// The LFO settings of one chunk, read once for all voices. They hold for every voice
+// as long as no LFO aims at another LFO's settings; then each voice reads its own.
+struct LfoChunkSettings {
+    struct Lfo {
+        bool runs;       // |amount| ≥ 0.001
+        double amount;
+        double cycles;   // per chunk
+        LfoShape shape;
+        LfoMode mode;
+        LfoTargetParameter target;
+    };
+    std::array<Lfo, lfo_count> lfos;
+    bool per_voice;  // some LFO targets an LFO parameter
+};
+
+LfoChunkSettings read_lfo_chunk_settings(std::array<LfoProcessingParameters, lfo_count>& parameters,
+                                         double chunk_start_time, double chunk_duration, double tempo);
+
+// get_lfo_target_values with the settings read for the chunk: the same additions,
+// without reading the parameters again for every voice.
+LfoTargetValues get_lfo_target_values(const LfoChunkSettings& settings,
+                                      std::array<LfoProcessingParameters, lfo_count>& parameters,
+                                      VoiceLfos& voice_lfos, double chunk_start_time, double chunk_duration,
+                                      double tempo);
+
 // Note-on restart and voice-end stop of all four LFOs of a voice.
 void restart_voice_lfos(VoiceLfos& voice_lfos);
 void stop_voice_lfos(VoiceLfos& voice_lfos);

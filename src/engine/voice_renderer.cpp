@@ -2,6 +2,7 @@
 
 #include <emmintrin.h>
 
+#include <cstdint>
 #include <optional>
 
 namespace quenmira {
@@ -11,33 +12,48 @@ namespace {
 constexpr double voice_gain_factor = 0.1;
 constexpr std::size_t operator_parameter_kinds = 8;
 
-// One voice's LFO additions by target, looked up directly.
-struct VoiceLfoAdditions {
-    std::optional<double> master[2];
-    std::optional<double> operators[operator_count][operator_parameter_kinds];
-
+// One voice's LFO additions by target, looked up directly. Only the (at most four)
+// entries present are written: a slot is valid where its bit is set.
+class VoiceLfoAdditions {
+public:
     explicit VoiceLfoAdditions(const LfoTargetValues& values) {
         for (std::size_t i = 0; i < values.size(); ++i) {
             const LfoTargetParameter& target = values[i].target;
             if (target.kind() == LfoTargetParameter::Kind::Master) {
-                master[static_cast<std::size_t>(target.master_parameter())] = values[i].value;
+                set(static_cast<std::size_t>(target.master_parameter()), values[i].value);
             } else if (target.kind() == LfoTargetParameter::Kind::Operator) {
-                operators[target.index()][static_cast<std::size_t>(target.operator_parameter())] = values[i].value;
+                set(operator_slot(target.index(), target.operator_parameter()), values[i].value);
             }
         }
     }
 
-    const std::optional<double>& of(MasterParameter parameter) const {
-        return master[static_cast<std::size_t>(parameter)];
+    bool any() const { return present_ != 0; }
+    std::optional<double> of(MasterParameter parameter) const { return at(static_cast<std::size_t>(parameter)); }
+    std::optional<double> of(std::size_t o, OperatorParameter parameter) const { return at(operator_slot(o, parameter)); }
+
+private:
+    static constexpr std::size_t master_slots = 2;
+    static constexpr std::size_t slots = master_slots + operator_count * operator_parameter_kinds;
+
+    static std::size_t operator_slot(std::size_t o, OperatorParameter parameter) {
+        return master_slots + o * operator_parameter_kinds + static_cast<std::size_t>(parameter);
     }
-    const std::optional<double>& of(std::size_t o, OperatorParameter parameter) const {
-        return operators[o][static_cast<std::size_t>(parameter)];
+    void set(std::size_t slot, double value) {
+        values_[slot] = value;
+        present_ |= std::uint64_t{1} << slot;
     }
+    std::optional<double> at(std::size_t slot) const {
+        return present_ & (std::uint64_t{1} << slot) ? std::optional<double>(values_[slot]) : std::nullopt;
+    }
+
+    std::uint64_t present_ = 0;
+    double values_[slots];
 };
+static_assert(2 + operator_count * operator_parameter_kinds <= 64);
 
 // The plain value, or a read with the voice's addition where it has one.
 template <typename Parameter>
-double shifted(Parameter& parameter, double plain, const std::optional<double>& addition, double time) {
+inline double shifted(Parameter& parameter, double plain, const std::optional<double>& addition, double time) {
     return addition ? parameter.get_value_with_lfo_addition(time, addition) : plain;
 }
 
@@ -50,7 +66,7 @@ void read_operator(OperatorProcessingParameters& parameters, const ChunkParamete
     double panning = plain.panning;
     op.gain[0] = plain.gain[0];
     op.gain[1] = plain.gain[1];
-    if (const auto& addition = lfo.of(o, OperatorParameter::Panning)) {
+    if (const auto addition = lfo.of(o, OperatorParameter::Panning)) {
         panning = parameters.panning.get_value_with_lfo_addition(time, addition);
         op.gain[0] = parameters.panning.left_gain();
         op.gain[1] = parameters.panning.right_gain();
@@ -138,8 +154,11 @@ void decide_generation(VoiceChunk& chunk) {
 
 } // namespace
 
-ChunkParameters read_chunk_parameters(ProcessingParameters& parameters, double time) {
+ChunkParameters read_chunk_parameters(ProcessingParameters& parameters, const ChunkClock& clock) {
+    const double time = clock.start_time;
     ChunkParameters plain{};
+    plain.lfos = read_lfo_chunk_settings(parameters.lfos, time, static_cast<double>(chunk_frames) * clock.time_per_sample,
+                                         clock.tempo);
     plain.master_volume = parameters.master_volume.get_value(time);
     plain.master_frequency = parameters.master_frequency.get_value(time);
     for (std::size_t o = 0; o < operator_count; ++o) {
@@ -168,7 +187,7 @@ void prepare_voice_chunk(Voice& voice, ProcessingParameters& parameters, const C
                          VoiceChunk& chunk) {
     const double time = clock.start_time;
     const double dt = clock.time_per_sample;
-    const VoiceLfoAdditions lfo(get_lfo_target_values(parameters.lfos, voice.lfos, time,
+    const VoiceLfoAdditions lfo(get_lfo_target_values(plain.lfos, parameters.lfos, voice.lfos, time,
                                                       static_cast<double>(chunk_frames) * dt, clock.tempo));
 
     const double base_frequency = voice.key_frequency_factor *

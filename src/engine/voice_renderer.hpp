@@ -3,6 +3,7 @@
 // reads, frequencies, envelopes per frame, phases, which operators are heard, voice
 // end and noise. The generators (AudioGen) synthesise from what it prepares.
 #include "engine/envelope.hpp"
+#include "engine/lfo.hpp"
 #include "engine/noise_generator.hpp"
 #include "engine/voice.hpp"
 #include "engine/voice_chunk.hpp"
@@ -37,9 +38,10 @@ struct ChunkParameters {
     double master_volume;
     double master_frequency;
     Operator operators[operator_count];
+    LfoChunkSettings lfos;
 };
 
-ChunkParameters read_chunk_parameters(ProcessingParameters& parameters, double time);
+ChunkParameters read_chunk_parameters(ProcessingParameters& parameters, const ChunkClock& clock);
 
 // Advances the voice by one chunk and fills `chunk`. Ends the voice when all its
 // envelopes have ended; the chunk is still complete and must be rendered.

@@ -212,8 +212,9 @@ Streams run(const Scenario& scenario, AudioGenKind kind) {
         EXPECT_EQ(voice.active, reference_voice.active) << scenario.name << " chunk " << c;
         if (voice.active) {
             VoiceChunk chunk{};
-            const ChunkParameters plain = read_chunk_parameters(parameters, time);
-            prepare_voice_chunk(voice, parameters, plain, curve, noise, {time, dt, scenario.tempo}, chunk);
+            const ChunkClock clock{time, dt, scenario.tempo};
+            const ChunkParameters plain = read_chunk_parameters(parameters, clock);
+            prepare_voice_chunk(voice, parameters, plain, curve, noise, clock, chunk);
             gen.render_voice(chunk, mix);
         }
         if (reference_voice.active) {

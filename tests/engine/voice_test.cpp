@@ -41,8 +41,8 @@ struct EventList {
 // One chunk of one voice at 44.1 kHz, as the block loop renders it.
 void prepare(Voice& voice, ProcessingParameters& parameters, NoiseGenerator& noise, double time, VoiceChunk& chunk) {
     static const EnvelopeCurveTable curve = make_envelope_curve_table();
-    prepare_voice_chunk(voice, parameters, read_chunk_parameters(parameters, time), curve, noise,
-                        {time, 1.0 / 44100.0, 120.0}, chunk);
+    const ChunkClock clock{time, 1.0 / 44100.0, 120.0};
+    prepare_voice_chunk(voice, parameters, read_chunk_parameters(parameters, clock), curve, noise, clock, chunk);
 }
 
 TEST(Voice, KeyFrequencyFactorFollowsEqualTemperament) {

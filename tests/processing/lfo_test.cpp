@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 
 namespace quenmira {
@@ -53,14 +55,36 @@ protected:
         }
     }
 
-    // Renders `count` chunks and returns the additions of the last one.
+    // Renders `count` chunks and returns the additions of the last one. Every chunk
+    // is also evaluated from settings read once for the chunk, on a copy of the
+    // LFOs, which must give the same additions and leave the same states.
     LfoTargetValues run(int count, double at_tempo = tempo) {
         LfoTargetValues values;
         for (int i = 0; i < count; ++i) {
+            VoiceLfos copy = lfos;
+            const LfoChunkSettings settings = read_lfo_chunk_settings(parameters.lfos, time, chunk, at_tempo);
             values = get_lfo_target_values(parameters.lfos, lfos, time, chunk, at_tempo);
+            expect_same(get_lfo_target_values(settings, parameters.lfos, copy, time, chunk, at_tempo), values, copy);
             time += chunk;
         }
         return values;
+    }
+
+    void expect_same(const LfoTargetValues& shared, const LfoTargetValues& values, const VoiceLfos& copy) const {
+        ASSERT_EQ(shared.size(), values.size()) << "at " << time;
+        for (std::size_t e = 0; e < values.size(); ++e) {
+            EXPECT_EQ(shared[e].target, values[e].target) << "at " << time;
+            EXPECT_EQ(std::bit_cast<std::uint64_t>(shared[e].value), std::bit_cast<std::uint64_t>(values[e].value))
+                << "at " << time;
+        }
+        for (std::size_t j = 0; j < lfo_count; ++j) {
+            EXPECT_EQ(copy[j].phase, lfos[j].phase);
+            EXPECT_EQ(copy[j].last_value, lfos[j].last_value);
+            EXPECT_EQ(copy[j].crossfade_source, lfos[j].crossfade_source);
+            EXPECT_EQ(copy[j].latched_shape, lfos[j].latched_shape);
+            EXPECT_EQ(copy[j].first_cycle, lfos[j].first_cycle);
+            EXPECT_EQ(copy[j].active, lfos[j].active);
+        }
     }
 
     ProcessingParameters parameters;
