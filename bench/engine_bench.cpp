@@ -89,10 +89,12 @@ void engine_benchmark(benchmark::State& state, AudioGenKind kind, Load load) {
         benchmark::Counter(block_seconds, benchmark::Counter::kIsIterationInvariantRate);
 }
 
-// Calls per operator and chunk in the full patch: a sine per register, and the
-// feedback sine shared by the two channels of each frame.
-constexpr int avx_calls_per_block = chunks_per_block * 128 * 4 * (8 + 4);
-constexpr int fallback_calls_per_block = chunks_per_block * 128 * 4 * (16 + 8);
+// Calls per voice and chunk in the full patch. Every operator takes the feedback
+// sine of each frame once for both channels (4 calls with Avx, 8 with Fallback).
+// Operators 1 to 3 are modulated and take a sine per register (8, 16); operator 4
+// has no input, the same argument on both channels, and shares that sine too (4, 8).
+constexpr int avx_calls_per_block = chunks_per_block * 128 * (3 * (4 + 8) + (4 + 4));
+constexpr int fallback_calls_per_block = chunks_per_block * 128 * (3 * (8 + 16) + (8 + 8));
 
 __attribute__((target("avx"))) void bare_sine_avx(benchmark::State& state) {
     if (!processor_has_avx()) {

@@ -57,17 +57,27 @@ void render_noise(const OperatorChunk& op, const OperatorRegisters& r, Modulatio
     }
 }
 
-// Bit n set when volume × envelope of frame n is above the silence threshold; a
-// register of frames n, n + 1 (n even) is rendered when bit n is set.
-inline unsigned audible_frames(const OperatorChunk& op) {
+// Bit k set when register k (frames 2k, 2k + 1) is heard: volume × envelope of its
+// first frame is above the silence threshold.
+inline unsigned audible_registers(const OperatorChunk& op) {
     const __m256d volume = _mm256_set1_pd(op.volume);
     const __m256d threshold = _mm256_set1_pd(audible_threshold);
-    unsigned frames = 0;
+    unsigned registers = 0;
     for (std::size_t n = 0; n < chunk_frames; n += 4) {
         const __m256d level = _mm256_mul_pd(volume, _mm256_load_pd(&op.envelope[n]));
-        frames |= static_cast<unsigned>(_mm256_movemask_pd(_mm256_cmp_pd(level, threshold, _CMP_GT_OQ))) << n;
+        const auto frames = static_cast<unsigned>(_mm256_movemask_pd(_mm256_cmp_pd(level, threshold, _CMP_GT_OQ)));
+        registers |= ((frames & 1u) | ((frames >> 1) & 2u)) << (n / 2);  // frames n and n + 2
     }
-    return frames;
+    return registers;
+}
+
+// Bit g set when block g of four frames holds a heard register.
+inline unsigned blocks_of(unsigned registers) {
+    unsigned blocks = 0;
+    for (std::size_t g = 0; g < chunk_frames / 4; ++g) {
+        blocks |= ((registers >> (2 * g)) & 3u) != 0 ? 1u << g : 0u;
+    }
+    return blocks;
 }
 
 // Sine of every selected block of four values (bit b selects values 4b … 4b + 3).
@@ -80,64 +90,95 @@ __attribute__((noinline)) void sines_of_blocks(const double* in, double* out, st
     }
 }
 
-// The sine calls of an operator are made in one tight loop over its registers, with
-// the arguments prepared before and the outputs used after, so that no register
-// values have to survive a call. The feedback sine of a frame is the same for both
-// channels and is computed once, for four frames per call. Without input the
-// modulation term is 0 and adds nothing to a positive angle.
-template <bool has_input, bool has_target>
-void render_sine(const OperatorChunk& op, const OperatorRegisters& r, const ModulationInput& input,
-                 ModulationInput* target, StereoChunk& mix) {
-    constexpr std::size_t registers = chunk_frames / 2;
-    const unsigned audible = audible_frames(op);
-    if (audible == 0) {
-        return;
-    }
-    alignas(32) double angles[chunk_frames];
-    alignas(32) double feedback_sines[chunk_frames];
+// What the sine operators of a voice need before any of them is rendered: the
+// heard registers, the angles 2π · phase and the feedback sines. A frame's feedback
+// sine is the same for both channels, so it is taken once, four frames per call;
+// and it depends on nothing but the phase, so those of all operators are taken in
+// one run of calls that do not wait on each other.
+struct SinePreparation {
+    alignas(32) double angles[operator_count][chunk_frames];
+    alignas(32) double feedback_sines[operator_count][chunk_frames];
+    unsigned audible[operator_count];
+};
+
+void prepare_sines(const VoiceChunk& voice, SinePreparation& sines) {
     const __m256d turn = _mm256_set1_pd(two_pi);
-    for (std::size_t n = 0; n < chunk_frames; n += 4) {
-        _mm256_store_pd(&angles[n], _mm256_mul_pd(turn, _mm256_load_pd(&op.phase[n])));
-    }
-    // Register k holds frames 2k and 2k + 1; a group of four frames is two registers.
-    unsigned audible_registers = 0;
-    unsigned feedback_groups = 0;
-    for (std::size_t k = 0; k < registers; ++k) {
-        if (audible & (1u << (2 * k))) {
-            audible_registers |= 1u << k;
-            feedback_groups |= 1u << (k / 2);
+    unsigned feedback_blocks = 0;  // bit 4o + g: block g of operator o
+    for (std::size_t o = 0; o < operator_count; ++o) {
+        const OperatorChunk& op = voice.operators[o];
+        sines.audible[o] = op.generate && !op.noise ? audible_registers(op) : 0;
+        if (sines.audible[o] == 0) {
+            continue;
+        }
+        for (std::size_t n = 0; n < chunk_frames; n += 4) {
+            _mm256_store_pd(&sines.angles[o][n], _mm256_mul_pd(turn, _mm256_load_pd(&op.phase[n])));
+        }
+        // sin(a) × 0 adds nothing to a positive angle, so without feedback it is 0;
+        // blocks nobody hears are 0 too, so no stale value enters the arithmetic.
+        const unsigned blocks = op.feedback != 0.0 ? blocks_of(sines.audible[o]) : 0u;
+        feedback_blocks |= blocks << (4 * o);
+        for (std::size_t g = 0; g < chunk_frames / 4; ++g) {
+            if (!(blocks & (1u << g))) {
+                _mm256_store_pd(&sines.feedback_sines[o][4 * g], _mm256_setzero_pd());
+            }
         }
     }
-    // sin(a) × 0 adds nothing to a positive angle, so without feedback it is skipped.
-    if (op.feedback != 0.0) {
-        sines_of_blocks(angles, feedback_sines, chunk_frames / 4, feedback_groups);
-    }
-    for (std::size_t n = 0; n < chunk_frames; n += 4) {
-        if (op.feedback == 0.0 || !(feedback_groups & (1u << (n / 4)))) {
-            _mm256_store_pd(&feedback_sines[n], _mm256_setzero_pd());
-        }
-    }
-    alignas(32) double values[4 * registers];  // register k at 4k
-    for (std::size_t k = 0; k < registers; ++k) {
-        const std::size_t n = 2 * k;
-        __m256d phase_term = _mm256_mul_pd(load_frame_pair(&feedback_sines[n]), r.feedback);
-        if constexpr (has_input) {
-            const __m256d own = _mm256_load_pd(input[n]);
-            const __m256d other = _mm256_permute_pd(own, 0b0101);
-            phase_term = _mm256_add_pd(phase_term, _mm256_add_pd(own, _mm256_mul_pd(other, r.spread)));
-        }
-        const __m256d argument = _mm256_add_pd(_mm256_mul_pd(phase_term, r.modulation_index), load_frame_pair(&angles[n]));
-        _mm256_store_pd(&values[4 * k], argument);
-    }
-    sines_of_blocks(values, values, registers, audible_registers);
-    for (std::size_t k = 0; k < registers; ++k) {
-        if (audible & (1u << (2 * k))) {
+    sines_of_blocks(&sines.angles[0][0], &sines.feedback_sines[0][0], operator_count * chunk_frames / 4,
+                    feedback_blocks);
+}
+
+// Adds the heard registers of a sine operator; `sines` holds the sine of register k
+// at 4k, or, when `shared` is set, that of frame n at n for both channels.
+template <bool shared, bool has_target>
+void add_sine_outputs(const OperatorChunk& op, const OperatorRegisters& r, unsigned audible, const double* sines,
+                      ModulationInput* target, StereoChunk& mix) {
+    for (std::size_t k = 0; k < chunk_frames / 2; ++k) {
+        if (audible & (1u << k)) {
             const __m256d envelopes = load_frame_pair(&op.envelope[2 * k]);
-            const __m256d sine = _mm256_load_pd(&values[4 * k]);
+            const __m256d sine = shared ? load_frame_pair(&sines[2 * k]) : _mm256_load_pd(&sines[4 * k]);
             const __m256d s = _mm256_mul_pd(_mm256_mul_pd(_mm256_mul_pd(sine, r.volume), envelopes), r.gain);
             add_output<has_target>(s, r, 2 * k, target, mix);
         }
     }
+}
+
+// An operator without modulation input has the same sine argument on both channels
+// of a frame, (sin(a) × feedback) × index + a (the input term is 0 and adds nothing
+// to a positive angle), so its sines too are taken four frames per call.
+template <bool has_target>
+void render_unmodulated_sine(const OperatorChunk& op, const OperatorRegisters& r, const SinePreparation& sines,
+                             std::size_t o, ModulationInput* target, StereoChunk& mix) {
+    alignas(32) double values[chunk_frames];
+    for (std::size_t n = 0; n < chunk_frames; n += 4) {
+        const __m256d phase_term = _mm256_mul_pd(_mm256_load_pd(&sines.feedback_sines[o][n]), r.feedback);
+        const __m256d argument = _mm256_add_pd(_mm256_mul_pd(phase_term, r.modulation_index),
+                                               _mm256_load_pd(&sines.angles[o][n]));
+        _mm256_store_pd(&values[n], argument);
+    }
+    sines_of_blocks(values, values, chunk_frames / 4, blocks_of(sines.audible[o]));
+    add_sine_outputs<true, has_target>(op, r, sines.audible[o], values, target, mix);
+}
+
+// The sine calls of an operator are made in one tight loop over its registers, with
+// the arguments prepared before and the outputs used after, so that no register
+// values have to survive a call.
+template <bool has_target>
+void render_modulated_sine(const OperatorChunk& op, const OperatorRegisters& r, const SinePreparation& sines,
+                           std::size_t o, const ModulationInput& input, ModulationInput* target, StereoChunk& mix) {
+    constexpr std::size_t registers = chunk_frames / 2;
+    alignas(32) double values[4 * registers];  // register k at 4k
+    for (std::size_t k = 0; k < registers; ++k) {
+        const std::size_t n = 2 * k;
+        const __m256d own = _mm256_load_pd(input[n]);
+        const __m256d other = _mm256_permute_pd(own, 0b0101);
+        const __m256d phase_term = _mm256_add_pd(_mm256_mul_pd(load_frame_pair(&sines.feedback_sines[o][n]), r.feedback),
+                                                 _mm256_add_pd(own, _mm256_mul_pd(other, r.spread)));
+        const __m256d argument =
+            _mm256_add_pd(_mm256_mul_pd(phase_term, r.modulation_index), load_frame_pair(&sines.angles[o][n]));
+        _mm256_store_pd(&values[4 * k], argument);
+    }
+    sines_of_blocks(values, values, registers, sines.audible[o]);
+    add_sine_outputs<false, has_target>(op, r, sines.audible[o], values, target, mix);
 }
 
 // Eight register stores; a memset of this size costs a string instruction's start-up.
@@ -148,20 +189,24 @@ inline void clear(ModulationInput& input) {
 }
 
 template <bool has_target>
-void render_operator(const OperatorChunk& op, const OperatorRegisters& r, const ModulationInput& input,
-                     ModulationInput* target, StereoChunk& mix) {
+void render_operator(const OperatorChunk& op, const OperatorRegisters& r, const SinePreparation& sines, std::size_t o,
+                     const ModulationInput& input, ModulationInput* target, StereoChunk& mix) {
     if (op.noise) {
         render_noise<has_target>(op, r, target, mix);
+    } else if (sines.audible[o] == 0) {
+        return;
     } else if (op.receives_modulation) {
-        render_sine<true, has_target>(op, r, input, target, mix);
+        render_modulated_sine<has_target>(op, r, sines, o, input, target, mix);
     } else {
-        render_sine<false, has_target>(op, r, input, target, mix);
+        render_unmodulated_sine<has_target>(op, r, sines, o, target, mix);
     }
 }
 
 } // namespace
 
 void Avx::render_voice(const VoiceChunk& voice, StereoChunk& mix) const {
+    SinePreparation sines;
+    prepare_sines(voice, sines);
     alignas(32) ModulationInput modulation[operator_count];
     for (std::size_t o = 0; o < operator_count; ++o) {
         if (voice.operators[o].receives_modulation) {
@@ -175,9 +220,9 @@ void Avx::render_voice(const VoiceChunk& voice, StereoChunk& mix) const {
         }
         const OperatorRegisters registers(op, voice.voice_gain);
         if (op.target_listens) {
-            render_operator<true>(op, registers, modulation[o], &modulation[op.target], mix);
+            render_operator<true>(op, registers, sines, o, modulation[o], &modulation[op.target], mix);
         } else {
-            render_operator<false>(op, registers, modulation[o], nullptr, mix);
+            render_operator<false>(op, registers, sines, o, modulation[o], nullptr, mix);
         }
     }
 }

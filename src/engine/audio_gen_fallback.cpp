@@ -42,8 +42,8 @@ void render_noise(const OperatorChunk& op, const OperatorRegisters& r, Modulatio
     }
 }
 
-// Bit n set when volume × envelope of frame n is above the silence threshold; each
-// frame is a register of its own.
+// Bit n set when frame n, a register of its own, is heard: volume × envelope is
+// above the silence threshold.
 inline unsigned audible_frames(const OperatorChunk& op) {
     const __m128d volume = _mm_set1_pd(op.volume);
     const __m128d threshold = _mm_set1_pd(audible_threshold);
@@ -53,6 +53,15 @@ inline unsigned audible_frames(const OperatorChunk& op) {
         frames |= static_cast<unsigned>(_mm_movemask_pd(_mm_cmpgt_pd(level, threshold))) << n;
     }
     return frames;
+}
+
+// Bit p set when pair p of frames holds a heard frame.
+inline unsigned pairs_of(unsigned frames) {
+    unsigned pairs = 0;
+    for (std::size_t p = 0; p < chunk_frames / 2; ++p) {
+        pairs |= ((frames >> (2 * p)) & 3u) != 0 ? 1u << p : 0u;
+    }
+    return pairs;
 }
 
 // Sine of every selected pair of values (bit b selects values 2b and 2b + 1). Out
@@ -65,58 +74,89 @@ __attribute__((noinline)) void sines_of_pairs(const double* in, double* out, std
     }
 }
 
-// The sine calls of an operator are made in one tight loop over its registers, with
-// the arguments prepared before and the outputs used after, so that no register
-// values have to survive a call. The feedback sine of a frame is the same for both
-// channels and is computed once, for two frames per call. Without input the
-// modulation term is 0 and adds nothing to a positive angle.
-template <bool has_input, bool has_target>
-void render_sine(const OperatorChunk& op, const OperatorRegisters& r, const ModulationInput& input,
-                 ModulationInput* target, StereoChunk& mix) {
-    const unsigned audible = audible_frames(op);
-    if (audible == 0) {
-        return;
-    }
-    alignas(16) double angles[chunk_frames];
-    alignas(16) double feedback_sines[chunk_frames];
+// What the sine operators of a voice need before any of them is rendered: the
+// heard frames, the angles 2π · phase and the feedback sines. A frame's feedback
+// sine is the same for both channels, so it is taken once, two frames per call;
+// and it depends on nothing but the phase, so those of all operators are taken in
+// one run of calls that do not wait on each other.
+struct SinePreparation {
+    alignas(16) double angles[operator_count][chunk_frames];
+    alignas(16) double feedback_sines[operator_count][chunk_frames];
+    unsigned audible[operator_count];
+};
+
+void prepare_sines(const VoiceChunk& voice, SinePreparation& sines) {
     const __m128d turn = _mm_set1_pd(two_pi);
-    for (std::size_t n = 0; n < chunk_frames; n += 2) {
-        _mm_store_pd(&angles[n], _mm_mul_pd(turn, _mm_load_pd(&op.phase[n])));
-    }
-    // Each frame is a register; a pair of frames shares one feedback call.
-    unsigned feedback_pairs = 0;
-    for (std::size_t n = 0; n < chunk_frames; n += 2) {
-        if (audible & (0b11u << n)) {
-            feedback_pairs |= 1u << (n / 2);
+    unsigned feedback_pairs = 0;  // bit 8o + p: pair p of operator o
+    for (std::size_t o = 0; o < operator_count; ++o) {
+        const OperatorChunk& op = voice.operators[o];
+        sines.audible[o] = op.generate && !op.noise ? audible_frames(op) : 0;
+        if (sines.audible[o] == 0) {
+            continue;
+        }
+        for (std::size_t n = 0; n < chunk_frames; n += 2) {
+            _mm_store_pd(&sines.angles[o][n], _mm_mul_pd(turn, _mm_load_pd(&op.phase[n])));
+        }
+        // sin(a) × 0 adds nothing to a positive angle, so without feedback it is 0;
+        // pairs nobody hears are 0 too, so no stale value enters the arithmetic.
+        const unsigned pairs = op.feedback != 0.0 ? pairs_of(sines.audible[o]) : 0u;
+        feedback_pairs |= pairs << (chunk_frames / 2 * o);
+        for (std::size_t p = 0; p < chunk_frames / 2; ++p) {
+            if (!(pairs & (1u << p))) {
+                _mm_store_pd(&sines.feedback_sines[o][2 * p], _mm_setzero_pd());
+            }
         }
     }
-    // sin(a) × 0 adds nothing to a positive angle, so without feedback it is skipped.
-    if (op.feedback != 0.0) {
-        sines_of_pairs(angles, feedback_sines, chunk_frames / 2, feedback_pairs);
-    }
-    for (std::size_t n = 0; n < chunk_frames; n += 2) {
-        if (op.feedback == 0.0 || !(feedback_pairs & (1u << (n / 2)))) {
-            _mm_store_pd(&feedback_sines[n], _mm_setzero_pd());
-        }
-    }
-    alignas(16) double values[2 * chunk_frames];  // frame n at 2n
-    for (std::size_t n = 0; n < chunk_frames; ++n) {
-        __m128d phase_term = _mm_mul_pd(_mm_load1_pd(&feedback_sines[n]), r.feedback);
-        if constexpr (has_input) {
-            const __m128d own = _mm_load_pd(input[n]);
-            const __m128d other = _mm_shuffle_pd(own, own, 1);
-            phase_term = _mm_add_pd(phase_term, _mm_add_pd(own, _mm_mul_pd(other, r.spread)));
-        }
-        _mm_store_pd(&values[2 * n], _mm_add_pd(_mm_mul_pd(phase_term, r.modulation_index), _mm_load1_pd(&angles[n])));
-    }
-    sines_of_pairs(values, values, chunk_frames, audible);
+    sines_of_pairs(&sines.angles[0][0], &sines.feedback_sines[0][0], operator_count * chunk_frames / 2,
+                   feedback_pairs);
+}
+
+// Adds the heard frames of a sine operator; `sines` holds the sine of frame n at
+// 2n, or, when `shared` is set, at n for both channels.
+template <bool shared, bool has_target>
+void add_sine_outputs(const OperatorChunk& op, const OperatorRegisters& r, unsigned audible, const double* sines,
+                      ModulationInput* target, StereoChunk& mix) {
     for (std::size_t n = 0; n < chunk_frames; ++n) {
         if (audible & (1u << n)) {
-            const __m128d sine = _mm_load_pd(&values[2 * n]);
+            const __m128d sine = shared ? _mm_load1_pd(&sines[n]) : _mm_load_pd(&sines[2 * n]);
             const __m128d s = _mm_mul_pd(_mm_mul_pd(_mm_mul_pd(sine, r.volume), _mm_load1_pd(&op.envelope[n])), r.gain);
             add_output<has_target>(s, r, n, target, mix);
         }
     }
+}
+
+// An operator without modulation input has the same sine argument on both channels
+// of a frame, (sin(a) × feedback) × index + a (the input term is 0 and adds nothing
+// to a positive angle), so its sines too are taken two frames per call.
+template <bool has_target>
+void render_unmodulated_sine(const OperatorChunk& op, const OperatorRegisters& r, const SinePreparation& sines,
+                             std::size_t o, ModulationInput* target, StereoChunk& mix) {
+    alignas(16) double values[chunk_frames];
+    for (std::size_t n = 0; n < chunk_frames; n += 2) {
+        const __m128d phase_term = _mm_mul_pd(_mm_load_pd(&sines.feedback_sines[o][n]), r.feedback);
+        _mm_store_pd(&values[n], _mm_add_pd(_mm_mul_pd(phase_term, r.modulation_index), _mm_load_pd(&sines.angles[o][n])));
+    }
+    sines_of_pairs(values, values, chunk_frames / 2, pairs_of(sines.audible[o]));
+    add_sine_outputs<true, has_target>(op, r, sines.audible[o], values, target, mix);
+}
+
+// The sine calls of an operator are made in one tight loop over its frames, with
+// the arguments prepared before and the outputs used after, so that no register
+// values have to survive a call.
+template <bool has_target>
+void render_modulated_sine(const OperatorChunk& op, const OperatorRegisters& r, const SinePreparation& sines,
+                           std::size_t o, const ModulationInput& input, ModulationInput* target, StereoChunk& mix) {
+    alignas(16) double values[2 * chunk_frames];  // frame n at 2n
+    for (std::size_t n = 0; n < chunk_frames; ++n) {
+        const __m128d own = _mm_load_pd(input[n]);
+        const __m128d other = _mm_shuffle_pd(own, own, 1);
+        const __m128d phase_term = _mm_add_pd(_mm_mul_pd(_mm_load1_pd(&sines.feedback_sines[o][n]), r.feedback),
+                                              _mm_add_pd(own, _mm_mul_pd(other, r.spread)));
+        _mm_store_pd(&values[2 * n],
+                     _mm_add_pd(_mm_mul_pd(phase_term, r.modulation_index), _mm_load1_pd(&sines.angles[o][n])));
+    }
+    sines_of_pairs(values, values, chunk_frames, sines.audible[o]);
+    add_sine_outputs<false, has_target>(op, r, sines.audible[o], values, target, mix);
 }
 
 // Register stores; a memset of this size costs a string instruction's start-up.
@@ -127,20 +167,24 @@ inline void clear(ModulationInput& input) {
 }
 
 template <bool has_target>
-void render_operator(const OperatorChunk& op, const OperatorRegisters& r, const ModulationInput& input,
-                     ModulationInput* target, StereoChunk& mix) {
+void render_operator(const OperatorChunk& op, const OperatorRegisters& r, const SinePreparation& sines, std::size_t o,
+                     const ModulationInput& input, ModulationInput* target, StereoChunk& mix) {
     if (op.noise) {
         render_noise<has_target>(op, r, target, mix);
+    } else if (sines.audible[o] == 0) {
+        return;
     } else if (op.receives_modulation) {
-        render_sine<true, has_target>(op, r, input, target, mix);
+        render_modulated_sine<has_target>(op, r, sines, o, input, target, mix);
     } else {
-        render_sine<false, has_target>(op, r, input, target, mix);
+        render_unmodulated_sine<has_target>(op, r, sines, o, target, mix);
     }
 }
 
 } // namespace
 
 void Fallback::render_voice(const VoiceChunk& voice, StereoChunk& mix) const {
+    SinePreparation sines;
+    prepare_sines(voice, sines);
     alignas(32) ModulationInput modulation[operator_count];
     for (std::size_t o = 0; o < operator_count; ++o) {
         if (voice.operators[o].receives_modulation) {
@@ -154,9 +198,9 @@ void Fallback::render_voice(const VoiceChunk& voice, StereoChunk& mix) const {
         }
         const OperatorRegisters registers(op, voice.voice_gain);
         if (op.target_listens) {
-            render_operator<true>(op, registers, modulation[o], &modulation[op.target], mix);
+            render_operator<true>(op, registers, sines, o, modulation[o], &modulation[op.target], mix);
         } else {
-            render_operator<false>(op, registers, modulation[o], nullptr, mix);
+            render_operator<false>(op, registers, sines, o, modulation[o], nullptr, mix);
         }
     }
 }

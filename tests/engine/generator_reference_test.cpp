@@ -155,6 +155,25 @@ std::vector<Scenario> scenarios() {
                              {lfo(3, LfoRow::FrequencyRatio), 1.0}}),
                     {note_on(0)},
                     400});
+    // The benchmark's heavy patch: all four operators heard, each with feedback and
+    // modulating the one below, four LFOs; released, so registers fall silent.
+    std::vector<std::pair<std::size_t, double>> full;
+    for (std::size_t k = 0; k < operator_count; ++k) {
+        full.insert(full.end(), {{op(k, OperatorRow::Volume), 0.5},
+                                 {op(k, OperatorRow::Feedback), 0.4},
+                                 {op(k, OperatorRow::ModulationIndex), 0.4},
+                                 {op(k, OperatorRow::FrequencyRatio), ratio_sync(11 + k)}});
+        if (k > 0) {
+            full.push_back({op(k, OperatorRow::Additive), 0.3});
+        }
+    }
+    const std::size_t full_targets[] = {2, 10, 20, 1};  // op 1 vol, op 2 pan, op 3 mod index, master freq
+    for (std::size_t j = 0; j < lfo_count; ++j) {
+        full.insert(full.end(), {{lfo(j, LfoRow::Target), lfo_target_sync(j, full_targets[j])},
+                                 {lfo(j, LfoRow::Amount), 0.55 + 0.05 * static_cast<double>(j)},
+                                 {lfo(j, LfoRow::Shape), 0.25 * static_cast<double>(j)}});
+    }
+    list.push_back({"all_operators_with_feedback_and_lfos", full, {note_on(0), note_off(200)}, 300});
     list.push_back({"retrigger_during_release",
                     join(lfo_on_volume(0.5, 0.3),
                          std::vector<std::pair<std::size_t, double>>{{op(0, OperatorRow::AttackDuration), 0.01}}),
