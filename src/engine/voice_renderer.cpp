@@ -2,7 +2,6 @@
 
 #include <emmintrin.h>
 
-#include <cstdint>
 #include <optional>
 
 namespace quenmira {
@@ -10,82 +9,93 @@ namespace quenmira {
 namespace {
 
 constexpr double voice_gain_factor = 0.1;
-constexpr std::size_t operator_parameter_kinds = 8;
 
-// One voice's LFO additions by target, looked up directly. Only the (at most four)
-// entries present are written: a slot is valid where its bit is set.
-class VoiceLfoAdditions {
-public:
-    explicit VoiceLfoAdditions(const LfoTargetValues& values) {
-        for (std::size_t i = 0; i < values.size(); ++i) {
-            const LfoTargetParameter& target = values[i].target;
+// Panned to one side, an operator also takes the other side's modulation input.
+void set_spread(double panning, double (&spread)[2]) {
+    const double side = (panning - 0.5) * 2.0;
+    spread[0] = -side > 0.0 ? -side : 0.0;
+    spread[1] = side > 0.0 ? side : 0.0;
+}
+
+// The values a voice's operators and master take this chunk: the plain ones, read
+// once for the chunk, with the voice's (at most four) LFO additions applied to the
+// parameters they target. Each addition is a read of its parameter with that
+// addition, as every read is; the other values stay as read.
+struct VoiceValues {
+    double master_volume;
+    double master_frequency;
+    ChunkParameters::Operator operators[operator_count];
+
+    VoiceValues(const ChunkParameters& plain, ProcessingParameters& parameters, const LfoTargetValues& additions,
+                double time)
+        : master_volume(plain.master_volume), master_frequency(plain.master_frequency) {
+        for (std::size_t o = 0; o < operator_count; ++o) {
+            operators[o] = plain.operators[o];
+        }
+        for (std::size_t i = 0; i < additions.size(); ++i) {
+            const LfoTargetParameter& target = additions[i].target;
+            const std::optional<double> addition = additions[i].value;
             if (target.kind() == LfoTargetParameter::Kind::Master) {
-                set(static_cast<std::size_t>(target.master_parameter()), values[i].value);
+                if (target.master_parameter() == MasterParameter::Volume) {
+                    master_volume = parameters.master_volume.get_value_with_lfo_addition(time, addition);
+                } else {
+                    master_frequency = parameters.master_frequency.get_value_with_lfo_addition(time, addition);
+                }
             } else if (target.kind() == LfoTargetParameter::Kind::Operator) {
-                set(operator_slot(target.index(), target.operator_parameter()), values[i].value);
+                shift(parameters.operators[target.index()], target.index(), target.operator_parameter(), addition,
+                      time);
             }
         }
     }
 
-    bool any() const { return present_ != 0; }
-    std::optional<double> of(MasterParameter parameter) const { return at(static_cast<std::size_t>(parameter)); }
-    std::optional<double> of(std::size_t o, OperatorParameter parameter) const { return at(operator_slot(o, parameter)); }
-
 private:
-    static constexpr std::size_t master_slots = 2;
-    static constexpr std::size_t slots = master_slots + operator_count * operator_parameter_kinds;
-
-    static std::size_t operator_slot(std::size_t o, OperatorParameter parameter) {
-        return master_slots + o * operator_parameter_kinds + static_cast<std::size_t>(parameter);
+    void shift(OperatorProcessingParameters& parameters, std::size_t o, OperatorParameter parameter,
+               const std::optional<double>& addition, double time) {
+        ChunkParameters::Operator& op = operators[o];
+        switch (parameter) {
+        case OperatorParameter::Volume: op.volume = parameters.volume.get_value_with_lfo_addition(time, addition); break;
+        case OperatorParameter::Panning:
+            op.panning = parameters.panning.get_value_with_lfo_addition(time, addition);
+            op.gain[0] = parameters.panning.left_gain();
+            op.gain[1] = parameters.panning.right_gain();
+            set_spread(op.panning, op.spread);
+            break;
+        case OperatorParameter::Additive:
+            // Operator 1 sends everything to the output whatever an LFO says.
+            if (o != 0) {
+                op.additive = parameters.additive.get_value_with_lfo_addition(time, addition);
+            }
+            break;
+        case OperatorParameter::ModulationIndex:
+            op.modulation_index = parameters.modulation_index.get_value_with_lfo_addition(time, addition);
+            break;
+        case OperatorParameter::Feedback:
+            op.feedback = parameters.feedback.get_value_with_lfo_addition(time, addition);
+            break;
+        case OperatorParameter::FrequencyRatio:
+            op.frequency_ratio = parameters.frequency_ratio.get_value_with_lfo_addition(time, addition);
+            break;
+        case OperatorParameter::FrequencyFree:
+            op.frequency_free = parameters.frequency_free.get_value_with_lfo_addition(time, addition);
+            break;
+        case OperatorParameter::FrequencyFine:
+            op.frequency_fine = parameters.frequency_fine.get_value_with_lfo_addition(time, addition);
+            break;
+        }
     }
-    void set(std::size_t slot, double value) {
-        values_[slot] = value;
-        present_ |= std::uint64_t{1} << slot;
-    }
-    std::optional<double> at(std::size_t slot) const {
-        return present_ & (std::uint64_t{1} << slot) ? std::optional<double>(values_[slot]) : std::nullopt;
-    }
-
-    std::uint64_t present_ = 0;
-    double values_[slots];
 };
-static_assert(2 + operator_count * operator_parameter_kinds <= 64);
 
-// The plain value, or a read with the voice's addition where it has one.
-template <typename Parameter>
-inline double shifted(Parameter& parameter, double plain, const std::optional<double>& addition, double time) {
-    return addition ? parameter.get_value_with_lfo_addition(time, addition) : plain;
-}
-
-void read_operator(OperatorProcessingParameters& parameters, const ChunkParameters::Operator& plain, std::size_t o,
-                   const VoiceLfoAdditions& lfo, double time, OperatorChunk& op) {
-    op.volume = shifted(parameters.volume, plain.volume, lfo.of(o, OperatorParameter::Volume), time);
-    op.modulation_index = shifted(parameters.modulation_index, plain.modulation_index,
-                                  lfo.of(o, OperatorParameter::ModulationIndex), time);
-    op.feedback = shifted(parameters.feedback, plain.feedback, lfo.of(o, OperatorParameter::Feedback), time);
-    double panning = plain.panning;
-    op.gain[0] = plain.gain[0];
-    op.gain[1] = plain.gain[1];
-    if (const auto addition = lfo.of(o, OperatorParameter::Panning)) {
-        panning = parameters.panning.get_value_with_lfo_addition(time, addition);
-        op.gain[0] = parameters.panning.left_gain();
-        op.gain[1] = parameters.panning.right_gain();
-    }
-    // Panned to one side, an operator also takes the other side's modulation input.
-    const double side = (panning - 0.5) * 2.0;
-    op.spread[0] = -side > 0.0 ? -side : 0.0;
-    op.spread[1] = side > 0.0 ? side : 0.0;
-    op.additive = o == 0 ? 1.0 : shifted(parameters.additive, plain.additive, lfo.of(o, OperatorParameter::Additive), time);
-    op.noise = plain.noise;
-    op.target = plain.target;
-}
-
-double operator_frequency(OperatorProcessingParameters& parameters, const ChunkParameters::Operator& plain,
-                          std::size_t o, const VoiceLfoAdditions& lfo, double time, double base_frequency) {
-    return base_frequency
-        * shifted(parameters.frequency_ratio, plain.frequency_ratio, lfo.of(o, OperatorParameter::FrequencyRatio), time)
-        * shifted(parameters.frequency_free, plain.frequency_free, lfo.of(o, OperatorParameter::FrequencyFree), time)
-        * shifted(parameters.frequency_fine, plain.frequency_fine, lfo.of(o, OperatorParameter::FrequencyFine), time);
+void set_operator(const ChunkParameters::Operator& values, OperatorChunk& op) {
+    op.volume = values.volume;
+    op.modulation_index = values.modulation_index;
+    op.feedback = values.feedback;
+    op.gain[0] = values.gain[0];
+    op.gain[1] = values.gain[1];
+    op.spread[0] = values.spread[0];
+    op.spread[1] = values.spread[1];
+    op.additive = values.additive;
+    op.noise = values.noise;
+    op.target = values.target;
 }
 
 // A held note in sustain, and an ended envelope, stay as they are for the whole
@@ -170,6 +180,7 @@ ChunkParameters read_chunk_parameters(ProcessingParameters& parameters, const Ch
         op.panning = p.panning.get_value(time);
         op.gain[0] = p.panning.left_gain();
         op.gain[1] = p.panning.right_gain();
+        set_spread(op.panning, op.spread);
         op.additive = o == 0 ? 1.0 : p.additive.get_value(time);
         op.frequency_ratio = p.frequency_ratio.get_value(time);
         op.frequency_free = p.frequency_free.get_value(time);
@@ -187,15 +198,17 @@ void prepare_voice_chunk(Voice& voice, ProcessingParameters& parameters, const C
                          VoiceChunk& chunk) {
     const double time = clock.start_time;
     const double dt = clock.time_per_sample;
-    const VoiceLfoAdditions lfo(get_lfo_target_values(plain.lfos, parameters.lfos, voice.lfos, time,
-                                                      static_cast<double>(chunk_frames) * dt, clock.tempo));
+    const VoiceValues values(plain, parameters,
+                             get_lfo_target_values(plain.lfos, parameters.lfos, voice.lfos, time,
+                                                   static_cast<double>(chunk_frames) * dt, clock.tempo),
+                             time);
 
-    const double base_frequency = voice.key_frequency_factor *
-        shifted(parameters.master_frequency, plain.master_frequency, lfo.of(MasterParameter::Frequency), time);
+    const double base_frequency = voice.key_frequency_factor * values.master_frequency;
     double frequencies[operator_count];
     for (std::size_t o = 0; o < operator_count; ++o) {
-        read_operator(parameters.operators[o], plain.operators[o], o, lfo, time, chunk.operators[o]);
-        frequencies[o] = operator_frequency(parameters.operators[o], plain.operators[o], o, lfo, time, base_frequency);
+        const ChunkParameters::Operator& op = values.operators[o];
+        set_operator(op, chunk.operators[o]);
+        frequencies[o] = base_frequency * op.frequency_ratio * op.frequency_free * op.frequency_fine;
     }
 
     double durations[chunk_frames];
@@ -209,7 +222,7 @@ void prepare_voice_chunk(Voice& voice, ProcessingParameters& parameters, const C
         fill_phases(voice.operators[o].phase, frequencies[o], dt, chunk.operators[o].phase);
     }
 
-    const double master_volume = shifted(parameters.master_volume, plain.master_volume, lfo.of(MasterParameter::Volume), time);
+    const double master_volume = values.master_volume;
     decide_generation(chunk);
     if (voice.all_envelopes_ended()) {
         voice.end();

@@ -27,6 +27,7 @@ struct ChunkParameters {
         double feedback;
         double panning;
         double gain[2];
+        double spread[2];  // of the other channel's modulation input taken, left and right
         double additive;
         double frequency_ratio;
         double frequency_free;
