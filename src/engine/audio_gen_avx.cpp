@@ -57,27 +57,26 @@ void render_noise(const OperatorChunk& op, const OperatorRegisters& r, Modulatio
     }
 }
 
-// Bit k set when register k (frames 2k, 2k + 1) is heard: volume × envelope of its
-// first frame is above the silence threshold.
-inline unsigned audible_registers(const OperatorChunk& op) {
+// Which registers of an operator are heard: register k (frames 2k, 2k + 1) when
+// volume × envelope of its first frame is above the silence threshold; and which
+// blocks of four frames hold a heard register.
+struct AudibleRegisters {
+    unsigned registers;  // bit k: register k
+    unsigned blocks;     // bit g: frames 4g … 4g + 3
+};
+
+inline AudibleRegisters audible_registers(const OperatorChunk& op) {
     const __m256d volume = _mm256_set1_pd(op.volume);
     const __m256d threshold = _mm256_set1_pd(audible_threshold);
-    unsigned registers = 0;
-    for (std::size_t n = 0; n < chunk_frames; n += 4) {
-        const __m256d level = _mm256_mul_pd(volume, _mm256_load_pd(&op.envelope[n]));
-        const auto frames = static_cast<unsigned>(_mm256_movemask_pd(_mm256_cmp_pd(level, threshold, _CMP_GT_OQ)));
-        registers |= ((frames & 1u) | ((frames >> 1) & 2u)) << (n / 2);  // frames n and n + 2
-    }
-    return registers;
-}
-
-// Bit g set when block g of four frames holds a heard register.
-inline unsigned blocks_of(unsigned registers) {
-    unsigned blocks = 0;
+    AudibleRegisters audible{0, 0};
     for (std::size_t g = 0; g < chunk_frames / 4; ++g) {
-        blocks |= ((registers >> (2 * g)) & 3u) != 0 ? 1u << g : 0u;
+        const __m256d level = _mm256_mul_pd(volume, _mm256_load_pd(&op.envelope[4 * g]));
+        const auto frames = static_cast<unsigned>(_mm256_movemask_pd(_mm256_cmp_pd(level, threshold, _CMP_GT_OQ)));
+        const unsigned first_frames = frames & 0b0101u;  // frames 4g and 4g + 2 open the two registers
+        audible.registers |= ((first_frames | (first_frames >> 1)) & 3u) << (2 * g);
+        audible.blocks |= (first_frames != 0 ? 1u : 0u) << g;
     }
-    return blocks;
+    return audible;
 }
 
 // Sine of every selected block of four values (bit b selects values 4b … 4b + 3).
@@ -98,7 +97,7 @@ __attribute__((noinline)) void sines_of_blocks(const double* in, double* out, st
 struct SinePreparation {
     alignas(32) double angles[operator_count][chunk_frames];
     alignas(32) double feedback_sines[operator_count][chunk_frames];
-    unsigned audible[operator_count];
+    AudibleRegisters audible[operator_count];
 };
 
 void prepare_sines(const VoiceChunk& voice, SinePreparation& sines) {
@@ -106,8 +105,8 @@ void prepare_sines(const VoiceChunk& voice, SinePreparation& sines) {
     unsigned feedback_blocks = 0;  // bit 4o + g: block g of operator o
     for (std::size_t o = 0; o < operator_count; ++o) {
         const OperatorChunk& op = voice.operators[o];
-        sines.audible[o] = op.generate && !op.noise ? audible_registers(op) : 0;
-        if (sines.audible[o] == 0) {
+        sines.audible[o] = op.generate && !op.noise ? audible_registers(op) : AudibleRegisters{0, 0};
+        if (sines.audible[o].registers == 0) {
             continue;
         }
         for (std::size_t n = 0; n < chunk_frames; n += 4) {
@@ -115,7 +114,7 @@ void prepare_sines(const VoiceChunk& voice, SinePreparation& sines) {
         }
         // sin(a) × 0 adds nothing to a positive angle, so without feedback it is 0;
         // blocks nobody hears are 0 too, so no stale value enters the arithmetic.
-        const unsigned blocks = op.feedback != 0.0 ? blocks_of(sines.audible[o]) : 0u;
+        const unsigned blocks = op.feedback != 0.0 ? sines.audible[o].blocks : 0u;
         feedback_blocks |= blocks << (4 * o);
         for (std::size_t g = 0; g < chunk_frames / 4; ++g) {
             if (!(blocks & (1u << g))) {
@@ -155,8 +154,8 @@ void render_unmodulated_sine(const OperatorChunk& op, const OperatorRegisters& r
                                                _mm256_load_pd(&sines.angles[o][n]));
         _mm256_store_pd(&values[n], argument);
     }
-    sines_of_blocks(values, values, chunk_frames / 4, blocks_of(sines.audible[o]));
-    add_sine_outputs<true, has_target>(op, r, sines.audible[o], values, target, mix);
+    sines_of_blocks(values, values, chunk_frames / 4, sines.audible[o].blocks);
+    add_sine_outputs<true, has_target>(op, r, sines.audible[o].registers, values, target, mix);
 }
 
 // The sine calls of an operator are made in one tight loop over its registers, with
@@ -177,8 +176,8 @@ void render_modulated_sine(const OperatorChunk& op, const OperatorRegisters& r, 
             _mm256_add_pd(_mm256_mul_pd(phase_term, r.modulation_index), load_frame_pair(&sines.angles[o][n]));
         _mm256_store_pd(&values[4 * k], argument);
     }
-    sines_of_blocks(values, values, registers, sines.audible[o]);
-    add_sine_outputs<false, has_target>(op, r, sines.audible[o], values, target, mix);
+    sines_of_blocks(values, values, chunk_frames / 2, sines.audible[o].registers);
+    add_sine_outputs<false, has_target>(op, r, sines.audible[o].registers, values, target, mix);
 }
 
 // Eight register stores; a memset of this size costs a string instruction's start-up.
@@ -193,7 +192,7 @@ void render_operator(const OperatorChunk& op, const OperatorRegisters& r, const 
                      const ModulationInput& input, ModulationInput* target, StereoChunk& mix) {
     if (op.noise) {
         render_noise<has_target>(op, r, target, mix);
-    } else if (sines.audible[o] == 0) {
+    } else if (sines.audible[o].registers == 0) {
         return;
     } else if (op.receives_modulation) {
         render_modulated_sine<has_target>(op, r, sines, o, input, target, mix);

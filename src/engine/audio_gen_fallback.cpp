@@ -42,26 +42,24 @@ void render_noise(const OperatorChunk& op, const OperatorRegisters& r, Modulatio
     }
 }
 
-// Bit n set when frame n, a register of its own, is heard: volume × envelope is
-// above the silence threshold.
-inline unsigned audible_frames(const OperatorChunk& op) {
+// Which frames of an operator are heard, each a register of its own: volume ×
+// envelope above the silence threshold; and which pairs of frames hold one.
+struct AudibleFrames {
+    unsigned frames;  // bit n: frame n
+    unsigned pairs;   // bit p: frames 2p, 2p + 1
+};
+
+inline AudibleFrames audible_frames(const OperatorChunk& op) {
     const __m128d volume = _mm_set1_pd(op.volume);
     const __m128d threshold = _mm_set1_pd(audible_threshold);
-    unsigned frames = 0;
-    for (std::size_t n = 0; n < chunk_frames; n += 2) {
-        const __m128d level = _mm_mul_pd(volume, _mm_load_pd(&op.envelope[n]));
-        frames |= static_cast<unsigned>(_mm_movemask_pd(_mm_cmpgt_pd(level, threshold))) << n;
-    }
-    return frames;
-}
-
-// Bit p set when pair p of frames holds a heard frame.
-inline unsigned pairs_of(unsigned frames) {
-    unsigned pairs = 0;
+    AudibleFrames audible{0, 0};
     for (std::size_t p = 0; p < chunk_frames / 2; ++p) {
-        pairs |= ((frames >> (2 * p)) & 3u) != 0 ? 1u << p : 0u;
+        const __m128d level = _mm_mul_pd(volume, _mm_load_pd(&op.envelope[2 * p]));
+        const auto frames = static_cast<unsigned>(_mm_movemask_pd(_mm_cmpgt_pd(level, threshold)));
+        audible.frames |= frames << (2 * p);
+        audible.pairs |= (frames != 0 ? 1u : 0u) << p;
     }
-    return pairs;
+    return audible;
 }
 
 // Sine of every selected pair of values (bit b selects values 2b and 2b + 1). Out
@@ -82,7 +80,7 @@ __attribute__((noinline)) void sines_of_pairs(const double* in, double* out, std
 struct SinePreparation {
     alignas(16) double angles[operator_count][chunk_frames];
     alignas(16) double feedback_sines[operator_count][chunk_frames];
-    unsigned audible[operator_count];
+    AudibleFrames audible[operator_count];
 };
 
 void prepare_sines(const VoiceChunk& voice, SinePreparation& sines) {
@@ -90,8 +88,8 @@ void prepare_sines(const VoiceChunk& voice, SinePreparation& sines) {
     unsigned feedback_pairs = 0;  // bit 8o + p: pair p of operator o
     for (std::size_t o = 0; o < operator_count; ++o) {
         const OperatorChunk& op = voice.operators[o];
-        sines.audible[o] = op.generate && !op.noise ? audible_frames(op) : 0;
-        if (sines.audible[o] == 0) {
+        sines.audible[o] = op.generate && !op.noise ? audible_frames(op) : AudibleFrames{0, 0};
+        if (sines.audible[o].frames == 0) {
             continue;
         }
         for (std::size_t n = 0; n < chunk_frames; n += 2) {
@@ -99,7 +97,7 @@ void prepare_sines(const VoiceChunk& voice, SinePreparation& sines) {
         }
         // sin(a) × 0 adds nothing to a positive angle, so without feedback it is 0;
         // pairs nobody hears are 0 too, so no stale value enters the arithmetic.
-        const unsigned pairs = op.feedback != 0.0 ? pairs_of(sines.audible[o]) : 0u;
+        const unsigned pairs = op.feedback != 0.0 ? sines.audible[o].pairs : 0u;
         feedback_pairs |= pairs << (chunk_frames / 2 * o);
         for (std::size_t p = 0; p < chunk_frames / 2; ++p) {
             if (!(pairs & (1u << p))) {
@@ -136,8 +134,8 @@ void render_unmodulated_sine(const OperatorChunk& op, const OperatorRegisters& r
         const __m128d phase_term = _mm_mul_pd(_mm_load_pd(&sines.feedback_sines[o][n]), r.feedback);
         _mm_store_pd(&values[n], _mm_add_pd(_mm_mul_pd(phase_term, r.modulation_index), _mm_load_pd(&sines.angles[o][n])));
     }
-    sines_of_pairs(values, values, chunk_frames / 2, pairs_of(sines.audible[o]));
-    add_sine_outputs<true, has_target>(op, r, sines.audible[o], values, target, mix);
+    sines_of_pairs(values, values, chunk_frames / 2, sines.audible[o].pairs);
+    add_sine_outputs<true, has_target>(op, r, sines.audible[o].frames, values, target, mix);
 }
 
 // The sine calls of an operator are made in one tight loop over its frames, with
@@ -155,8 +153,8 @@ void render_modulated_sine(const OperatorChunk& op, const OperatorRegisters& r, 
         _mm_store_pd(&values[2 * n],
                      _mm_add_pd(_mm_mul_pd(phase_term, r.modulation_index), _mm_load1_pd(&sines.angles[o][n])));
     }
-    sines_of_pairs(values, values, chunk_frames, sines.audible[o]);
-    add_sine_outputs<false, has_target>(op, r, sines.audible[o], values, target, mix);
+    sines_of_pairs(values, values, chunk_frames, sines.audible[o].frames);
+    add_sine_outputs<false, has_target>(op, r, sines.audible[o].frames, values, target, mix);
 }
 
 // Register stores; a memset of this size costs a string instruction's start-up.
@@ -171,7 +169,7 @@ void render_operator(const OperatorChunk& op, const OperatorRegisters& r, const 
                      const ModulationInput& input, ModulationInput* target, StereoChunk& mix) {
     if (op.noise) {
         render_noise<has_target>(op, r, target, mix);
-    } else if (sines.audible[o] == 0) {
+    } else if (sines.audible[o].frames == 0) {
         return;
     } else if (op.receives_modulation) {
         render_modulated_sine<has_target>(op, r, sines, o, input, target, mix);
