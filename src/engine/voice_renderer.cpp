@@ -17,20 +17,39 @@ void set_spread(double panning, double (&spread)[2]) {
     spread[1] = side > 0.0 ? side : 0.0;
 }
 
-// The values a voice's operators and master take this chunk: the plain ones, read
-// once for the chunk, with the voice's (at most four) LFO additions applied to the
-// parameters they target. Each addition is a read of its parameter with that
-// addition, as every read is; the other values stay as read.
+void set_operator(const ChunkParameters::Operator& values, OperatorChunk& op) {
+    op.volume = values.volume;
+    op.modulation_index = values.modulation_index;
+    op.feedback = values.feedback;
+    op.gain[0] = values.gain[0];
+    op.gain[1] = values.gain[1];
+    op.spread[0] = values.spread[0];
+    op.spread[1] = values.spread[1];
+    op.additive = values.additive;
+    op.noise = values.noise;
+    op.target = values.target;
+}
+
+// The values a voice takes this chunk: the plain ones, read once for the chunk, with
+// the voice's (at most four) LFO additions applied to the parameters they target.
+// Each addition is a read of its parameter with that addition, as every read is;
+// the other values stay as read. Operator values go straight into the chunk.
 struct VoiceValues {
     double master_volume;
     double master_frequency;
-    ChunkParameters::Operator operators[operator_count];
+    double frequency_ratio[operator_count];
+    double frequency_free[operator_count];
+    double frequency_fine[operator_count];
 
     VoiceValues(const ChunkParameters& plain, ProcessingParameters& parameters, const LfoTargetValues& additions,
-                double time)
+                double time, VoiceChunk& chunk)
         : master_volume(plain.master_volume), master_frequency(plain.master_frequency) {
         for (std::size_t o = 0; o < operator_count; ++o) {
-            operators[o] = plain.operators[o];
+            const ChunkParameters::Operator& op = plain.operators[o];
+            set_operator(op, chunk.operators[o]);
+            frequency_ratio[o] = op.frequency_ratio;
+            frequency_free[o] = op.frequency_free;
+            frequency_fine[o] = op.frequency_fine;
         }
         for (std::size_t i = 0; i < additions.size(); ++i) {
             const LfoTargetParameter& target = additions[i].target;
@@ -42,23 +61,21 @@ struct VoiceValues {
                     master_frequency = parameters.master_frequency.get_value_with_lfo_addition(time, addition);
                 }
             } else if (target.kind() == LfoTargetParameter::Kind::Operator) {
-                shift(parameters.operators[target.index()], target.index(), target.operator_parameter(), addition,
-                      time);
+                const std::size_t o = target.index();
+                shift(parameters.operators[o], o, target.operator_parameter(), addition, time, chunk.operators[o]);
             }
         }
     }
 
 private:
     void shift(OperatorProcessingParameters& parameters, std::size_t o, OperatorParameter parameter,
-               const std::optional<double>& addition, double time) {
-        ChunkParameters::Operator& op = operators[o];
+               const std::optional<double>& addition, double time, OperatorChunk& op) {
         switch (parameter) {
         case OperatorParameter::Volume: op.volume = parameters.volume.get_value_with_lfo_addition(time, addition); break;
         case OperatorParameter::Panning:
-            op.panning = parameters.panning.get_value_with_lfo_addition(time, addition);
+            set_spread(parameters.panning.get_value_with_lfo_addition(time, addition), op.spread);
             op.gain[0] = parameters.panning.left_gain();
             op.gain[1] = parameters.panning.right_gain();
-            set_spread(op.panning, op.spread);
             break;
         case OperatorParameter::Additive:
             // Operator 1 sends everything to the output whatever an LFO says.
@@ -73,30 +90,17 @@ private:
             op.feedback = parameters.feedback.get_value_with_lfo_addition(time, addition);
             break;
         case OperatorParameter::FrequencyRatio:
-            op.frequency_ratio = parameters.frequency_ratio.get_value_with_lfo_addition(time, addition);
+            frequency_ratio[o] = parameters.frequency_ratio.get_value_with_lfo_addition(time, addition);
             break;
         case OperatorParameter::FrequencyFree:
-            op.frequency_free = parameters.frequency_free.get_value_with_lfo_addition(time, addition);
+            frequency_free[o] = parameters.frequency_free.get_value_with_lfo_addition(time, addition);
             break;
         case OperatorParameter::FrequencyFine:
-            op.frequency_fine = parameters.frequency_fine.get_value_with_lfo_addition(time, addition);
+            frequency_fine[o] = parameters.frequency_fine.get_value_with_lfo_addition(time, addition);
             break;
         }
     }
 };
-
-void set_operator(const ChunkParameters::Operator& values, OperatorChunk& op) {
-    op.volume = values.volume;
-    op.modulation_index = values.modulation_index;
-    op.feedback = values.feedback;
-    op.gain[0] = values.gain[0];
-    op.gain[1] = values.gain[1];
-    op.spread[0] = values.spread[0];
-    op.spread[1] = values.spread[1];
-    op.additive = values.additive;
-    op.noise = values.noise;
-    op.target = values.target;
-}
 
 // A held note in sustain, and an ended envelope, stay as they are for the whole
 // chunk: those take no per-frame evaluation.
@@ -201,14 +205,12 @@ void prepare_voice_chunk(Voice& voice, ProcessingParameters& parameters, const C
     const VoiceValues values(plain, parameters,
                              get_lfo_target_values(plain.lfos, parameters.lfos, voice.lfos, time,
                                                    static_cast<double>(chunk_frames) * dt, clock.tempo),
-                             time);
+                             time, chunk);
 
     const double base_frequency = voice.key_frequency_factor * values.master_frequency;
     double frequencies[operator_count];
     for (std::size_t o = 0; o < operator_count; ++o) {
-        const ChunkParameters::Operator& op = values.operators[o];
-        set_operator(op, chunk.operators[o]);
-        frequencies[o] = base_frequency * op.frequency_ratio * op.frequency_free * op.frequency_fine;
+        frequencies[o] = base_frequency * values.frequency_ratio[o] * values.frequency_free[o] * values.frequency_fine[o];
     }
 
     double durations[chunk_frames];
