@@ -407,6 +407,22 @@ TEST(OperatorPanning, LfoShiftedReadSetsGainsFromTheLimitedPositionUntilThePlain
     EXPECT_FALSE(pan.gains_from_lfo());
 }
 
+// Voices of one chunk read the pan with their own LFO additions, often the same
+// one: the gains are always those of the position just read, repeated or not.
+TEST(OperatorPanning, GainsAreOfThePositionJustReadWhateverTheOrderOfReads) {
+    ProcessingParameters p;
+    auto& pan = p.operators[1].panning;
+    const double additions[] = {0.1, 0.1, 0.3, 0.1, -0.7, -0.7, 0.0, 0.3};
+    for (double addition : additions) {
+        const double position = pan.get_value_with_lfo_addition(1.0, addition);
+        EXPECT_EQ(pan.left_gain(), std::cos(quarter_turn * position)) << addition;
+        EXPECT_EQ(pan.right_gain(), std::sin(quarter_turn * position)) << addition;
+    }
+    EXPECT_EQ(pan.get_value(1.0), 0.5);
+    EXPECT_EQ(pan.left_gain(), 0.7071067811865476);
+    EXPECT_EQ(pan.right_gain(), 0.7071067811865475);
+}
+
 TEST(OperatorPanning, GainsFollowTheGlideStepByStep) {
     ProcessingParameters p;
     auto& pan = p.operators[2].panning;
