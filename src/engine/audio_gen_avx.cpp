@@ -65,6 +65,10 @@ struct AudibleRegisters {
     unsigned blocks;     // bit g: frames 4g … 4g + 3
 };
 
+// The two registers of a block of four frames that are heard, from the block's
+// frame mask: frames 0 and 2 open registers 0 and 1.
+constexpr unsigned char registers_opened[16] = {0, 1, 0, 1, 2, 3, 2, 3, 0, 1, 0, 1, 2, 3, 2, 3};
+
 inline AudibleRegisters audible_registers(const OperatorChunk& op) {
     const __m256d volume = _mm256_set1_pd(op.volume);
     const __m256d threshold = _mm256_set1_pd(audible_threshold);
@@ -72,9 +76,9 @@ inline AudibleRegisters audible_registers(const OperatorChunk& op) {
     for (std::size_t g = 0; g < chunk_frames / 4; ++g) {
         const __m256d level = _mm256_mul_pd(volume, _mm256_load_pd(&op.envelope[4 * g]));
         const auto frames = static_cast<unsigned>(_mm256_movemask_pd(_mm256_cmp_pd(level, threshold, _CMP_GT_OQ)));
-        const unsigned first_frames = frames & 0b0101u;  // frames 4g and 4g + 2 open the two registers
-        audible.registers |= ((first_frames | (first_frames >> 1)) & 3u) << (2 * g);
-        audible.blocks |= (first_frames != 0 ? 1u : 0u) << g;
+        const unsigned registers = registers_opened[frames];
+        audible.registers |= registers << (2 * g);
+        audible.blocks |= (registers != 0 ? 1u : 0u) << g;
     }
     return audible;
 }
