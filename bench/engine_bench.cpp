@@ -28,7 +28,9 @@ constexpr double sample_rate = 44100.0;
 constexpr double block_seconds = block_frames / sample_rate;
 constexpr int chunks_per_block = block_frames / 16;
 
-enum class Load { Idle, DefaultOneVoice, Default128Voices, Full128Voices };
+// Full128VoicesStaggered starts its notes one chunk apart, so that no two voices
+// share an LFO phase (and hence a shifted pan position).
+enum class Load { Idle, DefaultOneVoice, Default128Voices, Full128Voices, Full128VoicesStaggered };
 
 std::size_t op(std::size_t k, OperatorRow row) { return operator_parameter_index(k, row).value(); }
 std::size_t lfo(std::size_t j, LfoRow row) { return lfo_parameter_index(j, row); }
@@ -67,17 +69,19 @@ void engine_benchmark(benchmark::State& state, AudioGenKind kind, Load load) {
         return;
     }
     SyncState sync{std::nullopt};
-    if (load == Load::Full128Voices) set_full_patch(sync.bank);
+    const bool staggered = load == Load::Full128VoicesStaggered;
+    if (load == Load::Full128Voices || staggered) set_full_patch(sync.bank);
     auto engine = std::make_unique<AudioEngine>(1, kind);
     const int voices = load == Load::Idle ? 0 : load == Load::DefaultOneVoice ? 1 : 128;
+    std::vector<float> left(block_frames), right(block_frames);
     for (int key = 0; key < voices; ++key) {
         vst2::VstMidiEvent event = note_on(voices == 1 ? 69 : key);
         vst2::VstEvents list{};
         list.numEvents = 1;
         list.events[0] = reinterpret_cast<vst2::VstEvent*>(&event);
         engine->process_events(&list);
+        if (staggered) engine->process(sync, left.data(), right.data(), 16);
     }
-    std::vector<float> left(block_frames), right(block_frames);
     // Past attack, decay and the glides: the steady sound is measured.
     for (int i = 0; i < 20; ++i) engine->process(sync, left.data(), right.data(), block_frames);
     for (auto _ : state) {
@@ -126,7 +130,7 @@ void bare_sine_sse2(benchmark::State& state) {
     state.counters["calls_per_block"] = fallback_calls_per_block;
 }
 
-// Prints the engine / bare sine ratio of the full patch after the table.
+// Prints the engine / bare sine ratios of the full patch after the table.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
@@ -136,8 +140,12 @@ public:
         ConsoleReporter::ReportRuns(runs);
     }
     void print_ratios() const {
-        print_ratio("Avx", "engine/Avx/full_128_voices", "bare_sine/Avx");
-        print_ratio("Fallback", "engine/Fallback/full_128_voices", "bare_sine/Fallback");
+        for (const char* kind : {"Avx", "Fallback"}) {
+            for (const char* load : {"full_128_voices", "full_128_voices_staggered"}) {
+                print_ratio(std::string(kind) + " " + load, std::string("engine/") + kind + "/" + load,
+                            std::string("bare_sine/") + kind);
+            }
+        }
     }
 
 private:
@@ -148,11 +156,11 @@ private:
         }
         return 0.0;
     }
-    void print_ratio(const char* label, const std::string& engine, const std::string& sine) const {
+    void print_ratio(const std::string& label, const std::string& engine, const std::string& sine) const {
         const double e = time_of(engine);
         const double s = time_of(sine);
         if (e > 0.0 && s > 0.0) {
-            std::printf("%s: engine / bare sine loop = %.3f\n", label, e / s);
+            std::printf("%s: engine / bare sine loop = %.3f\n", label.c_str(), e / s);
         }
     }
     std::map<std::string, double> cpu_time_;
@@ -163,6 +171,7 @@ void register_benchmarks() {
     const std::pair<Load, const char*> loads[] = {{Load::DefaultOneVoice, "default_1_voice"},
                                                   {Load::Default128Voices, "default_128_voices"},
                                                   {Load::Full128Voices, "full_128_voices"},
+                                                  {Load::Full128VoicesStaggered, "full_128_voices_staggered"},
                                                   {Load::Idle, "idle"}};
     for (const auto& [kind, kind_name] : kinds) {
         for (const auto& [load, load_name] : loads) {
