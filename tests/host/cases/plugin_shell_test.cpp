@@ -224,9 +224,20 @@ TEST(PluginBinary, ExportsOnlyTheTwoEntryPoints)
 
 TEST(PluginBinary, BothEntryPointsBuildAPlugin)
 {
-    void* library = dlopen(built_plugin_path().c_str(), RTLD_NOW | RTLD_LOCAL);
+    // Kept mapped: the test process ends soon anyway, and a leak report can then
+    // name the library's code.
+    void* library = dlopen(built_plugin_path().c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
     ASSERT_NE(library, nullptr);
-    EXPECT_NE(dlsym(library, "VSTPluginMain"), nullptr);
-    EXPECT_NE(dlsym(library, "main_macho"), nullptr);
+    const auto host = [](vst2::AEffect*, vst2::int32 opcode, vst2::int32, vst2::intptr, void*,
+                         float) -> vst2::intptr { return opcode == vst2::audioMasterVersion ? 2400 : 0; };
+    for (const char* entry : {"VSTPluginMain", "main_macho"}) {
+        auto create = reinterpret_cast<vst2::VSTPluginMainProc>(dlsym(library, entry));
+        ASSERT_NE(create, nullptr) << entry;
+        vst2::AEffect* effect = create(host);
+        ASSERT_NE(effect, nullptr) << entry;
+        EXPECT_EQ(effect->magic, vst2::kEffectMagic) << entry;
+        EXPECT_EQ(effect->uniqueID, 0x55B6E16F) << entry;
+        effect->dispatcher(effect, vst2::effClose, 0, 0, nullptr, 0.0f);
+    }
     dlclose(library);
 }
