@@ -142,21 +142,27 @@ void paint_button(cairo_t* cr, const LayoutNode& n, const detail::ButtonData& d,
     paint_children(cr, n, state, a.text_color);
 }
 
+// A filled circle with its border drawn inside the radius.
+void paint_disc(cairo_t* cr, Point c, float radius, Color fill, float border_width, Color border_color)
+{
+    cairo_new_path(cr);
+    cairo_arc(cr, c.x, c.y, radius, 0.0, 2.0 * std::numbers::pi);
+    set_color(cr, fill);
+    cairo_fill(cr);
+    if (border_width > 0.0f) {
+        cairo_arc(cr, c.x, c.y, radius - border_width / 2.0f, 0.0, 2.0 * std::numbers::pi);
+        cairo_set_line_width(cr, border_width);
+        set_color(cr, border_color);
+        cairo_stroke(cr);
+    }
+}
+
 void paint_radio(cairo_t* cr, const LayoutNode& n, const detail::RadioData& d, const PaintState& state)
 {
     const RadioAppearance& a = hovered(state, n.bounds) ? d.style.hovered : d.style.idle;
     const float radius = d.circle_size / 2.0f;
     const Point c{n.bounds.x + radius, n.bounds.y + n.bounds.height / 2.0f};
-    cairo_new_path(cr);
-    cairo_arc(cr, c.x, c.y, radius, 0.0, 2.0 * std::numbers::pi);
-    set_color(cr, a.background);
-    cairo_fill(cr);
-    if (a.border_width > 0.0f) {
-        cairo_arc(cr, c.x, c.y, radius - a.border_width / 2.0f, 0.0, 2.0 * std::numbers::pi);
-        cairo_set_line_width(cr, a.border_width);
-        set_color(cr, a.border_color);
-        cairo_stroke(cr);
-    }
+    paint_disc(cr, c, radius, a.background, a.border_width, a.border_color);
     if (d.selected) {
         cairo_arc(cr, c.x, c.y, radius / 2.0f, 0.0, 2.0 * std::numbers::pi);
         set_color(cr, a.dot_color);
@@ -259,16 +265,7 @@ void paint_knob(cairo_t* cr, const LayoutNode& n, const detail::KnobData& d, con
     const KnobAppearance& a = d.state->is_dragging()       ? d.style.dragged
                               : hovered(state, n.bounds) ? d.style.hovered
                                                          : d.style.idle;
-    cairo_new_path(cr);
-    cairo_arc(cr, c.x, c.y, r, 0.0, 2.0 * std::numbers::pi);
-    set_color(cr, a.fill);
-    cairo_fill(cr);
-    if (a.border_width > 0.0f) {
-        cairo_arc(cr, c.x, c.y, r - a.border_width / 2.0f, 0.0, 2.0 * std::numbers::pi);
-        cairo_set_line_width(cr, a.border_width);
-        set_color(cr, a.border_color);
-        cairo_stroke(cr);
-    }
+    paint_disc(cr, c, r, a.fill, a.border_width, a.border_color);
     const double angle = knob_angle(d.state->position());
     const double outer = r - a.border_width - 2.0;
     const double inner = std::max(outer - r * a.notch_length, 0.0);
