@@ -68,7 +68,7 @@ void engine_benchmark(benchmark::State& state, AudioGenKind kind, Load load) {
         state.SkipWithError("no AVX");
         return;
     }
-    SyncState sync{std::nullopt};
+    SyncState sync;
     const bool staggered = load == Load::Full128VoicesStaggered;
     if (load == Load::Full128Voices || staggered) set_full_patch(sync.bank);
     auto engine = std::make_unique<AudioEngine>(1, kind);

@@ -2,7 +2,7 @@
 
 #include "engine/midi_events.hpp"
 #include "engine/voice_renderer.hpp"
-#include "plugin/host/host_handle.hpp"
+#include "host/host_services.hpp"
 #include "preset_bank/sync_state.hpp"
 
 #include <algorithm>
@@ -75,7 +75,7 @@ void AudioEngine::apply_parameter_changes(SyncState& sync) {
 
 void AudioEngine::render_chunk(SyncState& sync) {
     apply_parameter_changes(sync);
-    const ChunkClock clock{time_, time_per_sample_, host_tempo(sync.host)};
+    const ChunkClock clock{time_, time_per_sample_, sync.host().tempo()};
     time_ = clock.start_time + static_cast<double>(chunk_frames) * time_per_sample_;
 
     mix_ = StereoChunk{};

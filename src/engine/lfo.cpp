@@ -1,6 +1,6 @@
 #include "engine/lfo.hpp"
 
-#include "plugin/host/host_handle.hpp"
+#include "host/host_services.hpp"
 
 #include <cmath>
 

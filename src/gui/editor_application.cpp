@@ -4,7 +4,7 @@
 
 #include "gui/build_info.hpp"
 #include "parameters/parameter_catalogue.hpp"
-#include "plugin/host/host_handle.hpp"
+#include "host/host_services.hpp"
 #include "preset_bank/sync_state.hpp"
 
 namespace quenmira {
@@ -114,7 +114,7 @@ void EditorApplication::apply_parameter(std::size_t parameter_index, double valu
         return;
     }
     set_value(parameter_index, value);
-    host_automate(state_->host, static_cast<int>(parameter_index), static_cast<float>(value));
+    state_->host().automate(static_cast<int>(parameter_index), static_cast<float>(value));
     state_->bank.set_parameter_from_editor(parameter_index, value);
 }
 

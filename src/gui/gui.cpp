@@ -6,7 +6,7 @@
 
 #include "gui/editor_application.hpp"
 #include "gui/toolkit/window.hpp"
-#include "plugin/log/log.hpp"
+#include "log/log.hpp"
 
 namespace quenmira {
 

@@ -1,7 +1,7 @@
 #include "plugin/plugin_entry.hpp"
 
 #include "plugin/dispatcher.hpp"
-#include "plugin/host/host_handle.hpp"
+#include "plugin/host/vst2_host_services.hpp"
 #include "plugin/plugin_info.hpp"
 #include "plugin/quenmira.hpp"
 #include "parameters/sync_parameter.hpp"
@@ -49,7 +49,7 @@ vst2::AEffect* create_effect(vst2::audioMasterCallback host)
         std::unique_ptr<vst2::AEffect> effect = make_record();
         if (host_vst_version(host) == 0)
             return nullptr;
-        std::unique_ptr<Quenmira> plugin = Quenmira::create(HostHandle{host, effect.get()}, random_seed());
+        std::unique_ptr<Quenmira> plugin = Quenmira::create(std::make_unique<Vst2HostServices>(HostHandle{host, effect.get()}), random_seed());
         if (!plugin)
             return nullptr; // the built-in bank did not load: already logged
         const auto parameters = static_cast<vst2::int32>(parameter_count);

@@ -1,7 +1,7 @@
 #include "plugin/quenmira.hpp"
 
 #include "plugin/host_text.hpp"
-#include "plugin/log/log.hpp"
+#include "log/log.hpp"
 #include "preset_bank/sync_state.hpp"
 
 #include <chrono>
@@ -14,9 +14,9 @@
 
 namespace quenmira {
 
-std::unique_ptr<Quenmira> Quenmira::create(std::optional<HostHandle> host, std::uint64_t noise_seed)
+std::unique_ptr<Quenmira> Quenmira::create(std::unique_ptr<HostServices> host, std::uint64_t noise_seed)
 {
-    std::shared_ptr<SyncState> sync = create_sync_state(host);
+    std::shared_ptr<SyncState> sync = create_sync_state(std::move(host));
     if (!sync)
         return nullptr;
     return std::unique_ptr<Quenmira>(new Quenmira(std::move(sync), noise_seed));

@@ -4,12 +4,11 @@
 // parameter calls and the editor through SyncState.
 #include "engine/audio_engine.hpp"
 #include "gui/gui.hpp"
-#include "plugin/host/host_handle.hpp"
+#include "host/host_services.hpp"
 #include "vst2/aeffect.hpp"
 
 #include <cstdint>
 #include <memory>
-#include <optional>
 #include <vector>
 
 namespace quenmira {
@@ -20,7 +19,7 @@ class Quenmira {
 public:
     // Builds the engine from `noise_seed`, the bank with the built-in presets and
     // the shared state. Null (logged) when the built-in bank does not load.
-    static std::unique_ptr<Quenmira> create(std::optional<HostHandle> host, std::uint64_t noise_seed);
+    static std::unique_ptr<Quenmira> create(std::unique_ptr<HostServices> host, std::uint64_t noise_seed);
     ~Quenmira();
     Quenmira(const Quenmira&) = delete;
     Quenmira& operator=(const Quenmira&) = delete;

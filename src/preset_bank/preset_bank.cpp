@@ -1,6 +1,6 @@
 #include "preset_bank/preset_bank.hpp"
 
-#include "plugin/log/log.hpp"
+#include "log/log.hpp"
 #include "preset_bank/chunk_header.hpp"
 #include "preset_bank/preset_records.hpp"
 #include "preset_bank/record_reader.hpp"

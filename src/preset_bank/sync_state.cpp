@@ -1,7 +1,7 @@
 #include "preset_bank/sync_state.hpp"
 
 #include "embedded_data.hpp"
-#include "plugin/log/log.hpp"
+#include "log/log.hpp"
 #include "preset_bank/utf8.hpp"
 
 namespace quenmira {
@@ -118,9 +118,9 @@ bool load_default_bank(PresetBank& bank)
     return false;
 }
 
-std::shared_ptr<SyncState> create_sync_state(std::optional<HostHandle> host)
+std::shared_ptr<SyncState> create_sync_state(std::unique_ptr<HostServices> host)
 {
-    auto state = std::make_shared<SyncState>(host);
+    auto state = std::make_shared<SyncState>(std::move(host));
     if (!load_default_bank(state->bank))
         return nullptr;
     return state;

@@ -6,7 +6,7 @@
 // indices follow the host's rule: the signed 32-bit index is widened with its
 // sign and compared unsigned with the current preset's parameter count, so
 // negative indices are never valid. Each call reads the current preset once.
-#include "plugin/host/host_handle.hpp"
+#include "host/host_services.hpp"
 #include "preset_bank/preset_bank.hpp"
 
 #include <cstdint>
@@ -20,9 +20,13 @@
 namespace quenmira {
 
 struct SyncState {
-    explicit SyncState(std::optional<HostHandle> host_handle) : host(host_handle) {}
+    // Without host services the plug-in runs as if no host answered.
+    explicit SyncState(std::unique_ptr<HostServices> host_services = nullptr)
+        : host_(host_services ? std::move(host_services) : std::make_unique<HostServices>())
+    {
+    }
 
-    std::optional<HostHandle> host;
+    HostServices& host() const { return *host_; }
     PresetBank bank;
 
     // setParameter / getParameter: lock-free and allocation-free, safe on any thread.
@@ -50,6 +54,9 @@ struct SyncState {
     // nothing changes and the answer is false.
     std::vector<char> get_chunk(bool preset_only) const;
     bool set_chunk(std::span<const char> data, bool preset_only);
+
+private:
+    std::unique_ptr<HostServices> host_;
 };
 
 // The parameter index the host's signed index stands for, when valid.
@@ -60,6 +67,6 @@ std::optional<std::size_t> host_parameter_index(std::int32_t index, std::size_t 
 bool load_default_bank(PresetBank& bank);
 
 // A SyncState with the built-in bank loaded, or null (logged) if that failed.
-std::shared_ptr<SyncState> create_sync_state(std::optional<HostHandle> host);
+std::shared_ptr<SyncState> create_sync_state(std::unique_ptr<HostServices> host = nullptr);
 
 } // namespace quenmira

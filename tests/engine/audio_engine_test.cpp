@@ -3,6 +3,7 @@
 #include "engine/audio_engine.hpp"
 
 #include "parameters/parameter_catalogue.hpp"
+#include "plugin/host/vst2_host_services.hpp"
 #include "preset_bank/sync_state.hpp"
 
 #include <gtest/gtest.h>
@@ -65,7 +66,7 @@ std::size_t op(std::size_t k, OperatorRow row) { return operator_parameter_index
 
 class AudioEngineTest : public ::testing::Test {
 protected:
-    SyncState sync{std::nullopt};
+    SyncState sync;
     AudioEngine engine{seed};
 };
 
@@ -228,7 +229,7 @@ vst2::intptr time_host(vst2::AEffect*, vst2::int32 opcode, vst2::int32, vst2::in
 vst2::intptr null_time_host(vst2::AEffect*, vst2::int32, vst2::int32, vst2::intptr, void*, float) { return 0; }
 
 Output render_tempo_synced_lfo(std::optional<HostHandle> host) {
-    SyncState sync{host};
+    SyncState sync{host ? std::make_unique<Vst2HostServices>(*host) : nullptr};
     AudioEngine engine{seed};
     sync.bank.set_parameter_from_host(lfo_parameter_index(0, LfoRow::Amount), 0.75);  // amount 1 on master volume
     engine.process_events(Events({{0x90, 69, 127}}).get());
@@ -250,7 +251,7 @@ TEST(AudioEngineTempo, NoHostOrNullReplyRunsAtOneHundredTwentyBeatsPerMinute) {
 // The output stream does not depend on how the host cuts it into blocks.
 TEST(AudioEngineBlocks, AnyBlockLengthGivesTheStreamOfSixteenSampleBlocks) {
     auto stream = [](std::size_t block) {
-        SyncState sync{std::nullopt};
+        SyncState sync;
         AudioEngine engine{seed};
         sync.bank.set_parameter_from_host(op(1, OperatorRow::Volume), 0.4);
         sync.bank.set_parameter_from_host(op(1, OperatorRow::WaveType), 1.0);
@@ -313,7 +314,7 @@ TEST_F(AudioEngineTest, VoiceEndsAfterItsReleaseAndFallsSilent) {
 
 TEST(AudioEngineGenerators, DetectedAndForcedGeneratorsSoundAlike) {
     auto stream = [](AudioEngine& engine) {
-        SyncState sync{std::nullopt};
+        SyncState sync;
         engine.process_events(Events({{0x90, 48, 127}, {0x90, 55, 127}}).get());
         return render(engine, sync, 4096, 512);
     };

@@ -99,7 +99,7 @@ namespace quenmira {
 namespace {
 
 TEST(AudioThread, AllocatesNothingWhileOtherThreadsChangeEverything) {
-    const std::shared_ptr<SyncState> sync = create_sync_state(std::nullopt);
+    const std::shared_ptr<SyncState> sync = create_sync_state();
     ASSERT_TRUE(sync);
     const std::vector<char> bank_chunk = sync->get_chunk(false);
     const std::vector<char> preset_chunk = sync->get_chunk(true);

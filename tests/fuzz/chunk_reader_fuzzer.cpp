@@ -58,7 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     // One state for the whole run: loading the built-in bank per input would
     // dominate the time.
-    static const std::shared_ptr<quenmira::SyncState> state = quenmira::create_sync_state(std::nullopt);
+    static const std::shared_ptr<quenmira::SyncState> state = quenmira::create_sync_state();
     check(state != nullptr);
     const std::span<const char> input(reinterpret_cast<const char*>(data), size);
 

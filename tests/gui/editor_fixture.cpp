@@ -45,7 +45,7 @@ std::vector<HostCall> HostRecorder::automations() const
     return found;
 }
 
-EditorTest::EditorTest() : state(create_sync_state(host.handle()))
+EditorTest::EditorTest() : state(create_sync_state(host.services()))
 {
     // Drop the marks of the built-in bank's import, as a first audio chunk and
     // a first editor frame would.

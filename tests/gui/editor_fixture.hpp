@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "gui/editor_application.hpp"
-#include "plugin/host/host_handle.hpp"
+#include "plugin/host/vst2_host_services.hpp"
 #include "preset_bank/sync_state.hpp"
 #include "vst2/aeffect.hpp"
 
@@ -30,6 +30,7 @@ public:
     HostRecorder& operator=(const HostRecorder&) = delete;
 
     HostHandle handle() { return {&HostRecorder::callback, &effect_}; }
+    std::unique_ptr<HostServices> services() { return std::make_unique<Vst2HostServices>(handle()); }
     std::vector<HostCall> automations() const;
     void clear();
     vst2::AEffect& effect() { return effect_; }

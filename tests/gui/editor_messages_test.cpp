@@ -78,12 +78,12 @@ TEST_F(EditorTest, SetParametersAppliesEachPairInOrder)
 TEST_F(EditorTest, WithoutAHostGesturesStillChangeTheBank)
 {
     for (bool magic : {false, true}) {
-        std::optional<HostHandle> handle;
+        std::unique_ptr<HostServices> services;
         if (!magic) {
             host.effect().magic = 0; // an effect record without 'VstP'
-            handle = host.handle();
+            services = host.services();
         }
-        auto unhosted = create_sync_state(handle);
+        auto unhosted = create_sync_state(std::move(services));
         ASSERT_TRUE(unhosted);
         EditorApplication editor(unhosted);
         editor.update(message::SetParameter{op1_volume, 0.75});

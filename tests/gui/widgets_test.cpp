@@ -142,7 +142,7 @@ TEST_F(EditorTest, ADraggedKnobKeepsItsPositionButItsTextFollows)
 
 TEST(LfoTargetPickerTest, OffersThePrefixOfTheTargetListInUpperCase)
 {
-    auto state = create_sync_state(std::nullopt);
+    auto state = create_sync_state();
     const std::size_t counts[] = {33, 37, 41, 45};
     for (std::size_t j = 0; j < 4; ++j) {
         LfoTargetPicker picker(*state, j);
@@ -158,7 +158,7 @@ TEST(LfoTargetPickerTest, OffersThePrefixOfTheTargetListInUpperCase)
 
 TEST(LfoTargetPickerTest, SelectsBySyncValueAndStoresExactSteps)
 {
-    auto state = create_sync_state(std::nullopt);
+    auto state = create_sync_state();
     LfoTargetPicker first(*state, 0);
     EXPECT_EQ(first.position_for(1.0), 32u);
     EXPECT_EQ(first.position_for(2.0), 32u);

@@ -36,7 +36,7 @@ std::optional<tk::Rectangle> canvas_bounds(const tk::LayoutNode& node, const tk:
 class CanvasesInEditor : public ::testing::Test {
 protected:
     CanvasesInEditor()
-        : state(create_sync_state(std::nullopt)), app(std::make_unique<EditorApplication>(state)), sim(*app) {}
+        : state(create_sync_state()), app(std::make_unique<EditorApplication>(state)), sim(*app) {}
 
     // As the host would: stored, marked, and picked up at the next frame.
     void host_sets(std::initializer_list<std::pair<std::int32_t, float>> values) {

@@ -21,7 +21,7 @@ std::vector<std::size_t> present(const ParameterChanges& changes)
 
 TEST(HostMarks, ASetParameterIsDeliveredOnceToTheAudioSideAndToTheEditor)
 {
-    auto plugin = Quenmira::create(std::nullopt, 7);
+    auto plugin = Quenmira::create(nullptr, 7);
     ASSERT_TRUE(plugin);
     PresetBank& bank = plugin->sync().bank;
     ParameterChanges changes{};

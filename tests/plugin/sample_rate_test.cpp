@@ -9,7 +9,7 @@ using quenmira::Quenmira;
 
 TEST(SampleRate, FollowsTheHostAndIgnoresRatesThatCannotBeRendered)
 {
-    auto plugin = Quenmira::create(std::nullopt, 1);
+    auto plugin = Quenmira::create(nullptr, 1);
     ASSERT_TRUE(plugin);
     EXPECT_EQ(plugin->sample_rate(), 44100.0);
     EXPECT_EQ(plugin->time_per_sample(), 1.0 / 44100.0);

@@ -99,7 +99,7 @@ TEST(AudioThreadCalls, CountingSeesAllocations)
 
 TEST(AudioThreadCalls, TakeAllocatesNothing)
 {
-    auto state = create_sync_state(std::nullopt);
+    auto state = create_sync_state();
     ASSERT_NE(state, nullptr);
     ParameterChanges changes;
     bool full = false;
@@ -120,7 +120,7 @@ TEST(AudioThreadCalls, TakeAllocatesNothing)
 
 TEST(AudioThreadCalls, ValueCallsAndNameSnapshotsAllocateNothing)
 {
-    auto state = create_sync_state(std::nullopt);
+    auto state = create_sync_state();
     float read = 0.0f;
     bool automatable = false;
     std::size_t name_length = 0;

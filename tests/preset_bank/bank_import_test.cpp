@@ -3,7 +3,7 @@
 #include "bank_test_support.hpp"
 
 #include "parameters/parameter_catalogue.hpp"
-#include "plugin/log/log.hpp"
+#include "log/log.hpp"
 #include "preset_bank/chunk_header.hpp"
 #include "preset_bank/preset_records.hpp"
 

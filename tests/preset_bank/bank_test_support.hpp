@@ -33,7 +33,7 @@ inline void drain(PresetBank& bank)
 // A state with the built-in bank loaded and nothing pending.
 inline std::shared_ptr<SyncState> drained_state()
 {
-    auto state = create_sync_state(std::nullopt);
+    auto state = create_sync_state();
     if (state) {
         drain(state->bank);
         state->bank.take_preset_list_changed();

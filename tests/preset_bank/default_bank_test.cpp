@@ -79,7 +79,7 @@ TEST(DefaultBank, HoldsTheCatalogueDefaultsOfMasterAndOperators)
 
 TEST(DefaultBank, LoadsIntoANewStateWithEverythingMarked)
 {
-    const auto state = create_sync_state(std::nullopt);
+    const auto state = create_sync_state();
     ASSERT_NE(state, nullptr);
     EXPECT_EQ(state->program(), 0);
     EXPECT_EQ(state->program_name(0), "001");

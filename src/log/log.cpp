@@ -1,4 +1,4 @@
-#include "plugin/log/log.hpp"
+#include "log/log.hpp"
 
 #include <spdlog/sinks/basic_file_sink.h>
 #include <spdlog/spdlog.h>
