@@ -71,6 +71,132 @@ std::vector<std::pair<std::size_t, double>> join(Lists... lists) {
     return all;
 }
 
+using Settings = std::vector<std::pair<std::size_t, double>>;
+
+// Attack, decay and release of every operator all different (no two of the twelve
+// times alike, two of them under 10 ms where the curve blends in a straight line),
+// attack and decay levels different, one decay rising.
+Settings distinct_envelopes() {
+    struct Times {
+        double attack, attack_volume, decay, decay_volume, release;  // seconds and levels
+    };
+    const Times times[] = {{0.020, 0.9, 0.150, 0.4, 0.300},
+                           {0.050, 0.7, 0.080, 0.25, 0.120},
+                           {0.006, 1.0, 0.250, 0.6, 0.040},
+                           {0.100, 0.5, 0.010, 0.8, 0.200}};
+    Settings settings;
+    for (std::size_t k = 0; k < operator_count; ++k) {
+        settings.insert(settings.end(), {{op(k, OperatorRow::AttackDuration), times[k].attack / 4.0},
+                                         {op(k, OperatorRow::AttackVolume), times[k].attack_volume},
+                                         {op(k, OperatorRow::DecayDuration), times[k].decay / 4.0},
+                                         {op(k, OperatorRow::DecayVolume), times[k].decay_volume},
+                                         {op(k, OperatorRow::ReleaseDuration), times[k].release / 4.0}});
+    }
+    return settings;
+}
+
+// Operators 2 to 4 straight to the output (additive 100 %) at ratios 2, 3 and 0.5,
+// so every operator's envelope is heard on its own partial.
+Settings four_partials() {
+    return {{op(1, OperatorRow::Volume), 0.3},  {op(1, OperatorRow::Additive), 1.0},
+            {op(1, OperatorRow::FrequencyRatio), ratio_sync(19)},
+            {op(2, OperatorRow::Volume), 0.2},  {op(2, OperatorRow::Additive), 1.0},
+            {op(2, OperatorRow::FrequencyRatio), ratio_sync(21)},
+            {op(3, OperatorRow::Volume), 0.25}, {op(3, OperatorRow::Additive), 1.0},
+            {op(3, OperatorRow::FrequencyRatio), ratio_sync(5)}};
+}
+
+// One modulator (additive 0) onto the operator its "mod out" names, with operators
+// 1 to 3 as carriers at ratios 1, 2 and 3 (2 and 3 straight to the output), so the
+// chosen carrier, and no other, changes.
+Scenario routed(std::size_t modulator, double mod_out, const std::string& name) {
+    Settings settings{{op(1, OperatorRow::Volume), 0.35}, {op(1, OperatorRow::Additive), 1.0},
+                      {op(1, OperatorRow::FrequencyRatio), ratio_sync(19)},
+                      {op(2, OperatorRow::Additive), 1.0},  {op(2, OperatorRow::FrequencyRatio), ratio_sync(21)},
+                      {op(modulator, OperatorRow::Volume), 0.45}, {op(modulator, OperatorRow::Additive), 0.0},
+                      {op(modulator, OperatorRow::ModulationTarget), mod_out}};
+    settings.push_back({op(modulator, OperatorRow::FrequencyRatio), ratio_sync(modulator == 2 ? 5 : 3)});
+    if (modulator == 3) settings.push_back({op(2, OperatorRow::Volume), 0.3});
+    return {name, settings, {note_on(0), note_off(150)}, 500};
+}
+
+std::vector<Scenario> settings_off_their_defaults() {
+    std::vector<Scenario> list;
+    list.push_back({"distinct_envelopes_held_and_released", join(four_partials(), distinct_envelopes()),
+                    {note_on(0, 100), note_off(1000)},
+                    1900});
+    list.push_back({"distinct_envelopes_released_mid_stage", join(four_partials(), distinct_envelopes()),
+                    {note_on(0), note_off(60), note_on(700, 64), note_off(760)},
+                    1600});
+    // Ratio, free and fine all away from 1 on the carrier and on its modulator, two
+    // of them between table entries, and master frequency between its entries too.
+    list.push_back({"frequency_factors_on_carrier_and_modulator",
+                    {{1, 0.6},
+                     {op(0, OperatorRow::FrequencyRatio), ratio_sync(16)},  // 1.5
+                     {op(0, OperatorRow::FrequencyFree), 0.52},             // between 1.0 and 1.5
+                     {op(0, OperatorRow::FrequencyFine), 0.6875},           // 1.02
+                     {op(0, OperatorRow::ModulationIndex), 0.4},
+                     {op(1, OperatorRow::Volume), 0.4},
+                     {op(1, OperatorRow::FrequencyRatio), ratio_sync(22)},  // 3.5
+                     {op(1, OperatorRow::FrequencyFree), 5.0 / 13.0},       // 0.75
+                     {op(1, OperatorRow::FrequencyFine), 0.61}},            // between 1.005 and 1.01
+                    {note_on(0)},
+                    400,
+                    120.0,
+                    60});
+    // LFOs with their own settings off default (free, sync off, shapes, a negative
+    // amount), aimed at the frequency factors and at the parameters of other LFOs.
+    list.push_back({"lfos_on_frequency_factors_and_lfo_parameters",
+                    join(operator_two_modulating(0.0),
+                         Settings{{lfo(0, LfoRow::Target), lfo_target_sync(0, 7)},  // Op. 1 freq free
+                                  {lfo(0, LfoRow::Amount), 0.7},
+                                  {lfo(0, LfoRow::BpmSync), 1.0},
+                                  {lfo(0, LfoRow::FrequencyFree), 0.8},
+                                  {lfo(0, LfoRow::FrequencyRatio), 0.75},
+                                  {lfo(1, LfoRow::Target), lfo_target_sync(1, 33)},  // LFO 1 freq ratio
+                                  {lfo(1, LfoRow::Amount), 0.65},
+                                  {lfo(1, LfoRow::FrequencyRatio), 0.875},
+                                  {lfo(1, LfoRow::Shape), 0.75},
+                                  {lfo(2, LfoRow::Target), lfo_target_sync(2, 16)},  // Op. 2 freq fine
+                                  {lfo(2, LfoRow::Amount), 0.3},
+                                  {lfo(2, LfoRow::FrequencyFree), 0.3},
+                                  {lfo(2, LfoRow::FrequencyRatio), 1.0},
+                                  {lfo(3, LfoRow::Target), lfo_target_sync(3, 35)},  // LFO 1 shape
+                                  {lfo(3, LfoRow::Amount), 0.8},
+                                  {lfo(3, LfoRow::FrequencyRatio), 0.75},
+                                  {lfo(3, LfoRow::Shape), 0.5}}),
+                    {note_on(0, 77)},
+                    800,
+                    100.0,
+                    57});
+    list.push_back(routed(2, 0.0, "op_3_mod_out_operator_1"));
+    list.push_back(routed(2, 1.0, "op_3_mod_out_operator_2"));
+    list.push_back(routed(3, 0.0, "op_4_mod_out_operator_1"));
+    list.push_back(routed(3, 0.5, "op_4_mod_out_operator_2"));
+    list.push_back(routed(3, 1.0, "op_4_mod_out_operator_3"));
+    // Everything at once: pan, additive, feedback and modulation index off their
+    // defaults and different on every operator, both mod outs off theirs, the
+    // distinct envelopes, a quieter master.
+    Settings everything = distinct_envelopes();
+    const double pans[] = {0.3, 0.8, 0.1, 0.65}, additives[] = {1.0, 0.4, 0.7, 0.2};
+    const double feedbacks[] = {0.25, 0.6, 0.15, 0.8}, indices[] = {0.5, 0.4, 0.2, 0.3};
+    const double volumes[] = {0.5, 0.45, 0.35, 0.3};
+    const std::size_t ratio_positions[] = {11, 19, 21, 5};
+    for (std::size_t k = 0; k < operator_count; ++k) {
+        everything.insert(everything.end(), {{op(k, OperatorRow::Volume), volumes[k]},
+                                             {op(k, OperatorRow::Panning), pans[k]},
+                                             {op(k, OperatorRow::Feedback), feedbacks[k]},
+                                             {op(k, OperatorRow::ModulationIndex), indices[k]},
+                                             {op(k, OperatorRow::FrequencyRatio), ratio_sync(ratio_positions[k])}});
+        if (k > 0) everything.push_back({op(k, OperatorRow::Additive), additives[k]});
+    }
+    everything.insert(everything.end(), {{0, 0.35},
+                                         {op(2, OperatorRow::ModulationTarget), 0.0},
+                                         {op(3, OperatorRow::ModulationTarget), 0.5}});
+    list.push_back({"every_setting_off_its_default", everything, {note_on(0, 110), note_off(800)}, 1800});
+    return list;
+}
+
 std::vector<Scenario> scenarios() {
     std::vector<Scenario> list;
     list.push_back({"default_voice", {}, {note_on(0), note_off(150)}, 300});
@@ -179,6 +305,9 @@ std::vector<Scenario> scenarios() {
                          std::vector<std::pair<std::size_t, double>>{{op(0, OperatorRow::AttackDuration), 0.01}}),
                     {note_on(0, 90), note_off(40), note_on(70, 0), note_off(120)},
                     1000});
+    for (Scenario& scenario : settings_off_their_defaults()) {
+        list.push_back(std::move(scenario));
+    }
     list.push_back({"voice_end_after_short_release",
                     {{op(0, OperatorRow::ReleaseDuration), 0.0}},
                     {note_on(0), note_off(10), note_on(40), note_off(45)},
@@ -200,9 +329,11 @@ Streams run(const Scenario& scenario, AudioGenKind kind) {
     const int frames_per_register = kind == AudioGenKind::Avx ? 2 : 1;
     ProcessingParameters parameters;
     ProcessingParameters reference_parameters;
+    reference::Settings reference_settings;
     for (const auto& [index, value] : scenario.settings) {
         parameters.set_from_sync(index, value);
         reference_parameters.set_from_sync(index, value);
+        reference_settings.set(index, value);
     }
     Voice voice(static_cast<std::uint8_t>(scenario.key));
     reference::Voice reference_voice(scenario.key);
@@ -224,6 +355,7 @@ Streams run(const Scenario& scenario, AudioGenKind kind) {
             } else {
                 parameters.set_from_sync(e.index, e.value);
                 reference_parameters.set_from_sync(e.index, e.value);
+                reference_settings.set(e.index, e.value);
             }
         }
         StereoChunk mix{};
@@ -237,8 +369,8 @@ Streams run(const Scenario& scenario, AudioGenKind kind) {
             gen.render_voice(chunk, mix);
         }
         if (reference_voice.active) {
-            reference::render_chunk(reference_voice, reference_parameters, reference_noise, time, dt, scenario.tempo,
-                                    frames_per_register, expected);
+            reference::render_chunk(reference_voice, reference_parameters, reference_settings, reference_noise, time, dt,
+                                    scenario.tempo, frames_per_register, expected);
         }
         for (int n = 0; n < 16; ++n) {
             for (int ch = 0; ch < 2; ++ch) {

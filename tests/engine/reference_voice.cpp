@@ -1,5 +1,7 @@
 #include "reference_voice.hpp"
 
+#include "parameters/parameter_catalogue.hpp"
+
 #include <algorithm>
 #include <cmath>
 
@@ -51,12 +53,65 @@ double Pcg32::noise() {
 
 namespace {
 
+std::size_t op_index(int o, OperatorRow row) { return *operator_parameter_index(static_cast<std::size_t>(o), row); }
+
+// The instrument's mapping tables.
+constexpr double master_frequencies[] = {20, 110, 220, 400, 435, 438, 440, 442, 445, 480, 880, 20000};
+constexpr double ratios[] = {0.0625, 0.125, 0.2,  0.25, 0.33, 0.5, 0.55, 0.66, 0.6896, 0.8, 0.8333, 1.0, 1.2, 1.25,
+                             1.33,   1.45,  1.5,  1.8,  1.875, 2.0, 2.5, 3.0, 3.5, 4.0, 8.0, 16.0, 32.0, 64.0};
+constexpr double frees[] = {0.001, 0.0625, 0.125, 0.25, 0.5, 0.75, 1.0, 1.5, 2.0, 3.0, 4.0, 16.0, 64.0, 256.0};
+constexpr double fines[] = {0.8,   0.85, 0.9,  0.95, 0.97, 0.98, 0.99, 0.995, 1.0,
+                            1.005, 1.01, 1.02, 1.03, 1.05, 1.1,  1.15, 1.2};
+
+double clamp_unit(double x) { return std::isnan(x) ? 0.0 : std::min(std::max(x, 0.0), 1.0); }
+
+// An LFO's addition in sync units: the sum is limited to 0...1, NaN counting as 1.
+double shifted(double sync, const std::optional<double>& addition) {
+    if (!addition) return sync;
+    const double sum = sync + *addition;
+    return std::max(std::isnan(sum) ? 1.0 : std::min(sum, 1.0), 0.0);
+}
+
+template <std::size_t n>
+double stepped(const double (&table)[n], double x) {
+    const auto i = static_cast<std::size_t>(clamp_unit(x) * static_cast<double>(n));
+    return table[std::min(i, n - 1)];
+}
+
+template <std::size_t n>
+double interpolated(const double (&table)[n], double x) {
+    const double a = clamp_unit(x) * static_cast<double>(n - 1);
+    const auto i = static_cast<std::size_t>(a);
+    if (i >= n - 1) return table[n - 1];
+    return table[i] + (table[i + 1] - table[i]) * (a - std::trunc(a));
+}
+
+double seconds(double sync) { return 4.0 * sync > 0.004 ? 4.0 * sync : 0.004; }
+
+// What one envelope reads of its operator's settings, at every evaluation.
+struct EnvelopeSettings {
+    double attack, attack_volume, decay, decay_volume, release;
+};
+
+EnvelopeSettings envelope_settings(const Settings& s, int o) {
+    return {seconds(s.sync[op_index(o, OperatorRow::AttackDuration)]), s.sync[op_index(o, OperatorRow::AttackVolume)],
+            seconds(s.sync[op_index(o, OperatorRow::DecayDuration)]), s.sync[op_index(o, OperatorRow::DecayVolume)],
+            seconds(s.sync[op_index(o, OperatorRow::ReleaseDuration)])};
+}
+
+// The operator that operator o modulates: 2 -> 1 always; 3 and 4 as their "mod out" says.
+int modulation_target(const Settings& s, int o) {
+    if (o == 1) return 0;
+    const double x = clamp_unit(s.sync[op_index(o, OperatorRow::ModulationTarget)]);
+    const int choices = o;  // operator 3 picks among two, operator 4 among three
+    return std::min(static_cast<int>(x * choices), choices - 1);
+}
+
 double table(int i) { return std::log10(1.0 + 9.0 * i / 31.0); }
 
-double volume_at(Envelope& e, const OperatorProcessingParameters& p, bool pressed, double x) {
-    const double lengths[4] = {p.attack_duration.seconds(), p.decay_duration.seconds(), 0.0,
-                               p.release_duration.seconds()};
-    const double targets[4] = {p.attack_volume.level(), p.decay_volume.level(), 0.0, 0.0};
+double volume_at(Envelope& e, const EnvelopeSettings& p, bool pressed, double x) {
+    const double lengths[4] = {p.attack, p.decay, 0.0, p.release};
+    const double targets[4] = {p.attack_volume, p.decay_volume, 0.0, 0.0};
     if (e.stage == 4) {
         return 0.0;
     }
@@ -68,7 +123,7 @@ double volume_at(Envelope& e, const OperatorProcessingParameters& p, bool presse
     double value;
     const double d = x - e.stage_start;
     if (e.stage == 2) {
-        value = p.decay_volume.level();
+        value = p.decay_volume;
     } else if (d >= lengths[e.stage]) {
         if (e.stage == 0) {
             e.stage = 1;
@@ -79,7 +134,7 @@ double volume_at(Envelope& e, const OperatorProcessingParameters& p, bool presse
             e.stage = 2;
             e.stage_start = x;
             e.stage_start_volume = e.last;
-            value = p.decay_volume.level();
+            value = p.decay_volume;
         } else {
             e = Envelope{};
             e.stage = 4;
@@ -191,14 +246,36 @@ Additions run_lfos(Voice& voice, ProcessingParameters& parameters, double t0, do
 
 } // namespace
 
-void render_chunk(Voice& voice, ProcessingParameters& parameters, Pcg32& noise, double t0, double dt,
-                  double tempo, int frames_per_register, Frames& out) {
+Settings::Settings() {
+    sync[1] = 0.5454545454545455;  // 440 Hz
+    for (int o = 0; o < 4; ++o) {
+        sync[op_index(o, OperatorRow::FrequencyRatio)] = 11.0 / 27.0;
+        sync[op_index(o, OperatorRow::FrequencyFree)] = 6.0 / 13.0;
+        sync[op_index(o, OperatorRow::FrequencyFine)] = 0.5;
+        sync[op_index(o, OperatorRow::AttackDuration)] = 0.001;
+        sync[op_index(o, OperatorRow::AttackVolume)] = 1.0;
+        sync[op_index(o, OperatorRow::DecayDuration)] = 0.001;
+        sync[op_index(o, OperatorRow::DecayVolume)] = 1.0;
+        sync[op_index(o, OperatorRow::ReleaseDuration)] = 0.0625;
+        if (o >= 2) sync[op_index(o, OperatorRow::ModulationTarget)] = 1.0;
+    }
+}
+
+void Settings::set(std::size_t index, double value) {
+    if (index < sync.size()) sync[index] = value;
+}
+
+void render_chunk(Voice& voice, ProcessingParameters& parameters, const Settings& settings, Pcg32& noise, double t0,
+                  double dt, double tempo, int frames_per_register, Frames& out) {
     const Additions lfo = run_lfos(voice, parameters, t0, 16.0 * dt, tempo);
     auto op_add = [&](int o, OperatorParameter p) {
         return lfo.find(LfoTargetParameter::operator_target(static_cast<std::size_t>(o), p));
     };
-    const double base = voice.key_factor * parameters.master_frequency.get_value_with_lfo_addition(
-                                               t0, lfo.find(LfoTargetParameter::master_target(MasterParameter::Frequency)));
+    auto op_sync = [&](int o, OperatorRow row, OperatorParameter p) { return shifted(settings.sync[op_index(o, row)], op_add(o, p)); };
+    const double base =
+        voice.key_factor *
+        interpolated(master_frequencies,
+                     shifted(settings.sync[1], lfo.find(LfoTargetParameter::master_target(MasterParameter::Frequency))));
 
     double volume[4], index[4], feedback[4], pan[4], gain[4][2], additive[4], frequency[4];
     bool noise_wave[4];
@@ -213,16 +290,18 @@ void render_chunk(Voice& voice, ProcessingParameters& parameters, Pcg32& noise, 
         gain[o][1] = p.panning.right_gain();
         additive[o] = o == 0 ? 1.0 : p.additive.get_value_with_lfo_addition(t0, op_add(o, OperatorParameter::Additive));
         noise_wave[o] = p.wave_type.is_noise();
-        frequency[o] = base * p.frequency_ratio.get_value_with_lfo_addition(t0, op_add(o, OperatorParameter::FrequencyRatio)) *
-                       p.frequency_free.get_value_with_lfo_addition(t0, op_add(o, OperatorParameter::FrequencyFree)) *
-                       p.frequency_fine.get_value_with_lfo_addition(t0, op_add(o, OperatorParameter::FrequencyFine));
-        target[o] = o == 0 ? -1 : o == 1 ? 0 : p.modulation_target->get_value(t0);
+        frequency[o] = base * stepped(ratios, op_sync(o, OperatorRow::FrequencyRatio, OperatorParameter::FrequencyRatio)) *
+                       interpolated(frees, op_sync(o, OperatorRow::FrequencyFree, OperatorParameter::FrequencyFree)) *
+                       interpolated(fines, op_sync(o, OperatorRow::FrequencyFine, OperatorParameter::FrequencyFine));
+        target[o] = o == 0 ? -1 : modulation_target(settings, o);
     }
 
+    EnvelopeSettings envelope_of[4];
+    for (int o = 0; o < 4; ++o) envelope_of[o] = envelope_settings(settings, o);
     double envelope[4][16];
     for (int n = 0; n < 16; ++n) {
         for (int o = 0; o < 4; ++o) {
-            envelope[o][n] = volume_at(voice.envelope[o], parameters.operators[o], voice.pressed, voice.duration);
+            envelope[o][n] = volume_at(voice.envelope[o], envelope_of[o], voice.pressed, voice.duration);
         }
         voice.duration += dt;
     }

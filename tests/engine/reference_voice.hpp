@@ -2,8 +2,12 @@
 // A plain scalar model of one voice, written from the rules of the instrument
 // rather than from the engine's code: envelopes, LFOs, the operator chain and the
 // noise source in straight loops with std::sin. The generators are checked against
-// it sample by sample. Parameter reads go through ProcessingParameters, whose own
-// tests cover them.
+// it sample by sample. The gliding parameters (volumes, pan, additive, feedback,
+// modulation index) are read through ProcessingParameters, whose own tests cover the
+// glides; everything the model can map by itself (envelope times and levels, the
+// three frequency factors, master frequency and the modulation routing) it maps from
+// the sync values with its own tables, so a fault in the engine's mapping of them
+// cannot hide in both.
 #include "parameters/parameter_enums.hpp"
 #include "parameters/processing_parameters.hpp"
 
@@ -51,13 +55,21 @@ struct Pcg32 {
     std::uint64_t state;
 };
 
+// The sync values of the parameters the model maps itself, by catalogue index,
+// starting at the catalogue's defaults.
+struct Settings {
+    Settings();
+    void set(std::size_t index, double sync);
+    std::array<double, 87> sync{};
+};
+
 struct Frames {
     double samples[16][2];
 };
 
 // Renders one chunk of an active voice, adding to `out`. frames_per_register is
 // the silence test's granularity: 2 for Avx, 1 for Fallback.
-void render_chunk(Voice& voice, ProcessingParameters& parameters, Pcg32& noise, double t0, double dt,
-                  double tempo, int frames_per_register, Frames& out);
+void render_chunk(Voice& voice, ProcessingParameters& parameters, const Settings& settings, Pcg32& noise, double t0,
+                  double dt, double tempo, int frames_per_register, Frames& out);
 
 } // namespace quenmira::reference
