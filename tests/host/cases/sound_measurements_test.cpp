@@ -1,0 +1,201 @@
+// What a musician hears of the envelope, frequency and routing settings, measured
+// in the sound of the loaded plug-in: levels along a decay, the pitch of a note from
+// its zero crossings, and where an FM pair's sidebands appear.
+#include "host/cases/plugin_fixture.hpp"
+
+#include <cmath>
+#include <numbers>
+#include <string>
+#include <vector>
+
+using namespace quenmira::test;
+
+namespace {
+
+constexpr double rate = 44100.0;
+constexpr double voice_gain = 0.1;        // at velocity 127 and master volume 0 dB
+constexpr double centre_gain = 0.7071067811865476;
+
+class SoundMeasurements : public LoadedPlugin {
+protected:
+    // Parameters are found by the name the host shows, as a host would.
+    vst2::int32 index_of(const std::string& parameter)
+    {
+        for (vst2::int32 i = 0; i < host_.effect()->numParams; ++i)
+            if (name(i) == parameter)
+                return i;
+        ADD_FAILURE() << "no parameter " << parameter;
+        return -1;
+    }
+    void set_text(const std::string& parameter, const char* text)
+    {
+        EXPECT_EQ(string_to_parameter(index_of(parameter), text), 1) << parameter << " = " << text;
+    }
+    void set_value(const std::string& parameter, double sync)
+    {
+        host_.set_parameter(index_of(parameter), static_cast<float>(sync));
+    }
+    std::vector<float> render(int frames)
+    {
+        std::vector<float> left;
+        while (static_cast<int>(left.size()) < frames) {
+            const StereoBlock out = host_.process(std::min(512, frames - static_cast<int>(left.size())));
+            left.insert(left.end(), out.left.begin(), out.left.end());
+        }
+        return left;
+    }
+};
+
+// The decay curve as the instrument defines it: from `from` to `to` along the
+// logarithmic table for stages of 10 ms or longer.
+double decay_level(double from, double to, double elapsed, double length)
+{
+    const auto table = [](int i) { return std::log10(1.0 + 9.0 * i / 31.0); };
+    if (elapsed >= length)
+        return to;
+    const double f = 31.0 * elapsed / length;
+    const int i = static_cast<int>(f);
+    const double shaped = table(i) + (table(std::min(i, 30) + 1) - table(i)) * (f - i);
+    return from + (to - from) * shaped;
+}
+
+// The largest magnitude within 2.5 ms of `seconds`: more than a period of the A4.
+double amplitude_at(const std::vector<float>& samples, double seconds)
+{
+    const auto centre = static_cast<std::ptrdiff_t>(seconds * rate);
+    double peak = 0.0;
+    for (std::ptrdiff_t i = centre - 110; i <= centre + 110; ++i)
+        peak = std::max(peak, std::fabs(static_cast<double>(samples.at(static_cast<std::size_t>(i)))));
+    return peak;
+}
+
+// Frequency from the rising zero crossings, each placed between its two samples.
+double frequency_of(const std::vector<float>& samples)
+{
+    double first = -1.0, last = -1.0;
+    int crossings = 0;
+    for (std::size_t i = 1; i < samples.size(); ++i) {
+        const double a = samples[i - 1], b = samples[i];
+        if (a < 0.0 && b >= 0.0) {
+            const double at = static_cast<double>(i - 1) + a / (a - b);
+            if (crossings == 0)
+                first = at;
+            last = at;
+            ++crossings;
+        }
+    }
+    return crossings > 1 ? (crossings - 1) * rate / (last - first) : 0.0;
+}
+
+// Amplitude of the component at `hz` over one second of samples (Hann window,
+// so a sine on a whole number of Hz reads as its amplitude).
+double component(const std::vector<float>& samples, double hz)
+{
+    const std::size_t n = samples.size();
+    double re = 0.0, im = 0.0;
+    for (std::size_t i = 0; i < n; ++i) {
+        const double window = 0.5 - 0.5 * std::cos(2.0 * std::numbers::pi * static_cast<double>(i) / n);
+        const double angle = 2.0 * std::numbers::pi * hz * static_cast<double>(i) / rate;
+        re += samples[i] * window * std::cos(angle);
+        im -= samples[i] * window * std::sin(angle);
+    }
+    return 4.0 * std::hypot(re, im) / static_cast<double>(n);
+}
+
+} // namespace
+
+TEST_F(SoundMeasurements, DecayReachesItsLevelAtAttackPlusDecayTimeAndNotBefore)
+{
+    set_text("Op. 1 attack time", "0.004");
+    set_text("Op. 1 decay time", "1");
+    set_value("Op. 1 decay vol", 0.2);
+    host_.send_midi({{0x90, 69, 127, 0}});
+    const std::vector<float> note = render(static_cast<int>(1.6 * rate));
+    const double attack = 0.004, decay = 1.0, level = 0.2;
+    for (double t : {0.1, 0.25, 0.5, 0.75, 0.95, 1.1, 1.3, 1.5}) {
+        const double expected = decay_level(1.0, level, t - attack, decay);
+        const double heard = amplitude_at(note, t) / (voice_gain * centre_gain);
+        EXPECT_NEAR(heard, expected, 0.01 + 0.01 * expected) << "at " << t << " s";
+    }
+    // Still on its way down just before attack + decay: above the decay level by
+    // more than the measurement's error.
+    EXPECT_GT(amplitude_at(note, 0.95) / (voice_gain * centre_gain), level + 0.012);
+}
+
+TEST_F(SoundMeasurements, FrequencyIsBaseTimesRatioTimesFreeTimesFine)
+{
+    struct Case {
+        const char* ratio;  // text, as typed into the host
+        double free_sync;   // free and fine take no text: their table positions
+        double fine_sync;
+        double factor;      // ratio x free x fine
+    };
+    const Case cases[] = {
+        {"1", 6.0 / 13.0, 1.0, 1.2},                     // fine 1.2
+        {"1", 8.0 / 13.0, 0.5, 2.0},                     // free 2.0
+        {"2", 7.0 / 13.0, 3.0 / 16.0, 2.0 * 1.5 * 0.95}, // all three off 1
+        {"0.5", 5.0 / 13.0, 11.0 / 16.0, 0.5 * 0.75 * 1.02},
+    };
+    const double c4 = 440.0 * std::pow(2.0, -9.0 / 12.0);
+    for (const Case& c : cases) {
+        set_text("Op. 1 freq ratio", c.ratio);
+        set_value("Op. 1 freq free", c.free_sync);
+        set_value("Op. 1 freq fine", c.fine_sync);
+        host_.send_midi({{0x90, 60, 127, 0}});
+        render(2205);
+        const double heard = frequency_of(render(static_cast<int>(2 * rate)));
+        EXPECT_NEAR(heard, c4 * c.factor, 1e-4 * c4 * c.factor) << "ratio " << c.ratio << " factor " << c.factor;
+        host_.send_midi({{0x80, 60, 0, 0}});
+        render(static_cast<int>(0.5 * rate));
+    }
+}
+
+// Operators 1, 2 and 3 as carriers at 440, 1320 and 1760 Hz (2 and 3 straight to the
+// output); operator 3 or 4 as a pure modulator at 440 x 0.5 x 0.5 x 0.9 = 99 Hz.
+// Its "mod out" decides which carrier grows sidebands at the carrier +- 99 Hz.
+TEST_F(SoundMeasurements, AModOutChoicePutsTheSidebandsOnTheChosenCarrierOnly)
+{
+    struct Case {
+        int modulator;  // operator number
+        const char* mod_out;
+        int carrier;
+    };
+    const Case cases[] = {{3, "1", 1}, {3, "2", 2}, {4, "1", 1}, {4, "2", 2}, {4, "3", 3}};
+    const double carriers[] = {440.0, 1320.0, 1760.0}, modulator_hz = 99.0;
+    for (int slot = 1; const Case& c : cases) {
+        SCOPED_TRACE("Op. " + std::to_string(c.modulator) + " mod out " + c.mod_out);
+        host_.dispatch(vst2::effSetProgram, 0, slot++);  // a fresh program of the built-in bank per case
+        set_text("Op. 2 volume", "1");
+        set_value("Op. 2 additive", 1.0);
+        set_text("Op. 2 freq ratio", "3");
+        const bool three_carries = c.modulator == 4;
+        set_text("Op. 3 volume", "1");
+        set_value("Op. 3 additive", three_carries ? 1.0 : 0.0);
+        set_text("Op. 3 freq ratio", three_carries ? "4" : "0.5");
+        const std::string modulator = "Op. " + std::to_string(c.modulator);
+        set_text(modulator + " freq ratio", "0.5");
+        set_value(modulator + " freq free", 4.0 / 13.0);  // 0.5
+        set_value(modulator + " freq fine", 2.0 / 16.0);  // 0.9
+        set_value(modulator + " additive", 0.0);
+        set_text(modulator + " volume", "1");
+        set_text(modulator + " mod out", c.mod_out);
+
+        host_.send_midi({{0x90, 69, 127, 0}});
+        render(4410);
+        const std::vector<float> second = render(static_cast<int>(rate));
+        host_.send_midi({{0x80, 69, 0, 0}});
+        render(static_cast<int>(0.5 * rate));
+
+        const int carrier_count = three_carries ? 3 : 2;
+        for (int k = 1; k <= carrier_count; ++k) {
+            const double fc = carriers[k - 1];
+            const double sidebands = component(second, fc - modulator_hz) + component(second, fc + modulator_hz);
+            const double carrier = component(second, fc);
+            if (k == c.carrier)
+                EXPECT_GT(sidebands, 0.2 * carrier) << "carrier " << k << " at " << fc << " Hz is modulated";
+            else
+                EXPECT_LT(sidebands, 1e-3 * carrier) << "carrier " << k << " at " << fc << " Hz is left alone";
+            EXPECT_GT(carrier, 0.01) << "carrier " << k << " sounds";
+        }
+    }
+}
