@@ -53,15 +53,7 @@ void set_full_patch(PresetBank& bank) {
     }
 }
 
-vst2::VstMidiEvent note_on(int key) {
-    vst2::VstMidiEvent e{};
-    e.type = vst2::kVstMidiType;
-    e.byteSize = sizeof(e);
-    e.midiData[0] = static_cast<char>(0x90);
-    e.midiData[1] = static_cast<char>(key);
-    e.midiData[2] = 100;
-    return e;
-}
+MidiMessage note_on(int key) { return {0, 0x90, static_cast<std::uint8_t>(key), 100}; }
 
 void engine_benchmark(benchmark::State& state, AudioGenKind kind, Load load) {
     if (kind == AudioGenKind::Avx && !processor_has_avx()) {
@@ -75,11 +67,7 @@ void engine_benchmark(benchmark::State& state, AudioGenKind kind, Load load) {
     const int voices = load == Load::Idle ? 0 : load == Load::DefaultOneVoice ? 1 : 128;
     std::vector<float> left(block_frames), right(block_frames);
     for (int key = 0; key < voices; ++key) {
-        vst2::VstMidiEvent event = note_on(voices == 1 ? 69 : key);
-        vst2::VstEvents list{};
-        list.numEvents = 1;
-        list.events[0] = reinterpret_cast<vst2::VstEvent*>(&event);
-        engine->process_events(&list);
+        engine->receive_midi(note_on(voices == 1 ? 69 : key));
         if (staggered) engine->process(sync, left.data(), right.data(), 16);
     }
     // Past attack, decay and the glides: the steady sound is measured.

@@ -40,7 +40,7 @@ void AudioEngine::set_sample_rate(double rate) {
     time_per_sample_ = 1.0 / rate;
 }
 
-void AudioEngine::process_events(const vst2::VstEvents* events) { handle_events(voices_, events); }
+void AudioEngine::receive_midi(const MidiMessage& message) { handle_midi_message(voices_, message); }
 
 void AudioEngine::process(SyncState& sync, float* left, float* right, std::int32_t frames) {
     if (left == nullptr || right == nullptr || frames <= 0) {

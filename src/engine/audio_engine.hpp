@@ -6,13 +6,13 @@
 // on how the host cuts it into blocks. Nothing here allocates, locks or throws.
 #include "engine/audio_gen.hpp"
 #include "engine/envelope.hpp"
+#include "engine/midi_message.hpp"
 #include "engine/noise_generator.hpp"
 #include "engine/voice.hpp"
 #include "engine/voice_chunk.hpp"
 #include "engine/voice_renderer.hpp"
 #include "parameters/processing_parameters.hpp"
 #include "preset_bank/preset_bank.hpp"
-#include "vst2/aeffect.hpp"
 
 #include <cstdint>
 
@@ -33,8 +33,9 @@ public:
     // effSetSampleRate. Rates that are not finite or not above 0 are ignored.
     void set_sample_rate(double rate);
 
-    // effProcessEvents: MIDI note-on and note-off of channel 1 act at once.
-    void process_events(const vst2::VstEvents* events);
+    // Queues one message for the next process() call (audio thread, before it).
+    // Note-on and note-off of channel 1 act from that call's first rendered chunk.
+    void receive_midi(const MidiMessage& message);
 
     // processReplacing: writes `frames` samples to each channel. Parameter changes
     // are taken from the bank and the tempo from the host once per rendered chunk.

@@ -1,6 +1,7 @@
 #include "plugin/quenmira.hpp"
 
 #include "plugin/host_text.hpp"
+#include "plugin/vst2_midi_input.hpp"
 #include "log/log.hpp"
 #include "preset_bank/sync_state.hpp"
 
@@ -56,7 +57,7 @@ void Quenmira::set_sample_rate(float rate)
 
 void Quenmira::process_events(const vst2::VstEvents* events)
 {
-    engine_.process_events(events);
+    send_midi_events(events, engine_);
 }
 
 void Quenmira::process(float** outputs, std::int32_t frames)

@@ -22,28 +22,11 @@ struct Note {
     unsigned char status, key, velocity;
 };
 
-// One host event list holding up to two notes.
-struct Events {
-    explicit Events(std::initializer_list<Note> notes) {
-        for (const Note& note : notes) {
-            vst2::VstMidiEvent event{};
-            event.type = vst2::kVstMidiType;
-            event.byteSize = sizeof(event);
-            event.midiData[0] = static_cast<char>(note.status);
-            event.midiData[1] = static_cast<char>(note.key);
-            event.midiData[2] = static_cast<char>(note.velocity);
-            midi.push_back(event);
-        }
-        list.numEvents = static_cast<vst2::int32>(midi.size());
-        for (std::size_t i = 0; i < midi.size() && i < 2; ++i) {
-            list.events[i] = reinterpret_cast<vst2::VstEvent*>(&midi[i]);
-        }
+void send(AudioEngine& engine, std::initializer_list<Note> notes) {
+    for (const Note& note : notes) {
+        engine.receive_midi({0, note.status, note.key, note.velocity});
     }
-    const vst2::VstEvents* get() const { return &list; }
-
-    std::vector<vst2::VstMidiEvent> midi;
-    vst2::VstEvents list{};
-};
+}
 
 struct Output {
     std::vector<float> left, right;
@@ -71,7 +54,7 @@ protected:
 };
 
 TEST_F(AudioEngineTest, SixteenSampleBlockIsOneChunk) {
-    engine.process_events(Events({{0x90, 69, 127}}).get());
+    send(engine, {{0x90, 69, 127}});
     float left[16], right[16];
     std::fill_n(left, 16, unwritten);
     std::fill_n(right, 16, unwritten);
@@ -102,7 +85,7 @@ TEST_F(AudioEngineTest, SampleRateTakesOnlyUsableRates) {
 }
 
 TEST_F(AudioEngineTest, DefaultVoiceIsASineAtTheKeysFrequencyAndExpectedLevel) {
-    engine.process_events(Events({{0x90, 69, 127}}).get());
+    send(engine, {{0x90, 69, 127}});
     const Output out = render(engine, sync, 44100, 512);
     // Skip the 4 ms attack and decay; then a steady 440 Hz at 0.1 × centre gain.
     int crossings = 0;
@@ -135,7 +118,7 @@ TEST_F(AudioEngineTest, OperatorTwoPhaseModulatesOperatorOneWithBesselSidebands)
     // operator 1 plays sin(a + b sin a) with b = 0.7071 (pan gain × index 1), whose
     // harmonic h has the amplitude J(h-1, b) - (-1)^(h+1) J(h+1, b).
     sync.bank.set_parameter_from_host(op(1, OperatorRow::Volume), 0.5);
-    engine.process_events(Events({{0x90, 69, 127}}).get());
+    send(engine, {{0x90, 69, 127}});
     const Output out = render(engine, sync, 4410 + 44100, 512);
     const double b = 0.7071067811865476;
     const double level = 0.1 * 0.7071067811865476;
@@ -157,14 +140,14 @@ TEST_F(AudioEngineTest, NoVoiceGivesExactZerosAndGlidesWait) {
     const auto& volume = engine.processing_parameters().operators[0].volume.glide();
     EXPECT_EQ(volume.current(), 1.0);
     EXPECT_EQ(volume.steps_left(), 8);  // taken over, waiting for a voice
-    engine.process_events(Events({{0x90, 60, 100}}).get());
+    send(engine, {{0x90, 60, 100}});
     render(engine, sync, 32 * 16, 16);
     EXPECT_EQ(volume.steps_left(), 0);
     EXPECT_NEAR(volume.current(), 0.5, 1e-15);
 }
 
 TEST_F(AudioEngineTest, LaterOfTwoChangesBetweenChunksWins) {
-    engine.process_events(Events({{0x90, 60, 100}}).get());
+    send(engine, {{0x90, 60, 100}});
     render(engine, sync, 16, 16);
     sync.bank.set_parameter_from_host(op(0, OperatorRow::Feedback), 0.9);
     sync.bank.set_parameter_from_host(op(0, OperatorRow::Feedback), 0.3);
@@ -186,7 +169,7 @@ TEST_F(AudioEngineTest, LoudChordIsClippedAtFiveNotWrapped) {
     // A host value beyond 1 is used as it is: a volume gain of 200.
     sync.bank.set_parameter_from_host(op(0, OperatorRow::Volume), 100.0);
     render(engine, sync, 16, 16);
-    engine.process_events(Events({{0x90, 60, 127}, {0x90, 64, 127}}).get());
+    send(engine, {{0x90, 60, 127}, {0x90, 64, 127}});
     const Output out = render(engine, sync, 8192, 256);
     float high = 0.0f, low = 0.0f;
     int at_limit = 0;
@@ -204,7 +187,7 @@ TEST_F(AudioEngineTest, NanVolumeFromTheHostIsSilenceNotAFullScaleBurst) {
     // The attack level is used unclamped, so attack and decay (4 ms each) are NaN;
     // the sustain level is the decay volume, a number again.
     sync.bank.set_parameter_from_host(op(0, OperatorRow::AttackVolume), std::numeric_limits<double>::quiet_NaN());
-    engine.process_events(Events({{0x90, 60, 127}}).get());
+    send(engine, {{0x90, 60, 127}});
     const Output out = render(engine, sync, 4096, 512);
     const std::size_t nan_frames = 2 * 176;
     float loudest = 0.0f;
@@ -232,7 +215,7 @@ Output render_tempo_synced_lfo(std::optional<HostHandle> host) {
     SyncState sync{host ? std::make_unique<Vst2HostServices>(*host) : nullptr};
     AudioEngine engine{seed};
     sync.bank.set_parameter_from_host(lfo_parameter_index(0, LfoRow::Amount), 0.75);  // amount 1 on master volume
-    engine.process_events(Events({{0x90, 69, 127}}).get());
+    send(engine, {{0x90, 69, 127}});
     return render(engine, sync, 44100, 441);
 }
 
@@ -257,11 +240,11 @@ TEST(AudioEngineBlocks, AnyBlockLengthGivesTheStreamOfSixteenSampleBlocks) {
         sync.bank.set_parameter_from_host(op(1, OperatorRow::WaveType), 1.0);
         sync.bank.set_parameter_from_host(op(1, OperatorRow::Additive), 0.3);
         sync.bank.set_parameter_from_host(lfo_parameter_index(0, LfoRow::Amount), 0.6);
-        engine.process_events(Events({{0x90, 60, 127}, {0x90, 67, 90}}).get());
+        send(engine, {{0x90, 60, 127}, {0x90, 67, 90}});
         // 14000 is a multiple of every block length below, so the note-off arrives
         // between the same two chunks in every run.
         Output first = render(engine, sync, 14000, block);
-        engine.process_events(Events({{0x80, 60, 0}, {0x80, 67, 0}}).get());
+        send(engine, {{0x80, 60, 0}, {0x80, 67, 0}});
         const Output second = render(engine, sync, 14000, block);
         first.left.insert(first.left.end(), second.left.begin(), second.left.end());
         first.right.insert(first.right.end(), second.right.begin(), second.right.end());
@@ -276,7 +259,7 @@ TEST(AudioEngineBlocks, AnyBlockLengthGivesTheStreamOfSixteenSampleBlocks) {
 }
 
 TEST_F(AudioEngineTest, BlockShorterThanAChunkGetsItsSamples) {
-    engine.process_events(Events({{0x90, 69, 127}}).get());
+    send(engine, {{0x90, 69, 127}});
     const Output out = render(engine, sync, 5 * 9, 5);  // nine blocks of 5
     EXPECT_EQ(engine.time(), 48.0 / 44100.0);           // three chunks rendered
     EXPECT_NE(out.left[44], 0.0f);
@@ -293,17 +276,17 @@ TEST_F(AudioEngineTest, NothingIsWrittenWithoutBuffersOrFrames) {
 }
 
 TEST_F(AudioEngineTest, ChannelTwoIsNotHeard) {
-    engine.process_events(Events({{0x91, 60, 127}}).get());
+    send(engine, {{0x91, 60, 127}});
     const Output out = render(engine, sync, 1024, 256);
     for (float s : out.left) ASSERT_EQ(s, 0.0f);
     EXPECT_FALSE(engine.voices()[60].active);
 }
 
 TEST_F(AudioEngineTest, VoiceEndsAfterItsReleaseAndFallsSilent) {
-    engine.process_events(Events({{0x90, 60, 0}}).get());
+    send(engine, {{0x90, 60, 0}});
     render(engine, sync, 4096, 512);
     EXPECT_EQ(engine.voices()[60].velocity, 100.0 / 127.0);
-    engine.process_events(Events({{0x80, 60, 0}}).get());
+    send(engine, {{0x80, 60, 0}});
     render(engine, sync, static_cast<std::size_t>(0.24 * 44100), 16);
     EXPECT_TRUE(engine.voices()[60].active);
     render(engine, sync, static_cast<std::size_t>(0.02 * 44100) + 16, 16);
@@ -315,7 +298,7 @@ TEST_F(AudioEngineTest, VoiceEndsAfterItsReleaseAndFallsSilent) {
 TEST(AudioEngineGenerators, DetectedAndForcedGeneratorsSoundAlike) {
     auto stream = [](AudioEngine& engine) {
         SyncState sync;
-        engine.process_events(Events({{0x90, 48, 127}, {0x90, 55, 127}}).get());
+        send(engine, {{0x90, 48, 127}, {0x90, 55, 127}});
         return render(engine, sync, 4096, 512);
     };
     AudioEngine detected{seed};

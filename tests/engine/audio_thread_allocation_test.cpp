@@ -105,21 +105,14 @@ TEST(AudioThread, AllocatesNothingWhileOtherThreadsChangeEverything) {
     const std::vector<char> preset_chunk = sync->get_chunk(true);
     auto engine = std::make_unique<AudioEngine>(7);
 
-    // Event lists of two notes each, built before the audio thread starts.
+    // Two notes per block, made before the audio thread starts.
     constexpr int lists = 64;
-    std::vector<vst2::VstMidiEvent> midi(2 * lists);
-    std::vector<vst2::VstEvents> events(lists);
+    std::vector<MidiMessage> midi(2 * lists);
     for (int i = 0; i < lists; ++i) {
         for (int k = 0; k < 2; ++k) {
-            vst2::VstMidiEvent& e = midi[2 * i + k];
-            e.type = vst2::kVstMidiType;
-            e.byteSize = sizeof(e);
-            e.midiData[0] = static_cast<char>(i % 4 == 3 ? 0x80 : 0x90);
-            e.midiData[1] = static_cast<char>(24 + (i * 7 + k * 12) % 96);
-            e.midiData[2] = static_cast<char>(40 + i);
-            events[i].events[k] = reinterpret_cast<vst2::VstEvent*>(&e);
+            midi[2 * i + k] = {0, static_cast<std::uint8_t>(i % 4 == 3 ? 0x80 : 0x90),
+                               static_cast<std::uint8_t>(24 + (i * 7 + k * 12) % 96), static_cast<std::uint8_t>(40 + i)};
         }
-        events[i].numEvents = 2;
     }
     std::vector<float> left(1024), right(1024);
 
@@ -142,7 +135,8 @@ TEST(AudioThread, AllocatesNothingWhileOtherThreadsChangeEverything) {
         const int block_sizes[] = {512, 7, 64, 1000, 16, 100, 1};
         counting = true;
         for (int block = 0; block < 1500; ++block) {
-            engine->process_events(&events[block % lists]);
+            engine->receive_midi(midi[2 * (block % lists)]);
+            engine->receive_midi(midi[2 * (block % lists) + 1]);
             const int frames = block_sizes[block % 7];
             engine->process(*sync, left.data(), right.data(), frames);
             for (int i = 0; i < frames; ++i) loudest = std::max(loudest, std::abs(left[i]));

@@ -11,32 +11,7 @@
 namespace quenmira {
 namespace {
 
-vst2::VstMidiEvent midi(unsigned char status, unsigned char key, unsigned char velocity) {
-    vst2::VstMidiEvent event{};
-    event.type = vst2::kVstMidiType;
-    event.byteSize = sizeof(event);
-    event.midiData[0] = static_cast<char>(status);
-    event.midiData[1] = static_cast<char>(key);
-    event.midiData[2] = static_cast<char>(velocity);
-    return event;
-}
-
-// A host event list of any length (hosts allocate numEvents entries).
-struct EventList {
-    explicit EventList(std::vector<vst2::VstMidiEvent> midi_events) : events(std::move(midi_events)) {
-        storage.resize(sizeof(vst2::VstEvents) + events.size() * sizeof(vst2::VstEvent*));
-        auto* list = reinterpret_cast<vst2::VstEvents*>(storage.data());
-        list->numEvents = static_cast<vst2::int32>(events.size());
-        auto** pointers = list->events;
-        for (std::size_t i = 0; i < events.size(); ++i) {
-            pointers[i] = reinterpret_cast<vst2::VstEvent*>(&events[i]);
-        }
-    }
-    const vst2::VstEvents* get() const { return reinterpret_cast<const vst2::VstEvents*>(storage.data()); }
-
-    std::vector<vst2::VstMidiEvent> events;
-    std::vector<unsigned char> storage;
-};
+MidiMessage midi(std::uint8_t status, std::uint8_t key, std::uint8_t velocity) { return {0, status, key, velocity}; }
 
 // One chunk of one voice at 44.1 kHz, as the block loop renders it.
 void prepare(Voice& voice, ProcessingParameters& parameters, NoiseGenerator& noise, double time, VoiceChunk& chunk) {
@@ -57,12 +32,13 @@ TEST(Voice, KeyFrequencyFactorFollowsEqualTemperament) {
 
 TEST(MidiEvents, NoteOnAndOffOfChannelOne) {
     Voices voices = make_voices();
-    handle_events(voices, EventList({midi(0x90, 60, 127), midi(0x90, 64, 64)}).get());
+    handle_midi_message(voices, midi(0x90, 60, 127));
+    handle_midi_message(voices, midi(0x90, 64, 64));
     EXPECT_TRUE(voices[60].active);
     EXPECT_TRUE(voices[60].key_pressed);
     EXPECT_EQ(voices[60].velocity, 1.0);
     EXPECT_EQ(voices[64].velocity, 64.0 / 127.0);
-    handle_events(voices, EventList({midi(0x80, 60, 0)}).get());
+    handle_midi_message(voices, midi(0x80, 60, 0));
     EXPECT_FALSE(voices[60].key_pressed);
     EXPECT_TRUE(voices[60].active);  // sounding on through its release
     EXPECT_TRUE(voices[64].key_pressed);
@@ -70,37 +46,24 @@ TEST(MidiEvents, NoteOnAndOffOfChannelOne) {
 
 TEST(MidiEvents, VelocityZeroStartsTheNoteAtDefaultVelocity) {
     Voices voices = make_voices();
-    handle_events(voices, EventList({midi(0x90, 60, 0)}).get());
+    handle_midi_message(voices, midi(0x90, 60, 0));
     EXPECT_TRUE(voices[60].active);
     EXPECT_TRUE(voices[60].key_pressed);
     EXPECT_EQ(voices[60].velocity, 100.0 / 127.0);
 }
 
-TEST(MidiEvents, IgnoresOtherChannelsMessagesKeysAndEventTypes) {
+TEST(MidiEvents, IgnoresOtherChannelsMessagesAndKeys) {
     Voices voices = make_voices();
-    vst2::VstMidiEvent sysex = midi(0x90, 61, 100);
-    sysex.type = vst2::kVstSysExType;
-    handle_events(voices, EventList({midi(0x91, 60, 100), midi(0xB0, 60, 100), midi(0xE0, 60, 100),
-                                     midi(0x90, 200, 100), sysex})
-                              .get());
+    for (const MidiMessage& message : {midi(0x91, 60, 100), midi(0xB0, 60, 100), midi(0xE0, 60, 100),
+                                       midi(0x90, 200, 100)}) {
+        handle_midi_message(voices, message);
+    }
     for (const Voice& voice : voices) {
         EXPECT_FALSE(voice.active);
     }
-    handle_events(voices, nullptr);
-    handle_events(voices, EventList({midi(0x90, 60, 100)}).get());
-    handle_events(voices, EventList({midi(0x81, 60, 0)}).get());  // note-off on channel 2
+    handle_midi_message(voices, midi(0x90, 60, 100));
+    handle_midi_message(voices, midi(0x81, 60, 0));  // note-off on channel 2
     EXPECT_TRUE(voices[60].key_pressed);
-}
-
-TEST(MidiEvents, ManyEventsInOneListAreAllHandledInOrder) {
-    Voices voices = make_voices();
-    std::vector<vst2::VstMidiEvent> events;
-    for (unsigned char key = 0; key < 100; ++key) events.push_back(midi(0x90, key, 100));
-    events.push_back(midi(0x80, 50, 0));
-    handle_events(voices, EventList(events).get());
-    EXPECT_TRUE(voices[99].active);
-    EXPECT_FALSE(voices[50].key_pressed);
-    EXPECT_TRUE(voices[49].key_pressed);
 }
 
 TEST(NoiseGenerator, StartsOneStepPastSeedPlusIncrement) {
