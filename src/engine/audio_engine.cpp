@@ -40,12 +40,18 @@ void AudioEngine::set_sample_rate(double rate) {
     time_per_sample_ = 1.0 / rate;
 }
 
-void AudioEngine::receive_midi(const MidiMessage& message) { handle_midi_message(voices_, message); }
+void AudioEngine::receive_midi(const MidiMessage& message) {
+    if (midi_queue_.full()) {
+        handle_midi_message(voices_, midi_queue_.pop());
+    }
+    midi_queue_.push(message);
+}
 
 void AudioEngine::process(SyncState& sync, float* left, float* right, std::int32_t frames) {
     if (left == nullptr || right == nullptr || frames <= 0) {
         return;
     }
+    midi_queue_.place(stream_frame_, frames);
     auto remaining = static_cast<std::size_t>(frames);
     while (remaining > 0) {
         if (next_rendered_ == chunk_frames) {
@@ -59,6 +65,15 @@ void AudioEngine::process(SyncState& sync, float* left, float* right, std::int32
         right += count;
         next_rendered_ += count;
         remaining -= count;
+        stream_frame_ += static_cast<std::int64_t>(count);
+    }
+}
+
+// A chunk is rendered when every frame before it has been handed out, so it starts
+// at the current stream frame.
+void AudioEngine::apply_due_midi() {
+    while (midi_queue_.due(stream_frame_)) {
+        handle_midi_message(voices_, midi_queue_.pop());
     }
 }
 
@@ -74,6 +89,7 @@ void AudioEngine::apply_parameter_changes(SyncState& sync) {
 }
 
 void AudioEngine::render_chunk(SyncState& sync) {
+    apply_due_midi();
     apply_parameter_changes(sync);
     const ChunkClock clock{time_, time_per_sample_, sync.host().tempo()};
     time_ = clock.start_time + static_cast<double>(chunk_frames) * time_per_sample_;

@@ -7,6 +7,7 @@
 #include "engine/audio_gen.hpp"
 #include "engine/envelope.hpp"
 #include "engine/midi_message.hpp"
+#include "engine/midi_queue.hpp"
 #include "engine/noise_generator.hpp"
 #include "engine/voice.hpp"
 #include "engine/voice_chunk.hpp"
@@ -34,7 +35,10 @@ public:
     void set_sample_rate(double rate);
 
     // Queues one message for the next process() call (audio thread, before it).
-    // Note-on and note-off of channel 1 act from that call's first rendered chunk.
+    // It acts at the first chunk boundary of the output stream at or after its frame
+    // in that call's block, so within 15 frames of it, whatever the block size. When
+    // MidiQueue::capacity messages are already waiting, the oldest acts at once,
+    // early rather than lost.
     void receive_midi(const MidiMessage& message);
 
     // processReplacing: writes `frames` samples to each channel. Parameter changes
@@ -51,6 +55,7 @@ public:
 
 private:
     void render_chunk(SyncState& sync);
+    void apply_due_midi();
     void apply_parameter_changes(SyncState& sync);
 
     double time_ = 0.0;
@@ -61,6 +66,9 @@ private:
     Voices voices_;
     ProcessingParameters processing_parameters_;
     const AudioGen* generator_;
+
+    MidiQueue midi_queue_;
+    std::int64_t stream_frame_ = 0;  // frames handed out since creation
 
     ParameterChanges changes_{};
     ChunkParameters chunk_parameters_{};

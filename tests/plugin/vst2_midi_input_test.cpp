@@ -87,10 +87,15 @@ TEST_F(Vst2MidiInput, SkipsNullEntriesOtherEventTypesAndANullList)
     EXPECT_TRUE(voice(63).active) << "events after a null entry still arrive";
 }
 
-TEST_F(Vst2MidiInput, TheThreeBytesArriveAsSent)
+TEST_F(Vst2MidiInput, TheThreeBytesAndTheDeltaFramesArriveAsSent)
 {
-    deliver(EventList({midi(0x90, 60, 127), midi(0x90, 64, 64), midi(0x91, 65, 100)}).get());
+    deliver(EventList({midi(0x90, 60, 127), midi(0x90, 64, 64), midi(0x91, 65, 100), midi(0x90, 66, 100, 5)})
+                .get());
     EXPECT_EQ(voice(60).velocity, 1.0);
     EXPECT_EQ(voice(64).velocity, 64.0 / 127.0);
     EXPECT_FALSE(voice(65).active) << "channel 2";
+    EXPECT_FALSE(voice(66).active) << "due at frame 5, after the first chunk began";
+    float left[16], right[16];
+    engine.process(sync, left, right, 16);
+    EXPECT_TRUE(voice(66).active);
 }

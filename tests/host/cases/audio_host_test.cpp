@@ -91,3 +91,18 @@ TEST_F(HostAudio, OddBlockSizesWriteEverySampleOfTheSameStream)
         ASSERT_EQ(odd[i], sixteen[i]) << "sample " << i;
     EXPECT_GT(measure(odd).peak, 0.01);
 }
+
+TEST_F(HostAudio, ANoteSentAtDeltaFrames300StartsWithin15FramesOfFrame300)
+{
+    host_.process(1024);
+    host_.send_midi({{0x90, 69, 127, 300}});
+    const std::vector<float> left = host_.process(1024).left;
+    const auto first = std::find_if(left.begin(), left.end(), [](float s) { return s != 0.0f; });
+    ASSERT_NE(first, left.end());
+    // The attack rises from 0 at the first frame of its chunk, which lies at most 15
+    // frames after 300; the first register above the silence threshold follows.
+    const auto frame = first - left.begin();
+    EXPECT_GT(frame, 300);
+    EXPECT_LE(frame, 300 + 15 + 2);
+}
+
