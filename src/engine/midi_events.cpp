@@ -13,9 +13,10 @@ void handle_midi_message(Voices& voices, const MidiMessage& message) {
     if (key >= voices.size()) {
         return;
     }
-    if (message.status == note_on_channel_1) {
+    // A note-on of velocity 0 is a note-off (MIDI 1.0), as most keyboards send it.
+    if (message.status == note_on_channel_1 && message.data2 > 0) {
         voices[key].press_key(message.data2);
-    } else if (message.status == note_off_channel_1) {
+    } else if (message.status == note_on_channel_1 || message.status == note_off_channel_1) {
         voices[key].release_key();
     }
 }

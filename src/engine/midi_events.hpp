@@ -1,6 +1,6 @@
 #pragma once
-// MIDI input: channel-1 note-on and note-off start and release the key's voice;
-// everything else is ignored.
+// MIDI input: channel-1 note-on and note-off start and release the key's voice (a
+// note-on of velocity 0 is a note-off); everything else is ignored.
 #include "engine/midi_message.hpp"
 #include "engine/voice.hpp"
 

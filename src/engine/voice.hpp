@@ -30,7 +30,7 @@ struct Voice {
     bool active = false;
     bool key_pressed = false;
 
-    // Note-on with MIDI velocity 0–127; 0 plays at the default velocity. Envelopes
+    // Note-on with MIDI velocity 1–127 (0 plays at the default velocity). Envelopes
     // restart from the level they had reached and phases run on, so a retrigger
     // does not click.
     void press_key(std::uint8_t velocity_byte);

@@ -283,7 +283,7 @@ TEST_F(AudioEngineTest, ChannelTwoIsNotHeard) {
 }
 
 TEST_F(AudioEngineTest, VoiceEndsAfterItsReleaseAndFallsSilent) {
-    send(engine, {{0x90, 60, 0}});
+    send(engine, {{0x90, 60, 100}});
     render(engine, sync, 4096, 512);
     EXPECT_EQ(engine.voices()[60].velocity, 100.0 / 127.0);
     send(engine, {{0x80, 60, 0}});

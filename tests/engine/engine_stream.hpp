@@ -6,16 +6,18 @@
 
 #include <cmath>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace quenmira::test {
 
 class EngineStream {
 public:
-    explicit EngineStream(AudioGenKind kind = detected_audio_gen_kind()) : engine_(42, kind) {}
+    explicit EngineStream(AudioGenKind kind = detected_audio_gen_kind())
+        : sync_(std::make_unique<SyncState>()), engine_(std::make_unique<AudioEngine>(42, kind)) {}
 
     void send(std::int32_t delta, std::uint8_t status, std::uint8_t data1, std::uint8_t data2 = 0) {
-        engine_.receive_midi({delta, status, data1, data2});
+        engine_->receive_midi({delta, status, data1, data2});
     }
     void note_on(std::int32_t delta, std::uint8_t key, std::uint8_t velocity = 127) { send(delta, 0x90, key, velocity); }
     void note_off(std::int32_t delta, std::uint8_t key) { send(delta, 0x80, key, 0); }
@@ -30,7 +32,7 @@ public:
         const std::size_t start = left_.size();
         left_.resize(start + static_cast<std::size_t>(frames));
         right_.resize(left_.size());
-        engine_.process(sync_, left_.data() + start, right_.data() + start, frames);
+        engine_->process(*sync_, left_.data() + start, right_.data() + start, frames);
     }
     // Blocks of `frames` until the stream holds at least `total` frames.
     void blocks_until(std::size_t total, std::int32_t frames) {
@@ -41,8 +43,8 @@ public:
     // Stream frame of the first frame of the chunk in which the key's note (its last
     // note-on) started: rendered chunks minus the frames the voice has sounded.
     std::int64_t note_start(std::uint8_t key) const {
-        const double dt = engine_.time_per_sample();
-        return std::llround(engine_.time() / dt) - std::llround(voice(key).duration / dt);
+        const double dt = engine_->time_per_sample();
+        return std::llround(engine_->time() / dt) - std::llround(voice(key).duration / dt);
     }
     // The first stream frame at or after `from` that is not silent; -1 if none.
     std::int64_t first_sound(std::size_t from = 0) const {
@@ -53,15 +55,15 @@ public:
     }
     bool silent_from(std::size_t from) const { return first_sound(from) < 0; }
 
-    const Voice& voice(std::uint8_t key) const { return engine_.voices()[key]; }
-    AudioEngine& engine() { return engine_; }
-    SyncState& sync() { return sync_; }
+    const Voice& voice(std::uint8_t key) const { return engine_->voices()[key]; }
+    AudioEngine& engine() { return *engine_; }
+    SyncState& sync() { return *sync_; }
     const std::vector<float>& left() const { return left_; }
     const std::vector<float>& right() const { return right_; }
 
 private:
-    SyncState sync_;
-    AudioEngine engine_;
+    std::unique_ptr<SyncState> sync_;
+    std::unique_ptr<AudioEngine> engine_;
     std::vector<float> left_, right_;
 };
 

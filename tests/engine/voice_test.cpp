@@ -44,14 +44,6 @@ TEST(MidiEvents, NoteOnAndOffOfChannelOne) {
     EXPECT_TRUE(voices[64].key_pressed);
 }
 
-TEST(MidiEvents, VelocityZeroStartsTheNoteAtDefaultVelocity) {
-    Voices voices = make_voices();
-    handle_midi_message(voices, midi(0x90, 60, 0));
-    EXPECT_TRUE(voices[60].active);
-    EXPECT_TRUE(voices[60].key_pressed);
-    EXPECT_EQ(voices[60].velocity, 100.0 / 127.0);
-}
-
 TEST(MidiEvents, IgnoresOtherChannelsMessagesAndKeys) {
     Voices voices = make_voices();
     for (const MidiMessage& message : {midi(0x91, 60, 100), midi(0xB0, 60, 100), midi(0xE0, 60, 100),

@@ -106,3 +106,12 @@ TEST_F(HostAudio, ANoteSentAtDeltaFrames300StartsWithin15FramesOfFrame300)
     EXPECT_LE(frame, 300 + 15 + 2);
 }
 
+
+TEST_F(HostAudio, ANoteOnOfVelocityZeroEndsTheNoteAsANoteOffDoes)
+{
+    host_.send_midi({{0x90, 60, 100, 0}});
+    EXPECT_GT(measure(render_left(host_, 2048, 512)).peak, 0.01);
+    host_.send_midi({{0x90, 60, 0, 100}});
+    render_left(host_, 44100, 512); // the default release is 0.25 s
+    EXPECT_EQ(measure(render_left(host_, 4096, 512)).peak, 0.0);
+}
