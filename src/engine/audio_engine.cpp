@@ -1,6 +1,5 @@
 #include "engine/audio_engine.hpp"
 
-#include "engine/midi_events.hpp"
 #include "engine/voice_renderer.hpp"
 #include "host/host_services.hpp"
 #include "preset_bank/sync_state.hpp"
@@ -20,6 +19,16 @@ double limited_output(double sample) {
     }
     sample = sample < AudioEngine::output_limit ? sample : AudioEngine::output_limit;
     return sample > -AudioEngine::output_limit ? sample : -AudioEngine::output_limit;
+}
+
+// All sound off: the voice's last chunk falls linearly to 0 at its last frame, as a
+// release of one chunk would, so the cut does not click.
+void fade_out(VoiceChunk& chunk) {
+    for (OperatorChunk& op : chunk.operators) {
+        for (std::size_t n = 0; n < chunk_frames; ++n) {
+            op.envelope[n] *= static_cast<double>(chunk_frames - 1 - n) / static_cast<double>(chunk_frames);
+        }
+    }
 }
 
 } // namespace
@@ -42,7 +51,7 @@ void AudioEngine::set_sample_rate(double rate) {
 
 void AudioEngine::receive_midi(const MidiMessage& message) {
     if (midi_queue_.full()) {
-        handle_midi_message(voices_, midi_queue_.pop());
+        midi_channel_.handle(midi_queue_.pop(), voices_);
     }
     midi_queue_.push(message);
 }
@@ -73,7 +82,7 @@ void AudioEngine::process(SyncState& sync, float* left, float* right, std::int32
 // at the current stream frame.
 void AudioEngine::apply_due_midi() {
     while (midi_queue_.due(stream_frame_)) {
-        handle_midi_message(voices_, midi_queue_.pop());
+        midi_channel_.handle(midi_queue_.pop(), voices_);
     }
 }
 
@@ -103,10 +112,15 @@ void AudioEngine::render_chunk(SyncState& sync) {
         // Reads advance the glides, so they are taken only in chunks a voice sounds in.
         if (!parameters_read) {
             chunk_parameters_ = read_chunk_parameters(processing_parameters_, clock);
+            chunk_parameters_.pitch_bend_factor = midi_channel_.pitch_bend_factor();
             parameters_read = true;
         }
         prepare_voice_chunk(voice, processing_parameters_, chunk_parameters_, envelope_curve_, noise_, clock,
                             voice_chunk_);
+        if (voice.silencing) {
+            fade_out(voice_chunk_);
+            voice.end_silenced();
+        }
         generator_->render_voice(voice_chunk_, mix_);
     }
 

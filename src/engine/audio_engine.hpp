@@ -6,6 +6,7 @@
 // on how the host cuts it into blocks. Nothing here allocates, locks or throws.
 #include "engine/audio_gen.hpp"
 #include "engine/envelope.hpp"
+#include "engine/midi_channel.hpp"
 #include "engine/midi_message.hpp"
 #include "engine/midi_queue.hpp"
 #include "engine/noise_generator.hpp"
@@ -68,6 +69,7 @@ private:
     const AudioGen* generator_;
 
     MidiQueue midi_queue_;
+    MidiChannel midi_channel_;
     std::int64_t stream_frame_ = 0;  // frames handed out since creation
 
     ParameterChanges changes_{};

@@ -11,6 +11,8 @@ Voice::Voice(std::uint8_t key) : key_frequency_factor(std::exp2((static_cast<dou
 void Voice::press_key(std::uint8_t velocity_byte) {
     velocity = velocity_byte > 0 ? static_cast<double>(velocity_byte) / 127.0 : default_velocity;
     key_pressed = true;
+    sustained = false;
+    silencing = false;
     duration = 0.0;
     for (VoiceOperator& op : operators) {
         op.volume_envelope.restart();
@@ -27,6 +29,15 @@ bool Voice::all_envelopes_ended() const {
 void Voice::end() {
     active = false;
     stop_voice_lfos(lfos);
+}
+
+void Voice::end_silenced() {
+    for (VoiceOperator& op : operators) {
+        op.volume_envelope = VoiceOperatorVolumeEnvelope{};
+        op.volume_envelope.stage = VolumeEnvelopeStage::Ended;
+    }
+    silencing = false;
+    end();
 }
 
 namespace {

@@ -28,18 +28,32 @@ struct Voice {
     std::array<VoiceOperator, operator_count> operators{};
     VoiceLfos lfos{};
     bool active = false;
-    bool key_pressed = false;
+    bool key_pressed = false;  // the envelopes hold: the key is down, or let go under the pedal
+    bool sustained = false;    // let go under the sustain pedal, which holds it
+    bool silencing = false;    // all sound off: fades out over the next rendered chunk
 
     // Note-on with MIDI velocity 1–127 (0 plays at the default velocity). Envelopes
     // restart from the level they had reached and phases run on, so a retrigger
     // does not click.
     void press_key(std::uint8_t velocity_byte);
     // Note-off: the envelopes enter their release at their next evaluation.
-    void release_key() { key_pressed = false; }
+    void release_key() {
+        key_pressed = false;
+        sustained = false;
+    }
+    // Note-off under the sustain pedal: a held key sounds on as if still held.
+    void sustain_key() { sustained = key_pressed; }
+    // All sound off: released, and cut after one more chunk (end_silenced).
+    void silence() {
+        release_key();
+        silencing = active;
+    }
 
     bool all_envelopes_ended() const;
     // Voice end: no longer rendered; its LFOs stop.
     void end();
+    // The end of all sound off, once its last chunk is prepared: envelopes ended.
+    void end_silenced();
 };
 
 using Voices = std::array<Voice, voice_count>;

@@ -207,7 +207,7 @@ void prepare_voice_chunk(Voice& voice, ProcessingParameters& parameters, const C
                                                    static_cast<double>(chunk_frames) * dt, clock.tempo),
                              time, chunk);
 
-    const double base_frequency = voice.key_frequency_factor * values.master_frequency;
+    const double base_frequency = voice.key_frequency_factor * values.master_frequency * plain.pitch_bend_factor;
     double frequencies[operator_count];
     for (std::size_t o = 0; o < operator_count; ++o) {
         frequencies[o] = base_frequency * values.frequency_ratio[o] * values.frequency_free[o] * values.frequency_fine[o];

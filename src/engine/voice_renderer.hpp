@@ -38,6 +38,7 @@ struct ChunkParameters {
     };
     double master_volume;
     double master_frequency;
+    double pitch_bend_factor = 1.0;  // on every voice's base frequency
     Operator operators[operator_count];
     LfoChunkSettings lfos;
 };

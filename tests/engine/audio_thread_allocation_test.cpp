@@ -105,14 +105,22 @@ TEST(AudioThread, AllocatesNothingWhileOtherThreadsChangeEverything) {
     const std::vector<char> preset_chunk = sync->get_chunk(true);
     auto engine = std::make_unique<AudioEngine>(7);
 
-    // Two notes per block, made before the audio thread starts.
+    // Per block two notes, a pitch bend and a pedal change at frames across the block
+    // (some beyond it), now and then a channel-mode message; made before the audio
+    // thread starts.
     constexpr int lists = 64;
-    std::vector<MidiMessage> midi(2 * lists);
+    constexpr int per_list = 5;
+    std::vector<MidiMessage> midi(per_list * lists);
     for (int i = 0; i < lists; ++i) {
+        auto byte = [](int value) { return static_cast<std::uint8_t>(value); };
+        MidiMessage* list = &midi[per_list * i];
         for (int k = 0; k < 2; ++k) {
-            midi[2 * i + k] = {0, static_cast<std::uint8_t>(i % 4 == 3 ? 0x80 : 0x90),
-                               static_cast<std::uint8_t>(24 + (i * 7 + k * 12) % 96), static_cast<std::uint8_t>(40 + i)};
+            list[k] = {(i * 37 + k * 200) % 1100, byte(i % 4 == 3 ? 0x80 : 0x90), byte(24 + (i * 7 + k * 12) % 96),
+                       byte(i % 8 == 5 ? 0 : 40 + i)};
         }
+        list[2] = {(i * 53) % 700, 0xE0, byte(i * 29 % 128), byte(i * 11 % 128)};
+        list[3] = {(i * 13) % 90, 0xB0, 64, byte(i % 3 == 0 ? 127 : 0)};
+        list[4] = {i * 3, 0xB0, byte(i % 16 == 7 ? 120 : i % 16 == 11 ? 123 : i % 16 == 15 ? 121 : 1), 0};
     }
     std::vector<float> left(1024), right(1024);
 
@@ -135,8 +143,10 @@ TEST(AudioThread, AllocatesNothingWhileOtherThreadsChangeEverything) {
         const int block_sizes[] = {512, 7, 64, 1000, 16, 100, 1};
         counting = true;
         for (int block = 0; block < 1500; ++block) {
-            engine->receive_midi(midi[2 * (block % lists)]);
-            engine->receive_midi(midi[2 * (block % lists) + 1]);
+            for (int k = 0; k < per_list; ++k) engine->receive_midi(midi[per_list * (block % lists) + k]);
+            if (block == 700) {  // more than the queue holds: the oldest act early
+                for (std::size_t k = 0; k < MidiQueue::capacity + 10; ++k) engine->receive_midi(midi[k % midi.size()]);
+            }
             const int frames = block_sizes[block % 7];
             engine->process(*sync, left.data(), right.data(), frames);
             for (int i = 0; i < frames; ++i) loudest = std::max(loudest, std::abs(left[i]));

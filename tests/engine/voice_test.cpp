@@ -1,5 +1,5 @@
 // MIDI handling, voice start and end, and the noise source.
-#include "engine/midi_events.hpp"
+#include "engine/midi_channel.hpp"
 #include "engine/noise_generator.hpp"
 #include "engine/voice_renderer.hpp"
 
@@ -32,13 +32,14 @@ TEST(Voice, KeyFrequencyFactorFollowsEqualTemperament) {
 
 TEST(MidiEvents, NoteOnAndOffOfChannelOne) {
     Voices voices = make_voices();
-    handle_midi_message(voices, midi(0x90, 60, 127));
-    handle_midi_message(voices, midi(0x90, 64, 64));
+    MidiChannel channel;
+    channel.handle(midi(0x90, 60, 127), voices);
+    channel.handle(midi(0x90, 64, 64), voices);
     EXPECT_TRUE(voices[60].active);
     EXPECT_TRUE(voices[60].key_pressed);
     EXPECT_EQ(voices[60].velocity, 1.0);
     EXPECT_EQ(voices[64].velocity, 64.0 / 127.0);
-    handle_midi_message(voices, midi(0x80, 60, 0));
+    channel.handle(midi(0x80, 60, 0), voices);
     EXPECT_FALSE(voices[60].key_pressed);
     EXPECT_TRUE(voices[60].active);  // sounding on through its release
     EXPECT_TRUE(voices[64].key_pressed);
@@ -46,15 +47,16 @@ TEST(MidiEvents, NoteOnAndOffOfChannelOne) {
 
 TEST(MidiEvents, IgnoresOtherChannelsMessagesAndKeys) {
     Voices voices = make_voices();
+    MidiChannel channel;
     for (const MidiMessage& message : {midi(0x91, 60, 100), midi(0xB0, 60, 100), midi(0xE0, 60, 100),
                                        midi(0x90, 200, 100)}) {
-        handle_midi_message(voices, message);
+        channel.handle(message, voices);
     }
     for (const Voice& voice : voices) {
         EXPECT_FALSE(voice.active);
     }
-    handle_midi_message(voices, midi(0x90, 60, 100));
-    handle_midi_message(voices, midi(0x81, 60, 0));  // note-off on channel 2
+    channel.handle(midi(0x90, 60, 100), voices);
+    channel.handle(midi(0x81, 60, 0), voices);  // note-off on channel 2
     EXPECT_TRUE(voices[60].key_pressed);
 }
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <tuple>
 
 using namespace quenmira::test;
 
@@ -114,4 +115,53 @@ TEST_F(HostAudio, ANoteOnOfVelocityZeroEndsTheNoteAsANoteOffDoes)
     host_.send_midi({{0x90, 60, 0, 100}});
     render_left(host_, 44100, 512); // the default release is 0.25 s
     EXPECT_EQ(measure(render_left(host_, 4096, 512)).peak, 0.0);
+}
+
+// Frequency from the rising zero crossings, each placed between its two samples.
+double frequency(const std::vector<float>& samples, double rate)
+{
+    double first = -1.0, last = -1.0;
+    int crossings = 0;
+    for (std::size_t i = 1; i < samples.size(); ++i) {
+        if (samples[i - 1] < 0.0f && samples[i] >= 0.0f) {
+            const double at = static_cast<double>(i - 1) + samples[i - 1] / (samples[i - 1] - samples[i]);
+            (first < 0.0 ? first : last) = at;
+            ++crossings;
+        }
+    }
+    return crossings > 1 ? (crossings - 1) * rate / (last - first) : 0.0;
+}
+
+TEST_F(HostAudio, PitchBendReachesTwoSemitonesEitherWay)
+{
+    host_.send_midi({{0x90, 69, 127, 0}});
+    render_left(host_, 4096, 512);
+    const double unbent = frequency(render_left(host_, 4 * 44100, 512), 44100.0);
+    EXPECT_NEAR(unbent, 440.0, 1e-6);
+    for (const auto& [lsb, msb, semitones] : {std::tuple{0x7F, 0x7F, 2.0}, {0x00, 0x00, -2.0}, {0x00, 0x40, 0.0}}) {
+        host_.send_midi({{0xE0, static_cast<std::uint8_t>(lsb), static_cast<std::uint8_t>(msb), 0}});
+        render_left(host_, 512, 512);
+        const double bent = frequency(render_left(host_, 4 * 44100, 512), 44100.0);
+        EXPECT_NEAR(1200.0 * std::log2(bent / unbent), 100.0 * semitones, 1e-3);
+    }
+}
+
+TEST_F(HostAudio, ThePedalHoldsAndAllNotesOffOrAllSoundOffClearIt)
+{
+    host_.send_midi({{0xB0, 64, 127, 0}, {0x90, 60, 100, 0}, {0x90, 64, 100, 0}});
+    render_left(host_, 2048, 512);
+    host_.send_midi({{0x80, 60, 0, 0}, {0x90, 64, 0, 0}});
+    render_left(host_, 44100, 512);
+    EXPECT_GT(measure(render_left(host_, 512, 512)).peak, 0.01) << "held by the pedal";
+    host_.send_midi({{0xB0, 123, 0, 0}});
+    render_left(host_, 22050, 512);
+    EXPECT_EQ(measure(render_left(host_, 512, 512)).peak, 0.0) << "all notes off, the pedal still down";
+
+    host_.send_midi({{0x90, 67, 100, 0}, {0x90, 72, 100, 0}});
+    render_left(host_, 2048, 512);
+    host_.send_midi({{0x80, 72, 0, 0}, {0xB0, 120, 0, 200}});
+    const std::vector<float> cut = render_left(host_, 512, 512);
+    EXPECT_GT(measure({cut.begin(), cut.begin() + 200}).peak, 0.01);
+    EXPECT_EQ(measure({cut.begin() + 208 + 16, cut.end()}).peak, 0.0) << "silent from the chunk after frame 200";
+    EXPECT_EQ(measure(render_left(host_, 512, 512)).peak, 0.0) << "all sound off";
 }

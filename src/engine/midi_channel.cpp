@@ -1,0 +1,90 @@
+#include "engine/midi_channel.hpp"
+
+#include <cmath>
+
+namespace quenmira {
+
+namespace {
+
+// The whole status byte is compared, so only channel 1 is heard.
+constexpr std::uint8_t note_off_channel_1 = 0x80;
+constexpr std::uint8_t note_on_channel_1 = 0x90;
+constexpr std::uint8_t controller_channel_1 = 0xB0;
+constexpr std::uint8_t pitch_bend_channel_1 = 0xE0;
+
+constexpr std::uint8_t sustain_pedal = 64;
+constexpr std::uint8_t all_sound_off = 120;
+constexpr std::uint8_t reset_all_controllers = 121;
+constexpr std::uint8_t all_notes_off = 123;
+
+constexpr int bend_centre = 8192;
+
+} // namespace
+
+void MidiChannel::handle(const MidiMessage& message, Voices& voices) {
+    switch (message.status) {
+    case note_on_channel_1:
+    case note_off_channel_1:
+        if (message.data1 < voices.size()) {
+            Voice& voice = voices[message.data1];
+            // A note-on of velocity 0 is a note-off (MIDI 1.0), as keyboards send it.
+            if (message.status == note_on_channel_1 && message.data2 > 0) {
+                voice.press_key(message.data2);
+            } else {
+                note_off(voice);
+            }
+        }
+        break;
+    case controller_channel_1: controller(message.data1, message.data2, voices); break;
+    case pitch_bend_channel_1:
+        if (message.data1 < 0x80 && message.data2 < 0x80) {
+            pitch_bend(message.data1 | message.data2 << 7);
+        }
+        break;
+    default: break;
+    }
+}
+
+void MidiChannel::note_off(Voice& voice) const {
+    if (pedal_down_) {
+        voice.sustain_key();
+    } else {
+        voice.release_key();
+    }
+}
+
+void MidiChannel::controller(std::uint8_t number, std::uint8_t value, Voices& voices) {
+    switch (number) {
+    case sustain_pedal: set_pedal(value >= 64, voices); break;
+    case all_sound_off:
+        for (Voice& voice : voices) voice.silence();
+        break;
+    case reset_all_controllers:
+        set_pedal(false, voices);
+        pitch_bend(bend_centre);
+        break;
+    case all_notes_off:
+        for (Voice& voice : voices) voice.release_key();
+        break;
+    default: break;
+    }
+}
+
+void MidiChannel::set_pedal(bool down, Voices& voices) {
+    if (pedal_down_ && !down) {
+        for (Voice& voice : voices) {
+            if (voice.sustained) voice.release_key();
+        }
+    }
+    pedal_down_ = down;
+}
+
+// 14 bits, 8192 the centre; 16383 reaches the full range as 0 does, so each side
+// takes its own scale.
+void MidiChannel::pitch_bend(int value) {
+    const int offset = value - bend_centre;
+    const double share = static_cast<double>(offset) / (offset > 0 ? bend_centre - 1 : bend_centre);
+    pitch_bend_factor_ = std::exp2(share * bend_range_semitones / 12.0);
+}
+
+} // namespace quenmira
