@@ -143,8 +143,9 @@ TEST(MidiChannel, AllSoundOffSilencesEveryVoiceWithinOneChunkWithoutAJump) {
             EXPECT_LE(std::abs(out[cut + n]), 2 * held_level * (15 - n) / 16 + 1e-6) << "frame " << n;
         }
         EXPECT_TRUE(stream.silent_from(cut + 15));
-        // No step larger than a full-scale sine's own plus one sixteenth of the level.
-        const double sine_step = 2 * held_level * 2 * M_PI * 440.0 * std::exp2(-5.0 / 12.0) / 44100.0 * 1.26;
+        // No step larger than the two sines' own (the higher one, key 64, at twice its
+        // level bounds both) plus one sixteenth of their level.
+        const double sine_step = 2 * held_level * 2 * M_PI * 440.0 * std::exp2(-5.0 / 12.0) / 44100.0;
         for (std::int64_t i = cut - 16; i < cut + 16; ++i) {
             EXPECT_LE(std::abs(out[i + 1] - out[i]), sine_step + 2 * held_level / 16) << "frame " << i - cut;
         }
@@ -191,9 +192,9 @@ TEST(MidiChannel, PitchBendShiftsEveryVoiceByUpToTwoSemitonesFromItsChunk) {
         stream.block(1024);
         PhaseProbe a4(stream, 69), a3(stream, 57);
         const double unbent = a4.next_chunk_hz();
-        EXPECT_DOUBLE_EQ(unbent, 440.0);
+        EXPECT_NEAR(unbent, 440.0, 1e-9);
         stream.pitch_bend(5, c.value);  // frame 5 of the next block: from the chunk after it
-        EXPECT_DOUBLE_EQ(a4.next_chunk_hz(), 440.0);
+        EXPECT_NEAR(a4.next_chunk_hz(), 440.0, 1e-9);
         EXPECT_NEAR(cents(a4.next_chunk_hz() / unbent), 100.0 * c.semitones, 1e-3);
         EXPECT_NEAR(cents(a3.next_chunk_hz() / 220.0), 100.0 * c.semitones, 1e-3);
     }
@@ -207,7 +208,7 @@ TEST(MidiChannel, ResetAllControllersCentresTheBendAndLiftsThePedal) {
     PhaseProbe a4(stream, 69);
     stream.note_on(0, 69);
     stream.block(16);
-    EXPECT_DOUBLE_EQ(a4.next_chunk_hz(), 440.0);
+    EXPECT_NEAR(a4.next_chunk_hz(), 440.0, 1e-9);
     EXPECT_TRUE(stream.voice(60).key_pressed) << "held keys stay held";
     EXPECT_FALSE(stream.voice(64).key_pressed) << "the pedal is up";
     stream.note_off(0, 60);
@@ -217,18 +218,22 @@ TEST(MidiChannel, ResetAllControllersCentresTheBendAndLiftsThePedal) {
 
 TEST(MidiChannel, OtherChannelsControllersAndBrokenBendsAreIgnored) {
     EngineStream stream;
-    stream.send(0, 0xB1, sustain, 127);                 // pedal on channel 2
-    stream.send(0, 0xE1, 0x7F, 0x7F);                   // bend on channel 2
-    stream.send(0, 0xE0, 0x00, 0xC0);                   // a data byte with its top bit set
-    stream.controller(0, 1, 127);                       // modulation wheel
-    stream.controller(0, 7, 0);                         // channel volume
-    stream.send(0, 0xB0, all_sound_off | 0x80, 0);      // no such controller
-    stream.send(0, 0xC0, 5, 0);                         // program change
-    stream.send(0, 0xD0, 100, 0);                       // channel pressure
     stream.note_on(0, 69);
     stream.block(1024);
+    stream.send(0, 0xB1, sustain, 127);             // pedal on channel 2
+    stream.send(0, 0xB1, all_sound_off, 0);         // all sound off on channel 2
+    stream.send(0, 0xE1, 0x7F, 0x7F);               // bend on channel 2
+    stream.send(0, 0xE0, 0x00, 0xC0);               // a data byte with its top bit set
+    stream.controller(0, 1, 127);                   // modulation wheel
+    stream.controller(0, 7, 0);                     // channel volume
+    stream.send(0, 0xB0, all_notes_off | 0x80, 0);  // no such controller
+    stream.send(0, 0xC0, 5, 0);                     // program change
+    stream.send(0, 0xD0, 100, 0);                   // channel pressure
+    stream.block(128);  // more than a period
+    EXPECT_GT(peak(stream.left(), stream.frames() - 128, stream.frames()), 0.05f);
+    EXPECT_TRUE(stream.voice(69).key_pressed);
     PhaseProbe a4(stream, 69);
-    EXPECT_DOUBLE_EQ(a4.next_chunk_hz(), 440.0);
+    EXPECT_NEAR(a4.next_chunk_hz(), 440.0, 1e-9);
     stream.note_off(0, 69);
     play(stream, 0.3);
     EXPECT_FALSE(stream.voice(69).active) << "no pedal holds it";

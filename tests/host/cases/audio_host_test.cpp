@@ -1,6 +1,7 @@
 // Sound through the loaded plug-in: a note of the first built-in preset, the
 // sample rate the host sets, and block sizes that are not multiples of 16.
 #include "host/cases/plugin_fixture.hpp"
+#include "host/cases/zero_crossings.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -117,31 +118,16 @@ TEST_F(HostAudio, ANoteOnOfVelocityZeroEndsTheNoteAsANoteOffDoes)
     EXPECT_EQ(measure(render_left(host_, 4096, 512)).peak, 0.0);
 }
 
-// Frequency from the rising zero crossings, each placed between its two samples.
-double frequency(const std::vector<float>& samples, double rate)
-{
-    double first = -1.0, last = -1.0;
-    int crossings = 0;
-    for (std::size_t i = 1; i < samples.size(); ++i) {
-        if (samples[i - 1] < 0.0f && samples[i] >= 0.0f) {
-            const double at = static_cast<double>(i - 1) + samples[i - 1] / (samples[i - 1] - samples[i]);
-            (first < 0.0 ? first : last) = at;
-            ++crossings;
-        }
-    }
-    return crossings > 1 ? (crossings - 1) * rate / (last - first) : 0.0;
-}
-
 TEST_F(HostAudio, PitchBendReachesTwoSemitonesEitherWay)
 {
     host_.send_midi({{0x90, 69, 127, 0}});
     render_left(host_, 4096, 512);
-    const double unbent = frequency(render_left(host_, 4 * 44100, 512), 44100.0);
+    const double unbent = frequency_of(render_left(host_, 4 * 44100, 512));
     EXPECT_NEAR(unbent, 440.0, 1e-6);
     for (const auto& [lsb, msb, semitones] : {std::tuple{0x7F, 0x7F, 2.0}, {0x00, 0x00, -2.0}, {0x00, 0x40, 0.0}}) {
         host_.send_midi({{0xE0, static_cast<std::uint8_t>(lsb), static_cast<std::uint8_t>(msb), 0}});
         render_left(host_, 512, 512);
-        const double bent = frequency(render_left(host_, 4 * 44100, 512), 44100.0);
+        const double bent = frequency_of(render_left(host_, 4 * 44100, 512));
         EXPECT_NEAR(1200.0 * std::log2(bent / unbent), 100.0 * semitones, 1e-3);
     }
 }

@@ -2,6 +2,7 @@
 // in the sound of the loaded plug-in: levels along a decay, the pitch of a note from
 // its zero crossings, and where an FM pair's sidebands appear.
 #include "host/cases/plugin_fixture.hpp"
+#include "host/cases/zero_crossings.hpp"
 
 #include <cmath>
 #include <numbers>
@@ -67,24 +68,6 @@ double amplitude_at(const std::vector<float>& samples, double seconds)
     for (std::ptrdiff_t i = centre - 110; i <= centre + 110; ++i)
         peak = std::max(peak, std::fabs(static_cast<double>(samples.at(static_cast<std::size_t>(i)))));
     return peak;
-}
-
-// Frequency from the rising zero crossings, each placed between its two samples.
-double frequency_of(const std::vector<float>& samples)
-{
-    double first = -1.0, last = -1.0;
-    int crossings = 0;
-    for (std::size_t i = 1; i < samples.size(); ++i) {
-        const double a = samples[i - 1], b = samples[i];
-        if (a < 0.0 && b >= 0.0) {
-            const double at = static_cast<double>(i - 1) + a / (a - b);
-            if (crossings == 0)
-                first = at;
-            last = at;
-            ++crossings;
-        }
-    }
-    return crossings > 1 ? (crossings - 1) * rate / (last - first) : 0.0;
 }
 
 // Amplitude of the component at `hz` over one second of samples (Hann window,
