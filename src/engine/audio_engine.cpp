@@ -50,6 +50,7 @@ void AudioEngine::set_sample_rate(double rate) {
 }
 
 void AudioEngine::receive_midi(const MidiMessage& message) {
+    // Rather than lose a message, a full queue hands its oldest over at once.
     if (midi_queue_.full()) {
         midi_channel_.handle(midi_queue_.pop(), voices_);
     }

@@ -5,6 +5,9 @@
 namespace quenmira {
 
 void MidiQueue::push(const MidiMessage& message) {
+    if (full()) {
+        return;
+    }
     entries_[(head_ + size_) % capacity] = {0, message};
     ++size_;
 }

@@ -20,7 +20,7 @@ public:
     bool full() const { return size_ == capacity; }
 
     // Appends a message whose frame is still its delta within the coming block.
-    // Not to be called when full().
+    // The caller makes room first: a push to a full queue is dropped.
     void push(const MidiMessage& message);
 
     // The messages pushed since the last call came with the block of `frames` that
