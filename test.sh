@@ -66,7 +66,12 @@ cmake --build "$root/build" -j"$jobs"
 echo "=== main tests"
 run_ctest "$root/build"
 
-export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:fast_unwind_on_malloc=0
+# intercept_tls_get_addr=0: GCC 12's runtime takes the 16 bytes before a dynamic TLS
+# block that starts 16 bytes into a page for a glibc 2.19 block header ("glibc >=2.19
+# suspected" at verbosity=2); glibc 2.36 writes none there, so the leak check at exit
+# scans a bogus range and crashes, or not, depending on where the plug-in's libraries'
+# TLS happens to land. With the interception off, those blocks are plain heap to it.
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:fast_unwind_on_malloc=0:intercept_tls_get_addr=0
 export LSAN_OPTIONS=suppressions=$root/tests/lsan.supp
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 build_and_test sanitize "-DQUENMIRA_SANITIZE=address,undefined -DQUENMIRA_BENCH=OFF" ""
