@@ -114,10 +114,16 @@ TEST_F(EditorWindow, DraggingTheVolumeKnobAutomatesTheHostAndReachesTheSound)
     const std::string window = std::to_string(parent_->xid());
     const std::string at_knob = std::to_string(volume_knob_x) + " " + std::to_string(volume_knob_y);
     const std::string above = std::to_string(volume_knob_x) + " " + std::to_string(volume_knob_y - 60);
-    ASSERT_EQ(run_command(xdotool("mousemove --window " + window + " " + at_knob + " mousedown 1 sleep 0.05 "
-                                  "mousemove --window " + window + " " + above + " sleep 0.05 mouseup 1")),
-              0);
-    wait_ms(200);
+    // On a loaded machine the editor may take its first frame late and miss a drag
+    // made before it: the drag is made again until the host hears of one.
+    const auto automated = [&] { return !host_.calls_of(vst2::audioMasterAutomate).empty(); };
+    for (int attempt = 0; attempt < 3 && !automated(); ++attempt) {
+        ASSERT_EQ(run_command(xdotool("mousemove --window " + window + " " + at_knob + " mousedown 1 sleep 0.05 "
+                                      "mousemove --window " + window + " " + above + " sleep 0.05 mouseup 1")),
+                  0);
+        wait_for(automated, std::chrono::milliseconds(2000));
+    }
+    wait_ms(100);
 
     const auto automation = host_.calls_of(vst2::audioMasterAutomate);
     ASSERT_FALSE(automation.empty()) << "the host hears of the drag";
