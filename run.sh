@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, installs the plug-in as ~/.vst/quenmira.so and
-# renders the demo piece with every demo preset into demo/*.wav.
+# Installs what is missing, builds, installs the plug-in as ~/.vst/quenmira.so with the
+# factory sounds beside it in ~/.vst/quenmira-factory/, renders the demo piece with
+# every demo preset into demo/*.wav, and every factory sound playing its group's phrase
+# into demo/factory/NN-name.wav.
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -12,6 +14,11 @@ mkdir -p "$HOME/.vst"
 install -m 0755 build/quenmira.so "$HOME/.vst/quenmira.so.new"
 mv -f "$HOME/.vst/quenmira.so.new" "$HOME/.vst/quenmira.so"
 echo "installed $HOME/.vst/quenmira.so"
+# The factory sounds: the bank (programs 1-32) and one preset file per sound.
+factory="$HOME/.vst/quenmira-factory"
+mkdir -p "$factory"
+install -m 0644 data/factory/factory.fxb data/factory/presets/*.fxp "$factory/"
+echo "installed the factory bank and $(ls data/factory/presets/*.fxp | wc -l) presets in $factory"
 # What a host sees when it loads the installed file (the parameter list left out).
 ./build/vst-info "$HOME/.vst/quenmira.so" | grep -v '^  '
 
@@ -23,4 +30,14 @@ for preset in data/demo/*.fxp; do
   ./build/quenmira-render data/demo/demo.mid --plugin "$HOME/.vst/quenmira.so" \
     --preset "$preset" --block 64 --format s24 -o "demo/$(basename "$preset" .fxp).wav"
 done
-echo "demo renders are in $(pwd)/demo/"
+
+# Each factory sound plays the phrase of its group (chords for keys and pads, a bass
+# line, single hits for percussion ...).
+mkdir -p demo/factory
+for sound in data/factory/sounds/*.sound; do
+  name=$(basename "$sound" .sound)
+  group=$(awk '$1 == "group" { print $2 }' "$sound")
+  ./build/quenmira-render "data/factory/phrases/$group.mid" --plugin "$HOME/.vst/quenmira.so" \
+    --preset "$factory/$name.fxp" --block 64 --format s24 -o "demo/factory/$name.wav"
+done
+echo "demo renders are in $(pwd)/demo/ and $(pwd)/demo/factory/"
