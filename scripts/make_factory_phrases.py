@@ -12,6 +12,10 @@ import struct
 
 TEMPO_BPM = 120
 TICKS_PER_BEAT = 480
+# The first note comes a quarter of a second in: a preset loaded just before playing
+# glides into its values over the first 512 samples, which a note starting at once
+# would carry as small steps.
+LEAD_IN_BEATS = 0.5
 
 
 def chord(start, length, keys, velocity=96):
@@ -84,8 +88,8 @@ def variable_length(value):
 def midi_file(notes):
     events = []  # (tick, order, bytes): note-offs before note-ons at the same tick
     for start, length, key, velocity in notes:
-        on = round(start * TICKS_PER_BEAT)
-        off = round((start + length) * TICKS_PER_BEAT)
+        on = round((LEAD_IN_BEATS + start) * TICKS_PER_BEAT)
+        off = round((LEAD_IN_BEATS + start + length) * TICKS_PER_BEAT)
         events.append((on, 1, bytes([0x90, key, velocity])))
         events.append((off, 0, bytes([0x80, key, 0])))
     events.sort(key=lambda event: (event[0], event[1], event[2][1]))
