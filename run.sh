@@ -23,12 +23,11 @@ echo "installed the factory bank and $(ls data/factory/presets/*.fxp | wc -l) pr
 ./build/vst-info "$HOME/.vst/quenmira.so" | grep -v '^  '
 
 # The demo: the piece in data/demo played with each demo preset through the installed
-# plug-in, one WAV file per preset. Quenmira starts each event at the beginning of the
-# block it arrives in, so 64-frame blocks keep the timing within 1.5 ms.
+# plug-in, one WAV file per preset.
 mkdir -p demo
 for preset in data/demo/*.fxp; do
   ./build/quenmira-render data/demo/demo.mid --plugin "$HOME/.vst/quenmira.so" \
-    --preset "$preset" --block 64 --format s24 -o "demo/$(basename "$preset" .fxp).wav"
+    --preset "$preset" --format s24 -o "demo/$(basename "$preset" .fxp).wav"
 done
 
 # Each factory sound plays the phrase of its group (chords for keys and pads, a bass
@@ -38,6 +37,6 @@ for sound in data/factory/sounds/*.sound; do
   name=$(basename "$sound" .sound)
   group=$(awk '$1 == "group" { print $2 }' "$sound")
   ./build/quenmira-render "data/factory/phrases/$group.mid" --plugin "$HOME/.vst/quenmira.so" \
-    --preset "$factory/$name.fxp" --block 64 --format s24 -o "demo/factory/$name.wav"
+    --preset "$factory/$name.fxp" --format s24 -o "demo/factory/$name.wav"
 done
 echo "demo renders are in $(pwd)/demo/ and $(pwd)/demo/factory/"

@@ -313,7 +313,7 @@ TEST(FactorySounds, EveryPhraseRendersAtASensibleLevel) {
         const fs::path phrase = kFactory / "phrases" / (sound.group + ".mid");
         const fs::path wav = folder / (sound.stem + ".wav");
         const auto result = run_render({phrase.string(), "--plugin", kQuenmira.string(), "--bank", kBankFile.string(),
-                                        "--program", std::to_string(program), "--block", "64", "--tail", "1", "-q",
+                                        "--program", std::to_string(program), "--tail", "1", "-q",
                                         "-o", wav.string()});
         EXPECT_EQ(result.exit_code, 0) << result.err;
         if (result.exit_code != 0) continue;
