@@ -42,4 +42,7 @@ private:
     std::uint64_t state_;
 };
 
+// One random 64-bit value for a fresh instance's noise seed.
+std::uint64_t random_seed();
+
 } // namespace quenmira

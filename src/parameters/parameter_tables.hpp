@@ -73,6 +73,21 @@ constexpr double stepped_sync(std::size_t position, std::size_t step_count) {
     return static_cast<double>(position) * (1.0 / static_cast<double>(step_count - 1));
 }
 
+// Position of the step nearest to `value` among increasing `steps`, ties going to
+// the larger step: the first step at or below it, the last above it or for NaN.
+template <std::size_t N>
+constexpr std::size_t nearest_step_position(const std::array<double, N>& steps, double value) {
+    if (value <= steps.front()) {
+        return 0;
+    }
+    for (std::size_t k = 1; k < N; ++k) {
+        if (steps[k] >= value) {
+            return (value - steps[k - 1] < steps[k] - value) ? k - 1 : k;
+        }
+    }
+    return N - 1;
+}
+
 // Linear interpolation over the N - 1 equal segments between the entries.
 template <std::size_t N>
 constexpr double interpolated_lookup(const std::array<double, N>& entries, double x) {

@@ -119,21 +119,8 @@ std::optional<double> OperatorFrequencyRatioValue::from_text(std::string_view te
     if (!ratio) {
         return std::nullopt;
     }
-    const auto& steps = operator_frequency_ratio_steps;
-    const double r = *ratio;
-    std::size_t chosen = steps.size() - 1;
-    if (r <= steps.front()) {
-        chosen = 0;
-    } else {
-        for (std::size_t k = 1; k < steps.size(); ++k) {
-            if (steps[k] >= r) {
-                // Ties go to the larger step.
-                chosen = (r - steps[k - 1] < steps[k] - r) ? k - 1 : k;
-                break;
-            }
-        }
-    }
-    return stepped_sync(chosen, steps.size());
+    return stepped_sync(nearest_step_position(operator_frequency_ratio_steps, *ratio),
+                        operator_frequency_ratio_steps.size());
 }
 
 std::string OperatorFrequencyRatioValue::format() const { return format_decimals(get(), long_decimals); }

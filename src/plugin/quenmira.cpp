@@ -5,10 +5,8 @@
 #include "log/log.hpp"
 #include "preset_bank/sync_state.hpp"
 
-#include <chrono>
 #include <cmath>
 #include <cstring>
-#include <random>
 #include <span>
 #include <string>
 #include <string_view>
@@ -106,17 +104,6 @@ bool Quenmira::output_properties(vst2::int32 index, vst2::VstPinProperties& prop
     properties.flags = vst2::kVstPinIsActive;
     properties.arrangementType = vst2::kSpeakerArrUserDefined;
     return true;
-}
-
-std::uint64_t random_seed()
-{
-    try {
-        std::random_device device;
-        return (static_cast<std::uint64_t>(device()) << 32) ^ device();
-    } catch (const std::exception&) {
-        // No entropy source: the clock still gives every instance its own noise.
-        return static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
-    }
 }
 
 } // namespace quenmira

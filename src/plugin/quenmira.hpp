@@ -67,7 +67,4 @@ private:
     vst2::ERect editor_rect_{0, 0, Gui::height, Gui::width};
 };
 
-// One random 64-bit value for the noise generator's seed.
-std::uint64_t random_seed();
-
 } // namespace quenmira
