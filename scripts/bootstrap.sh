@@ -9,6 +9,7 @@ packages=(
   libsleef-dev nlohmann-json3-dev libspdlog-dev libfmt-dev
   libxcb1-dev libcairo2-dev libfreetype-dev fonts-open-sans
   libsndfile1-dev libcli11-dev
+  lv2-dev liblilv-dev lilv-utils
   xvfb xdotool x11-utils imagemagick amsynth sox python3
 )
 

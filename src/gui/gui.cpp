@@ -51,6 +51,26 @@ void Gui::close()
     }
 }
 
+std::uint32_t Gui::window_id() const
+{
+    return window_ ? window_->window_id() : 0;
+}
+
+std::uint32_t Gui::pixel_width() const
+{
+    return window_ ? static_cast<std::uint32_t>(window_->pixel_size().width) : 0;
+}
+
+std::uint32_t Gui::pixel_height() const
+{
+    return window_ ? static_cast<std::uint32_t>(window_->pixel_size().height) : 0;
+}
+
+bool Gui::window_running() const
+{
+    return window_ && window_->is_running();
+}
+
 std::uint64_t Gui::frame_count() const
 {
     return window_ ? window_->frame_count() : 0;

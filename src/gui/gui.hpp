@@ -38,6 +38,13 @@ public:
     // Position (0, 0) and size 924 x 812, for effEditGetRect.
     const vst2::ERect& rect() const { return rect_; }
 
+    // The open window: its X11 id and its size in pixels (0 when closed), and
+    // whether it still runs (false once the host destroyed its parent).
+    std::uint32_t window_id() const;
+    std::uint32_t pixel_width() const;
+    std::uint32_t pixel_height() const;
+    bool window_running() const;
+
     // Frames the open window has drawn (0 when closed); for tests.
     std::uint64_t frame_count() const;
 

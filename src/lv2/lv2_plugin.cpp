@@ -1,0 +1,191 @@
+#include "lv2/lv2_plugin.hpp"
+
+#include "log/log.hpp"
+#include "lv2/parameter_ports.hpp"
+#include "lv2/plugin_identity.hpp"
+#include "lv2/plugin_state.hpp"
+#include "preset_bank/sync_state.hpp"
+
+#include <lv2/atom/util.h>
+#include <lv2/urid/urid.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+
+namespace quenmira::lv2 {
+
+namespace {
+
+template <class Feature>
+Feature* find_feature(const LV2_Feature* const* features, const char* uri) {
+    for (const LV2_Feature* const* feature = features; feature != nullptr && *feature != nullptr; ++feature) {
+        if (std::strcmp((*feature)->URI, uri) == 0) {
+            return static_cast<Feature*>((*feature)->data);
+        }
+    }
+    return nullptr;
+}
+
+// Status bytes of channel messages; system messages (SysEx and the rest) are not
+// for the engine.
+bool channel_message(std::uint8_t status) { return status >= 0x80 && status < 0xF0; }
+
+} // namespace
+
+std::unique_ptr<Lv2Plugin> Lv2Plugin::create(double sample_rate, const LV2_Feature* const* features,
+                                             std::uint64_t noise_seed) {
+    const auto* map = find_feature<const LV2_URID_Map>(features, LV2_URID__map);
+    if (map == nullptr) {
+        return nullptr;
+    }
+    auto services = std::make_unique<Lv2HostServices>();
+    Lv2HostServices& host = *services;
+    std::shared_ptr<SyncState> sync = create_sync_state(std::move(services));
+    if (!sync) {
+        return nullptr;
+    }
+    return std::unique_ptr<Lv2Plugin>(new Lv2Plugin(std::move(sync), host, Urids::map(*map),
+                                                    find_feature<LV2_Log_Log>(features, LV2_LOG__log),
+                                                    sample_rate, noise_seed));
+}
+
+Lv2Plugin::Lv2Plugin(std::shared_ptr<SyncState> sync, Lv2HostServices& host, const Urids& urids,
+                     LV2_Log_Log* log, double sample_rate, std::uint64_t noise_seed)
+    : engine_(noise_seed), sync_(std::move(sync)), host_(host), urids_(urids), host_log_(log) {
+    log_opened_ = log::open();
+    engine_.set_sample_rate(sample_rate);
+    const Preset& preset = sync_->bank.current_preset();
+    for (std::size_t i = 0; i < port_values_.size(); ++i) {
+        port_values_[i] = port_value_from_sync(i, preset.parameters[i].value.get());
+    }
+}
+
+Lv2Plugin::~Lv2Plugin() {
+    if (log_opened_) {
+        log::close();
+    }
+}
+
+void Lv2Plugin::connect_port(std::uint32_t port, void* data) {
+    if (port < control_port_count) {
+        controls_[port] = static_cast<const float*>(data);
+    } else if (port == left_output_port) {
+        left_ = static_cast<float*>(data);
+    } else if (port == right_output_port) {
+        right_ = static_cast<float*>(data);
+    } else if (port == event_input_port) {
+        events_ = static_cast<const LV2_Atom_Sequence*>(data);
+    }
+}
+
+void Lv2Plugin::run(std::uint32_t frames) {
+    take_port_changes();
+    std::uint32_t rendered = 0;
+    if (events_ != nullptr) {
+        LV2_ATOM_SEQUENCE_FOREACH (events_, event) {
+            read_event(*event, frames, rendered);
+        }
+    }
+    render(rendered, frames);
+}
+
+// A port the host moved reaches the bank as a host write does, unless it is the
+// echo of a value the bank already holds (the editor's, or a restored state's).
+void Lv2Plugin::take_port_changes() {
+    for (std::size_t i = 0; i < controls_.size(); ++i) {
+        if (controls_[i] == nullptr) {
+            continue;
+        }
+        const float value = *controls_[i];
+        if (std::isnan(value) || value == port_values_[i]) {
+            continue;
+        }
+        port_values_[i] = value;
+        if (!host_.take_expected_port_value(i, value)) {
+            sync_->bank.set_parameter_from_host(i, sync_from_port_value(i, value));
+        }
+    }
+}
+
+// MIDI is handed to the engine with its frame counted from the part of the block
+// rendered next; a tempo change renders the block up to its frame first, so the
+// chunks from there on use it.
+void Lv2Plugin::read_event(const LV2_Atom_Event& event, std::uint32_t frames, std::uint32_t& rendered) {
+    const std::int64_t at = event.time.frames;
+    const auto frame = static_cast<std::uint32_t>(at < rendered ? rendered : (at > frames ? frames : at));
+    if (event.body.type == urids_.midi_event) {
+        const auto* bytes = reinterpret_cast<const std::uint8_t*>(&event.body + 1);
+        const std::uint32_t size = event.body.size;
+        if (size == 0 || !channel_message(bytes[0])) {
+            return;
+        }
+        engine_.receive_midi({static_cast<std::int32_t>(frame - rendered), bytes[0],
+                              size > 1 ? bytes[1] : std::uint8_t{0}, size > 2 ? bytes[2] : std::uint8_t{0}});
+    } else if (event.body.type == urids_.atom_object || event.body.type == urids_.atom_blank) {
+        const auto& object = reinterpret_cast<const LV2_Atom_Object&>(event.body);
+        if (object.body.otype == urids_.time_position) {
+            render(rendered, frame);
+            rendered = frame;
+            read_tempo(object);
+        }
+    }
+}
+
+void Lv2Plugin::read_tempo(const LV2_Atom_Object& position) {
+    const LV2_Atom* tempo = nullptr;
+    lv2_atom_object_get(&position, urids_.time_beats_per_minute, &tempo, 0);
+    if (tempo == nullptr) {
+        return;
+    }
+    if (tempo->type == urids_.atom_float && tempo->size >= sizeof(float)) {
+        host_.set_tempo(reinterpret_cast<const LV2_Atom_Float*>(tempo)->body);
+    } else if (tempo->type == urids_.atom_double && tempo->size >= sizeof(double)) {
+        host_.set_tempo(reinterpret_cast<const LV2_Atom_Double*>(tempo)->body);
+    } else if (tempo->type == urids_.atom_int && tempo->size >= sizeof(std::int32_t)) {
+        host_.set_tempo(reinterpret_cast<const LV2_Atom_Int*>(tempo)->body);
+    } else if (tempo->type == urids_.atom_long && tempo->size >= sizeof(std::int64_t)) {
+        host_.set_tempo(static_cast<double>(reinterpret_cast<const LV2_Atom_Long*>(tempo)->body));
+    }
+}
+
+void Lv2Plugin::render(std::uint32_t from, std::uint32_t to) {
+    if (to <= from || left_ == nullptr || right_ == nullptr) {
+        return;
+    }
+    engine_.process(*sync_, left_ + from, right_ + from, static_cast<std::int32_t>(to - from));
+}
+
+LV2_State_Status Lv2Plugin::save(LV2_State_Store_Function store, LV2_State_Handle handle) const {
+    return save_state(*sync_, urids_, store, handle);
+}
+
+LV2_State_Status Lv2Plugin::restore(LV2_State_Retrieve_Function retrieve, LV2_State_Handle handle) {
+    std::string problem;
+    const LV2_State_Status status = restore_state(*sync_, urids_, retrieve, handle, problem);
+    if (status != LV2_STATE_SUCCESS) {
+        log_error("LV2 state not restored, the plug-in keeps its sound: " + problem);
+    } else {
+        expect_current_port_values();
+    }
+    return status;
+}
+
+// After a restore the host sets the ports to the values it saved with the state,
+// which show the bank's values: those are not written back over them.
+void Lv2Plugin::expect_current_port_values() {
+    const Preset& preset = sync_->bank.current_preset();
+    for (std::size_t i = 0; i < parameter_count; ++i) {
+        host_.expect_port_value(i, port_value_from_sync(i, preset.parameters[i].value.get()));
+    }
+}
+
+void Lv2Plugin::log_error(std::string_view message) const {
+    log::error(message);
+    if (host_log_ != nullptr) {
+        host_log_->printf(host_log_->handle, urids_.log_error, "Quenmira: %.*s\n",
+                          static_cast<int>(message.size()), message.data());
+    }
+}
+
+} // namespace quenmira::lv2

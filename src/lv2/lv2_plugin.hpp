@@ -1,0 +1,71 @@
+#pragma once
+// One LV2 instance: the engine, and the bank shared through SyncState with the
+// editor the UI opens (through instance-access). run() takes the control ports
+// the host changed into the bank, as a VST 2.4 host's setParameter does, feeds
+// MIDI and tempo from the event port at their frames, and renders through the
+// same engine and chunk loop. Nothing in run() allocates or locks.
+#include "engine/audio_engine.hpp"
+#include "lv2/lv2_host_services.hpp"
+#include "lv2/urids.hpp"
+
+#include <lv2/atom/atom.h>
+#include <lv2/core/lv2.h>
+#include <lv2/log/log.h>
+#include <lv2/state/state.h>
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string_view>
+
+namespace quenmira {
+struct SyncState;
+}
+
+namespace quenmira::lv2 {
+
+class Lv2Plugin {
+public:
+    // Null when the host offers no urid:map, or the built-in bank does not load.
+    static std::unique_ptr<Lv2Plugin> create(double sample_rate, const LV2_Feature* const* features,
+                                             std::uint64_t noise_seed);
+    ~Lv2Plugin();
+    Lv2Plugin(const Lv2Plugin&) = delete;
+    Lv2Plugin& operator=(const Lv2Plugin&) = delete;
+
+    void connect_port(std::uint32_t port, void* data);
+    void run(std::uint32_t frames);
+
+    LV2_State_Status save(LV2_State_Store_Function store, LV2_State_Handle handle) const;
+    LV2_State_Status restore(LV2_State_Retrieve_Function retrieve, LV2_State_Handle handle);
+
+    std::shared_ptr<SyncState> shared_sync() const { return sync_; }
+    Lv2HostServices& host_services() { return host_; }
+    const AudioEngine& engine() const { return engine_; }
+
+private:
+    Lv2Plugin(std::shared_ptr<SyncState> sync, Lv2HostServices& host, const Urids& urids, LV2_Log_Log* log,
+              double sample_rate, std::uint64_t noise_seed);
+
+    void take_port_changes();
+    void expect_current_port_values();
+    void read_event(const LV2_Atom_Event& event, std::uint32_t frames, std::uint32_t& rendered);
+    void read_tempo(const LV2_Atom_Object& position);
+    void render(std::uint32_t from, std::uint32_t to);
+    void log_error(std::string_view message) const;
+
+    AudioEngine engine_;
+    std::shared_ptr<SyncState> sync_;
+    Lv2HostServices& host_;
+    Urids urids_;
+    LV2_Log_Log* host_log_;
+    bool log_opened_ = false;
+
+    std::array<const float*, parameter_count> controls_{};
+    std::array<float, parameter_count> port_values_{};  // as run() last saw them
+    float* left_ = nullptr;
+    float* right_ = nullptr;
+    const LV2_Atom_Sequence* events_ = nullptr;
+};
+
+} // namespace quenmira::lv2

@@ -1,0 +1,118 @@
+#include "lv2/lv2_ui.hpp"
+
+#include "lv2/lv2_plugin.hpp"
+#include "lv2/parameter_ports.hpp"
+#include "preset_bank/sync_state.hpp"
+
+#include <lv2/instance-access/instance-access.h>
+
+#include <cstring>
+#include <limits>
+
+namespace quenmira::lv2 {
+
+namespace {
+
+const void* feature_data(const LV2_Feature* const* features, const char* uri) {
+    for (const LV2_Feature* const* feature = features; feature != nullptr && *feature != nullptr; ++feature) {
+        if (std::strcmp((*feature)->URI, uri) == 0) {
+            return (*feature)->data;
+        }
+    }
+    return nullptr;
+}
+
+constexpr std::uint32_t float_protocol = 0;
+
+} // namespace
+
+std::unique_ptr<Lv2Ui> Lv2Ui::create(LV2UI_Write_Function write, LV2UI_Controller controller,
+                                     const LV2_Feature* const* features) {
+    void* parent = const_cast<void*>(feature_data(features, LV2_UI__parent));
+    auto* plugin = static_cast<Lv2Plugin*>(const_cast<void*>(feature_data(features, LV2_INSTANCE_ACCESS_URI)));
+    if (parent == nullptr || plugin == nullptr || write == nullptr) {
+        return nullptr;
+    }
+    const auto* touch = static_cast<const LV2UI_Touch*>(feature_data(features, LV2_UI__touch));
+    std::unique_ptr<Lv2Ui> ui(new Lv2Ui(*plugin, write, controller, touch));
+    if (!ui->gui_.open(parent)) {
+        return nullptr;
+    }
+    if (const auto* resize = static_cast<const LV2UI_Resize*>(feature_data(features, LV2_UI__resize))) {
+        resize->ui_resize(resize->handle, static_cast<int>(ui->gui_.pixel_width()),
+                          static_cast<int>(ui->gui_.pixel_height()));
+    }
+    return ui;
+}
+
+Lv2Ui::Lv2Ui(Lv2Plugin& plugin, LV2UI_Write_Function write, LV2UI_Controller controller, const LV2UI_Touch* touch)
+    : sync_(plugin.shared_sync()),
+      host_(plugin.host_services()),
+      gui_(sync_),
+      write_(write),
+      controller_(controller),
+      touch_(touch),
+      shown_preset_(sync_->bank.current_index()) {
+    port_values_.fill(std::numeric_limits<float>::quiet_NaN());
+    host_.connect_ui();
+}
+
+Lv2Ui::~Lv2Ui() {
+    gui_.close();  // the editor thread ends: no report comes after this
+    host_.disconnect_ui();
+}
+
+LV2UI_Widget Lv2Ui::widget() const {
+    return reinterpret_cast<LV2UI_Widget>(static_cast<std::uintptr_t>(gui_.window_id()));
+}
+
+void Lv2Ui::port_event(std::uint32_t port, std::uint32_t size, std::uint32_t format, const void* buffer) {
+    if (port < port_values_.size() && format == float_protocol && size == sizeof(float) && buffer != nullptr) {
+        std::memcpy(&port_values_[port], buffer, sizeof(float));
+    }
+}
+
+int Lv2Ui::idle() {
+    pass_reports();
+    if (sync_->bank.current_index() != shown_preset_) {
+        show_current_preset();
+    }
+    return gui_.window_running() ? 0 : 1;
+}
+
+void Lv2Ui::pass_reports() {
+    host_.take_reports(reports_);
+    for (const EditorReport& report : reports_) {
+        switch (report.kind) {
+        case EditorReport::Kind::Value: write_port(report.port, report.port_value); break;
+        case EditorReport::Kind::GestureBegin:
+        case EditorReport::Kind::GestureEnd:
+            if (touch_ != nullptr) {
+                touch_->touch(touch_->handle, report.port, report.kind == EditorReport::Kind::GestureBegin);
+            }
+            break;
+        case EditorReport::Kind::PresetChanged: show_current_preset(); break;
+        }
+    }
+}
+
+void Lv2Ui::write_port(std::uint32_t port, float value) {
+    port_values_[port] = value;
+    write_(controller_, port, sizeof(float), float_protocol, &value);
+}
+
+// The host's ports follow a preset chosen in the editor: each port that shows
+// another value is written, and run() knows the bank holds it already.
+void Lv2Ui::show_current_preset() {
+    shown_preset_ = sync_->bank.current_index();
+    const Preset& preset = sync_->bank.current_preset();
+    for (std::uint32_t port = 0; port < port_values_.size(); ++port) {
+        const float value = port_value_from_sync(port, preset.parameters[port].value.get());
+        if (value != port_values_[port]) {
+            host_.expect_port_value(port, value);
+            write_port(port, value);
+        }
+    }
+}
+
+} // namespace quenmira::lv2

@@ -1,0 +1,22 @@
+#pragma once
+// What the LV2 bundle declares and the wrapper relies on: the URIs and the port
+// layout. Control port i is parameter i; the outputs and the event input follow.
+#include "parameters/sync_parameter.hpp"
+
+#include <cstdint>
+
+namespace quenmira::lv2 {
+
+inline constexpr const char* plugin_uri = "urn:trelvane:quenmira";
+inline constexpr const char* ui_uri = "urn:trelvane:quenmira#editor";
+// State properties: the bank chunk text and the current program.
+inline constexpr const char* bank_state_key = "urn:trelvane:quenmira#bank";
+inline constexpr const char* program_state_key = "urn:trelvane:quenmira#program";
+
+inline constexpr std::uint32_t control_port_count = static_cast<std::uint32_t>(parameter_count);
+inline constexpr std::uint32_t left_output_port = control_port_count;
+inline constexpr std::uint32_t right_output_port = control_port_count + 1;
+inline constexpr std::uint32_t event_input_port = control_port_count + 2;
+inline constexpr std::uint32_t port_count = control_port_count + 3;
+
+} // namespace quenmira::lv2
