@@ -9,6 +9,7 @@
 #include <lv2/atom/util.h>
 #include <lv2/urid/urid.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -27,9 +28,16 @@ Feature* find_feature(const LV2_Feature* const* features, const char* uri) {
     return nullptr;
 }
 
-// Status bytes of channel messages; system messages (SysEx and the rest) are not
-// for the engine.
-bool channel_message(std::uint8_t status) { return status >= 0x80 && status < 0xF0; }
+// The length of a channel message, by its status byte: two bytes for program
+// change and channel pressure, three for the rest; 0 for what is not one
+// (system messages such as SysEx, or a data byte).
+std::uint32_t channel_message_size(std::uint8_t status) {
+    if (status < 0x80 || status >= 0xF0) {
+        return 0;
+    }
+    const std::uint8_t kind = status & 0xF0;
+    return kind == 0xC0 || kind == 0xD0 ? 2 : 3;
+}
 
 } // namespace
 
@@ -112,16 +120,19 @@ void Lv2Plugin::take_port_changes() {
 // rendered next; a tempo change renders the block up to its frame first, so the
 // chunks from there on use it.
 void Lv2Plugin::read_event(const LV2_Atom_Event& event, std::uint32_t frames, std::uint32_t& rendered) {
-    const std::int64_t at = event.time.frames;
-    const auto frame = static_cast<std::uint32_t>(at < rendered ? rendered : (at > frames ? frames : at));
+    // Frames out of order or beyond the block are taken into it, never dropped.
+    const std::int64_t last = frames > 0 ? frames - 1 : 0;
+    const std::int64_t at = std::clamp<std::int64_t>(event.time.frames, rendered, std::max<std::int64_t>(last, rendered));
+    const auto frame = static_cast<std::uint32_t>(at);
     if (event.body.type == urids_.midi_event) {
         const auto* bytes = reinterpret_cast<const std::uint8_t*>(&event.body + 1);
         const std::uint32_t size = event.body.size;
-        if (size == 0 || !channel_message(bytes[0])) {
-            return;
+        const std::uint32_t needed = size > 0 ? channel_message_size(bytes[0]) : 0;
+        if (needed == 0 || size < needed) {
+            return;  // not a channel message, or one cut short
         }
-        engine_.receive_midi({static_cast<std::int32_t>(frame - rendered), bytes[0],
-                              size > 1 ? bytes[1] : std::uint8_t{0}, size > 2 ? bytes[2] : std::uint8_t{0}});
+        engine_.receive_midi({static_cast<std::int32_t>(frame - rendered), bytes[0], bytes[1],
+                              needed > 2 ? bytes[2] : std::uint8_t{0}});
     } else if (event.body.type == urids_.atom_object || event.body.type == urids_.atom_blank) {
         const auto& object = reinterpret_cast<const LV2_Atom_Object&>(event.body);
         if (object.body.otype == urids_.time_position) {

@@ -2,7 +2,10 @@
 
 #include <xcb/xcb.h>
 
+#include <array>
 #include <chrono>
+#include <cstdio>
+#include <memory>
 #include <cstdlib>
 #include <filesystem>
 
@@ -71,6 +74,16 @@ bool X11ParentWindow::wait_for_children(std::size_t count, int timeout_ms) const
 int run_command(const std::string& command)
 {
     return std::system(command.c_str());
+}
+
+std::string command_output(const std::string& command)
+{
+    std::string output;
+    std::unique_ptr<FILE, int (*)(FILE*)> pipe(::popen(command.c_str(), "r"), ::pclose);
+    std::array<char, 256> buffer{};
+    while (pipe && std::fgets(buffer.data(), buffer.size(), pipe.get()) != nullptr)
+        output += buffer.data();
+    return output;
 }
 
 bool save_screenshot(std::uint32_t window, const std::string& path)

@@ -49,6 +49,8 @@ bool wait_for(Condition condition, std::chrono::milliseconds timeout = std::chro
 
 // Runs a shell command with $DISPLAY set; returns its exit status.
 int run_command(const std::string& command);
+// Runs a shell command and returns what it wrote to its standard output.
+std::string command_output(const std::string& command);
 // Saves a screenshot of the window to path (ImageMagick's import).
 bool save_screenshot(std::uint32_t window, const std::string& path);
 // The directory the test run keeps its pictures in ($QUENMIRA_ARTIFACTS or /tmp).

@@ -1,5 +1,6 @@
 // The plug-in as a host sees it: identity, flags, dispatcher replies, log file.
 #include "host/test_host.hpp"
+#include "host/x11_parent_window.hpp"
 
 #include <gtest/gtest.h>
 
@@ -47,16 +48,6 @@ std::string read_file(const fs::path& path)
     std::stringstream content;
     content << in.rdbuf();
     return content.str();
-}
-
-std::string run(const std::string& command)
-{
-    std::string output;
-    std::unique_ptr<FILE, int (*)(FILE*)> pipe(::popen(command.c_str(), "r"), ::pclose);
-    std::array<char, 256> buffer{};
-    while (pipe && std::fgets(buffer.data(), buffer.size(), pipe.get()) != nullptr)
-        output += buffer.data();
-    return output;
 }
 
 } // namespace
@@ -218,7 +209,7 @@ TEST(PluginEntry, RunsWithoutAWritableHome)
 
 TEST(PluginBinary, ExportsOnlyTheTwoEntryPoints)
 {
-    const std::string symbols = run("nm -D --defined-only '" + built_plugin_path() + "' | awk '{print $3}' | sort");
+    const std::string symbols = command_output("nm -D --defined-only '" + built_plugin_path() + "' | awk '{print $3}' | sort");
     EXPECT_EQ(symbols, "VSTPluginMain\nmain_macho\n");
 }
 
