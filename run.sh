@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, installs the plug-in as ~/.vst/quenmira.so with the
-# factory sounds beside it in ~/.vst/quenmira-factory/, renders the demo piece with
-# every demo preset into demo/*.wav, and every factory sound playing its group's phrase
-# into demo/factory/NN-name.wav.
+# factory sounds beside it in ~/.vst/quenmira-factory/ and the LV2 bundle as
+# ~/.lv2/quenmira.lv2, renders the demo piece with every demo preset into demo/*.wav,
+# and every factory sound playing its group's phrase into demo/factory/NN-name.wav.
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -21,6 +21,15 @@ install -m 0644 data/factory/factory.fxb data/factory/presets/*.fxp "$factory/"
 echo "installed the factory bank and $(ls data/factory/presets/*.fxp | wc -l) presets in $factory"
 # What a host sees when it loads the installed file (the parameter list left out).
 ./build/vst-info "$HOME/.vst/quenmira.so" | grep -v '^  '
+
+# The LV2 bundle beside it, replaced whole.
+mkdir -p "$HOME/.lv2"
+rm -rf "$HOME/.lv2/quenmira.lv2.new"
+cp -r build/lv2/quenmira.lv2 "$HOME/.lv2/quenmira.lv2.new"
+rm -rf "$HOME/.lv2/quenmira.lv2"
+mv "$HOME/.lv2/quenmira.lv2.new" "$HOME/.lv2/quenmira.lv2"
+echo "installed $HOME/.lv2/quenmira.lv2"
+lv2ls | grep -x 'urn:trelvane:quenmira'
 
 # The demo: the piece in data/demo played with each demo preset through the installed
 # plug-in, one WAV file per preset.

@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cmath>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -54,6 +56,16 @@ TEST(ParameterPorts, OnePortPerParameterNamedAsInTheCatalogue)
     EXPECT_EQ(ports()[0].symbol, "master_volume");
     EXPECT_EQ(ports()[33].symbol, "op_3_mod_out");
     EXPECT_EQ(ports()[60].symbol, "lfo_1_bpm_sync");
+    // LV2 symbols are C identifiers, unique within the plug-in (with the outputs
+    // and the event input beside them).
+    std::set<std::string> symbols{"out_left", "out_right", "events"};
+    for (const ControlPortDescription& port : ports()) {
+        EXPECT_TRUE(symbols.insert(port.symbol).second) << port.symbol;
+        ASSERT_FALSE(port.symbol.empty());
+        EXPECT_FALSE(std::isdigit(static_cast<unsigned char>(port.symbol.front())));
+        for (const char c : port.symbol)
+            EXPECT_TRUE(std::isalnum(static_cast<unsigned char>(c)) || c == '_') << port.symbol;
+    }
 }
 
 // The number of positions of every stepped parameter, as the value types have them.

@@ -28,6 +28,8 @@ StereoBlock play(Lv2TestHost& host, int blocks)
     return all;
 }
 
+// The bank chunk text of a state. Banks are compared with EXPECT_TRUE(a == b):
+// they are nearly a megabyte, and a printed diff of two would take minutes.
 std::string bank_text(const StateProperties& properties)
 {
     std::string text = properties.at(lv2::bank_state_key).bytes;
@@ -73,7 +75,7 @@ TEST_F(Lv2State, RoundTripThroughLilvGivesTheSameBankAndSound)
 
     const StateProperties original = lv2_.save_properties();
     const StateProperties restored = fresh.save_properties();
-    EXPECT_EQ(bank_text(restored), bank_text(original));
+    EXPECT_TRUE(bank_text(restored) == bank_text(original));
     EXPECT_EQ(restored.at(lv2::program_state_key).bytes, original.at(lv2::program_state_key).bytes);
     for (std::uint32_t port = 0; port < lv2::control_port_count; ++port)
         EXPECT_EQ(fresh.control(port), lv2_.control(port)) << port;
@@ -102,7 +104,7 @@ TEST_F(Lv2State, TheStatesBankIsTheVstBankChunk)
     host_.dispatch(vst2::effSetProgram, 0, program);
     void* chunk = nullptr;
     const auto size = host_.dispatch(vst2::effGetChunk, 0, 0, &chunk);
-    EXPECT_EQ(std::string(static_cast<const char*>(chunk), static_cast<std::size_t>(size)), bank);
+    EXPECT_TRUE(std::string(static_cast<const char*>(chunk), static_cast<std::size_t>(size)) == bank);
 
     // The same history as the LV2 instance's: values taken in one short block
     // before the note, so neither glides into them.
@@ -154,7 +156,7 @@ TEST_F(Lv2State, ABrokenStateChangesNothingAndSaysWhy)
         SCOPED_TRACE(c.what);
         EXPECT_NE(lv2_.restore_properties(c.properties), 0);
         const StateProperties now = lv2_.save_properties();
-        EXPECT_EQ(bank_text(now), bank_text(good));
+        EXPECT_TRUE(bank_text(now) == bank_text(good));
         EXPECT_EQ(now.at(lv2::program_state_key).bytes, good.at(lv2::program_state_key).bytes);
         const StereoBlock played = play(lv2_, 10);
         ASSERT_TRUE(audible(played.left));
@@ -173,7 +175,7 @@ TEST_F(Lv2State, AStateWithoutABankKeepsTheBank)
     make_a_sound(lv2_);
     const StateProperties before = lv2_.save_properties();
     EXPECT_EQ(lv2_.restore_properties({}), 0);
-    EXPECT_EQ(lv2_.save_properties().at(lv2::bank_state_key).bytes, before.at(lv2::bank_state_key).bytes);
+    EXPECT_TRUE(lv2_.save_properties().at(lv2::bank_state_key).bytes == before.at(lv2::bank_state_key).bytes);
     EXPECT_TRUE(lv2_.log_messages().empty());
 }
 
@@ -195,5 +197,7 @@ TEST_F(Lv2State, RestoredPortsDoNotRoundTheRestoredValues)
         lv2_.set_control(port, shown);
     }
     lv2_.run(64);
-    EXPECT_EQ(bank_text(lv2_.save_properties()), bank);
+    const std::string saved = bank_text(lv2_.save_properties());
+    EXPECT_TRUE(saved == bank) << "\"Op. 2 volume\" and \"Op. 1 release time\" keep their values: "
+                               << (saved.find("\"value_float\": \"0.35\"") != std::string::npos);
 }

@@ -1,0 +1,144 @@
+// The LV2 editor's glue on a real X server, driven from inside: what the editor
+// reports on its own thread reaches the host on the UI thread at idle, gestures
+// as ui:touch around their writes, and a preset chosen in the editor as writes of
+// the ports that now show other values, which run() then leaves as the bank has them.
+#include "lv2_instance.hpp"
+
+#include "host/x11_parent_window.hpp"
+
+#include <gtest/gtest.h>
+
+#include <lv2/instance-access/instance-access.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <thread>
+
+using namespace quenmira;
+using namespace quenmira::test;
+
+namespace {
+
+// One line per host call, in the order made: "touch 5 on", "write 5 4".
+struct RecordingHost {
+    std::vector<std::string> calls;
+    LV2UI_Touch touch{this, [](LV2UI_Feature_Handle handle, std::uint32_t port, bool grabbed) {
+                          static_cast<RecordingHost*>(handle)->calls.push_back(
+                              "touch " + std::to_string(port) + (grabbed ? " on" : " off"));
+                      }};
+    static void write(LV2UI_Controller controller, std::uint32_t port, std::uint32_t size, std::uint32_t protocol,
+                      const void* buffer)
+    {
+        float value = 0.0f;
+        if (protocol == 0 && size == sizeof value)
+            std::memcpy(&value, buffer, sizeof value);
+        char text[64];
+        std::snprintf(text, sizeof text, "write %u %g", port, static_cast<double>(value));
+        static_cast<RecordingHost*>(controller)->calls.push_back(text);
+    }
+};
+
+class Lv2UiWindow : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (std::getenv("DISPLAY") == nullptr)
+            GTEST_SKIP() << "no X server (test.sh starts Xvfb)";
+        parent_ = std::make_unique<X11ParentWindow>(924, 812);
+        if (!parent_->available())
+            GTEST_SKIP() << "cannot connect to the X server";
+    }
+    void TearDown() override
+    {
+        if (ui_ != nullptr)
+            lv2::ui_descriptor.cleanup(ui_);
+    }
+
+    void open_ui(bool offer_touch)
+    {
+        const LV2_Feature parent{LV2_UI__parent, parent_->as_parent_pointer()};
+        const LV2_Feature instance{LV2_INSTANCE_ACCESS_URI, instance_.handle()};
+        const LV2_Feature touch{LV2_UI__touch, &host_.touch};
+        const LV2_Feature* features[] = {&parent, &instance, offer_touch ? &touch : nullptr, nullptr};
+        LV2UI_Widget widget = nullptr;
+        ui_ = lv2::ui_descriptor.instantiate(&lv2::ui_descriptor, lv2::plugin_uri, "", &RecordingHost::write, &host_,
+                                             &widget, features);
+        ASSERT_NE(ui_, nullptr);
+        // As hosts do, the UI first hears every port's value.
+        for (std::uint32_t port = 0; port < lv2::control_port_count; ++port)
+            lv2::ui_descriptor.port_event(ui_, port, sizeof(float), 0, &instance_.control(port));
+    }
+    int idle()
+    {
+        const auto* interface =
+            static_cast<const LV2UI_Idle_Interface*>(lv2::ui_descriptor.extension_data(LV2_UI__idleInterface));
+        return interface->idle(ui_);
+    }
+    // The editor's calls, made on a thread of their own as the editor makes them.
+    template <class Calls>
+    void from_editor_thread(Calls calls)
+    {
+        std::thread editor(calls);
+        editor.join();
+    }
+
+    std::unique_ptr<X11ParentWindow> parent_;
+    Lv2Instance instance_;
+    RecordingHost host_;
+    LV2UI_Handle ui_ = nullptr;
+};
+
+} // namespace
+
+TEST_F(Lv2UiWindow, AGestureReachesTheHostAsTouchAroundItsWrites)
+{
+    open_ui(true);
+    lv2::Lv2HostServices& services = instance_.plugin().host_services();
+    from_editor_thread([&] {
+        services.begin_edit(5);
+        services.automate(5, 0.5f);   // Op. 1 mod index 4
+        services.automate(5, 0.75f);  // 38.75
+        services.end_edit(5);
+    });
+    EXPECT_TRUE(host_.calls.empty()) << "nothing reaches the host outside the UI thread's idle";
+    EXPECT_EQ(idle(), 0);
+    EXPECT_EQ(host_.calls,
+              (std::vector<std::string>{"touch 5 on", "write 5 4", "write 5 38.75", "touch 5 off"}));
+}
+
+TEST_F(Lv2UiWindow, WithoutTouchTheWritesStillReachTheHost)
+{
+    open_ui(false);
+    lv2::Lv2HostServices& services = instance_.plugin().host_services();
+    from_editor_thread([&] {
+        services.begin_edit(65);
+        services.automate(65, 0.75f);
+        services.end_edit(65);
+    });
+    idle();
+    EXPECT_EQ(host_.calls, (std::vector<std::string>{"write 65 1"}));
+}
+
+// Preset 2 differs from preset 1 in one value, 0.35, which no float's double is:
+// choosing it writes that one port, and run() keeps the bank's exact value.
+TEST_F(Lv2UiWindow, APresetChosenInTheEditorWritesThePortsThatChange)
+{
+    PresetBank& bank = instance_.sync().bank;
+    bank.select_preset(1);
+    bank.set_parameter_from_host(15, 0.35);
+    bank.select_preset(0);
+    instance_.run(64);
+    open_ui(true);
+
+    bank.select_preset(1);  // as the editor's preset list does
+    idle();
+    ASSERT_EQ(host_.calls, (std::vector<std::string>{"write 15 0.7"}));
+    instance_.control(15) = 0.7f;  // the host takes the write
+    instance_.run(64);
+    EXPECT_EQ(bank.current_preset().parameters[15].value.get(), 0.35);
+
+    instance_.control(15) = 0.5f;  // and then a host change is a change
+    instance_.run(64);
+    EXPECT_EQ(bank.current_preset().parameters[15].value.get(), 0.25);
+}
