@@ -120,10 +120,10 @@ void Lv2Plugin::take_port_changes() {
 // rendered next; a tempo change renders the block up to its frame first, so the
 // chunks from there on use it.
 void Lv2Plugin::read_event(const LV2_Atom_Event& event, std::uint32_t frames, std::uint32_t& rendered) {
-    // Frames out of order or beyond the block are taken into it, never dropped.
+    // Frames out of order or beyond the block are taken into it, never dropped
+    // (rendered never passes the last frame).
     const std::int64_t last = frames > 0 ? frames - 1 : 0;
-    const std::int64_t at = std::clamp<std::int64_t>(event.time.frames, rendered, std::max<std::int64_t>(last, rendered));
-    const auto frame = static_cast<std::uint32_t>(at);
+    const auto frame = static_cast<std::uint32_t>(std::clamp<std::int64_t>(event.time.frames, rendered, last));
     if (event.body.type == urids_.midi_event) {
         const auto* bytes = reinterpret_cast<const std::uint8_t*>(&event.body + 1);
         const std::uint32_t size = event.body.size;
