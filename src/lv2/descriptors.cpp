@@ -113,7 +113,7 @@ const void* ui_extension_data(const char* uri) {
 } // namespace
 
 const LV2_Descriptor plugin_descriptor{plugin_uri, instantiate, connect_port, activate,
-                                       run,        deactivate,  cleanup,      extension_data};
+                                       run, deactivate, cleanup, extension_data};
 
 const LV2UI_Descriptor ui_descriptor{ui_uri, instantiate_ui, cleanup_ui, port_event, ui_extension_data};
 
