@@ -65,12 +65,12 @@ StereoBlock render_lv2(Lv2TestHost& host, const Scenario& scenario)
 StereoBlock render_vst(TestHost& host, const Scenario& scenario)
 {
     static const SyncParameterList catalogue = create_parameters();
+    static const std::vector<lv2::ControlPortDescription> ports = lv2::describe_control_ports();
     host.set_tempo(scenario.tempo ? std::optional<double>(*scenario.tempo) : std::nullopt);
     for (const PortSetting& setting : scenario.settings) {
         const double sync = lv2::sync_from_port_value(setting.port, setting.value);
         const double sent = static_cast<float>(sync);
-        const lv2::ControlPortDescription& port = lv2::describe_control_ports()[setting.port];
-        if (port.enumeration)
+        if (ports[setting.port].enumeration)
             EXPECT_EQ(catalogue[setting.port].text_from_value(sent), catalogue[setting.port].text_from_value(sync));
         else
             EXPECT_EQ(sent, sync) << "port " << setting.port;

@@ -102,7 +102,16 @@ TEST_F(Lv2EditorWindow, AKnobDragReachesTheControlPortAndTheSound)
     ASSERT_EQ(run_command("xdotool mousemove --window " + window + " " + at_knob + " mousedown 1 sleep 0.05 " +
                           "mousemove --window " + window + " " + above + " sleep 0.05 mouseup 1"),
               0);
-    idle_for(300);
+    // The editor thread may lag behind the pointer on a loaded machine: idle on
+    // until the writes have come and then stopped coming.
+    EXPECT_TRUE(wait_for([&] {
+        lv2_.ui_idle();
+        return !lv2_.ui_writes().empty();
+    }));
+    for (std::size_t count = 0; count != lv2_.ui_writes().size();) {
+        count = lv2_.ui_writes().size();
+        idle_for(200);
+    }
 
     const std::vector<PortWrite> writes = lv2_.ui_writes();
     ASSERT_FALSE(writes.empty()) << "the host hears of the drag through the write function";

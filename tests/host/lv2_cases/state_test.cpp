@@ -155,17 +155,19 @@ TEST_F(Lv2State, ABrokenStateChangesNothingAndSaysWhy)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         EXPECT_NE(lv2_.restore_properties(c.properties), 0);
-        const StateProperties now = lv2_.save_properties();
-        EXPECT_TRUE(bank_text(now) == bank_text(good));
-        EXPECT_EQ(now.at(lv2::program_state_key).bytes, good.at(lv2::program_state_key).bytes);
-        const StereoBlock played = play(lv2_, 10);
-        ASSERT_TRUE(audible(played.left));
-        EXPECT_TRUE(same_bits(played.left, play(twin, 10).left));
         const std::vector<std::string> messages = lv2_.log_messages();
         ASSERT_FALSE(messages.empty());
         EXPECT_NE(messages.back().find(c.reason), std::string::npos) << messages.back();
         EXPECT_NE(log_text().find(c.reason), std::string::npos) << "the plug-in's own log says why too";
     }
+    // What any of them had changed would show now (each bank export takes a
+    // while in a sanitizer build, so the state is compared once).
+    const StateProperties now = lv2_.save_properties();
+    EXPECT_TRUE(bank_text(now) == bank_text(good));
+    EXPECT_EQ(now.at(lv2::program_state_key).bytes, good.at(lv2::program_state_key).bytes);
+    const StereoBlock played = play(lv2_, 10);
+    ASSERT_TRUE(audible(played.left));
+    EXPECT_TRUE(same_bits(played.left, play(twin, 10).left));
 }
 
 // A state with nothing of ours (a preset of port values only, or a host resetting
