@@ -186,7 +186,8 @@ void Lv2TestHost::forge_events()
             lv2_atom_forge_pop(&forge, &object);
         } else {
             lv2_atom_forge_atom(&forge, static_cast<std::uint32_t>(event.body.size()), event.type);
-            lv2_atom_forge_write(&forge, event.body.data(), static_cast<std::uint32_t>(event.body.size()));
+            if (!event.body.empty())
+                lv2_atom_forge_write(&forge, event.body.data(), static_cast<std::uint32_t>(event.body.size()));
         }
     }
     lv2_atom_forge_pop(&forge, &sequence);
@@ -243,15 +244,16 @@ void Lv2TestHost::restore_state(const LilvState& state)
     lilv_state_restore(&state, instance_, set_port_value, this, 0, features_.data());
 }
 
-std::string Lv2TestHost::state_to_string(const LilvState& state)
+bool Lv2TestHost::save_state_file(const LilvState& state, const std::string& directory)
 {
-    return take_lilv_string(lilv_state_to_string(world_, urids_.map_feature(), urids_.unmap_feature(), &state,
-                                                 "urn:quenmira-test:state", nullptr));
+    return lilv_state_save(world_, urids_.map_feature(), urids_.unmap_feature(), &state, nullptr,
+                           directory.c_str(), "state.ttl") == 0;
 }
 
-StatePointer Lv2TestHost::state_from_string(const std::string& text)
+StatePointer Lv2TestHost::load_state_file(const std::string& directory)
 {
-    return StatePointer(lilv_state_new_from_string(world_, urids_.map_feature(), text.c_str()));
+    return StatePointer(
+        lilv_state_new_from_file(world_, urids_.map_feature(), nullptr, (directory + "/state.ttl").c_str()));
 }
 
 namespace {

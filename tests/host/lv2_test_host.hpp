@@ -95,8 +95,11 @@ public:
     StatePointer save_state();
     // lilv_state_restore, setting the control ports as the state says.
     void restore_state(const LilvState& state);
-    std::string state_to_string(const LilvState& state);
-    StatePointer state_from_string(const std::string& text);
+    // The state as a host keeps it with a project: state.ttl in `directory`.
+    // (A file, not lilv's string form, whose writer grows its buffer by every
+    // piece: a megabyte of bank takes minutes under AddressSanitizer.)
+    bool save_state_file(const LilvState& state, const std::string& directory);
+    StatePointer load_state_file(const std::string& directory);
     // The plug-in's own save and restore through its state interface, with the
     // properties by key URI: what a host stores, byte for byte.
     StateProperties save_properties();

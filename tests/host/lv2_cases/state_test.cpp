@@ -1,5 +1,5 @@
-// State through lilv: saved from one instance, written out as Turtle and read
-// back, restored into a fresh one, it gives the same bank bytes and the same
+// State through lilv: saved from one instance, written to a file as Turtle and
+// read back, restored into a fresh one, it gives the same bank bytes and the same
 // sound; its bank is the VST 2.4 bank chunk, byte for byte; a broken state
 // changes nothing and says why.
 #include "host/lv2_cases/lv2_fixture.hpp"
@@ -8,6 +8,9 @@
 #include "lv2/plugin_identity.hpp"
 
 #include <lv2/atom/atom.h>
+
+#include <fstream>
+#include <iterator>
 
 using namespace quenmira;
 using namespace quenmira::test;
@@ -63,12 +66,15 @@ TEST_F(Lv2State, RoundTripThroughLilvGivesTheSameBankAndSound)
     make_a_sound(lv2_);
     const StatePointer saved = lv2_.save_state();
     ASSERT_NE(saved, nullptr);
-    const std::string turtle = lv2_.state_to_string(*saved);
+    const std::string directory = (home_ / "project").string();
+    ASSERT_TRUE(lv2_.save_state_file(*saved, directory));
+    std::ifstream file(directory + "/state.ttl");
+    const std::string turtle((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
     EXPECT_NE(turtle.find("vst2 preset data below"), std::string::npos) << "the bank text is in the state";
 
     Lv2TestHost fresh;
     ASSERT_TRUE(fresh.instantiate());
-    const StatePointer read = fresh.state_from_string(turtle);
+    const StatePointer read = fresh.load_state_file(directory);
     ASSERT_NE(read, nullptr);
     fresh.restore_state(*read);
     fresh.run(64);  // the ports the state set reach the instance
