@@ -50,6 +50,8 @@ LV2_State_Status save(LV2_Handle instance, LV2_State_Store_Function store, LV2_S
         return plugin_of(instance).save(store, handle);
     } catch (const std::exception& error) {
         log_failure("LV2 state save", &error);
+    } catch (...) {
+        log_failure("LV2 state save", nullptr);
     }
     return LV2_STATE_ERR_UNKNOWN;
 }
@@ -60,6 +62,8 @@ LV2_State_Status restore(LV2_Handle instance, LV2_State_Retrieve_Function retrie
         return plugin_of(instance).restore(retrieve, handle);
     } catch (const std::exception& error) {
         log_failure("LV2 state restore", &error);
+    } catch (...) {
+        log_failure("LV2 state restore", nullptr);
     }
     return LV2_STATE_ERR_UNKNOWN;
 }
