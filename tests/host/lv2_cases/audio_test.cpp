@@ -10,6 +10,7 @@
 #include <lv2/atom/atom.h>
 #include <lv2/midi/midi.h>
 
+#include <algorithm>
 #include <optional>
 
 using namespace quenmira;
@@ -197,4 +198,30 @@ TEST_F(Lv2AgainstVst, OtherEventsAndOddFramesAreHarmless)
     EXPECT_TRUE(lv2_.run(0).left.empty());
     EXPECT_EQ(lv2_.run(1).left.size(), 1u);
     EXPECT_EQ(lv2_.run(7).left.size(), 7u);
+}
+
+// A note's MIDI atom at frame 300 of a 1024-frame block sounds from there (the
+// engine starts it at the first 16-frame chunk at or after its frame).
+TEST_F(Lv2AgainstVst, ANoteSoundsFromItsFrame)
+{
+    lv2_.send_midi(300, 0x90, 69, 127);
+    const std::vector<float> left = lv2_.run(1024).left;
+    const auto first = std::find_if(left.begin(), left.end(), [](float s) { return s != 0.0f; });
+    ASSERT_NE(first, left.end());
+    const auto at = first - left.begin();
+    EXPECT_GE(at, 300);
+    EXPECT_LE(at, 300 + 17);
+}
+
+// A tempo event cuts the block where it stands; a note just before the cut,
+// whose chunk starts after it, still sounds where the VST 2.4 build plays it.
+TEST_F(Lv2AgainstVst, ANoteBeforeATempoCutKeepsItsFrame)
+{
+    lv2_.send_midi(195, 0x90, 69, 100);
+    lv2_.send_tempo(200, 100.0f);
+    host_.send_midi({{0x90, 69, 100, 195}});
+    const StereoBlock lv2 = lv2_.run(512);
+    const StereoBlock vst = host_.process(512);
+    ASSERT_TRUE(audible(lv2.left));
+    EXPECT_TRUE(same_bits(lv2.left, vst.left));
 }
