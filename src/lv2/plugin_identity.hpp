@@ -9,9 +9,13 @@ namespace quenmira::lv2 {
 
 inline constexpr const char* plugin_uri = "urn:trelvane:quenmira";
 inline constexpr const char* ui_uri = "urn:trelvane:quenmira#editor";
-// State properties: the bank chunk text and the current program.
+// State properties: the bank chunk text and the current program, which an
+// instance saves; or one preset's chunk text, which a preset of the bundle holds.
 inline constexpr const char* bank_state_key = "urn:trelvane:quenmira#bank";
 inline constexpr const char* program_state_key = "urn:trelvane:quenmira#program";
+inline constexpr const char* preset_state_key = "urn:trelvane:quenmira#preset";
+// A preset of the bundle is this prefix and its file's stem ("01-tine-piano").
+inline constexpr const char* preset_uri_prefix = "urn:trelvane:quenmira#preset-";
 
 inline constexpr std::uint32_t control_port_count = static_cast<std::uint32_t>(parameter_count);
 inline constexpr std::uint32_t left_output_port = control_port_count;

@@ -59,6 +59,22 @@ std::string_view string_text(const Retrieved& stored) {
     return text;
 }
 
+LV2_State_Status restore_preset(SyncState& sync, const Urids& urids, const std::optional<Retrieved>& preset,
+                                std::string& problem) {
+    if (!preset) {
+        return LV2_STATE_SUCCESS;
+    }
+    if (preset->type != urids.atom_string) {
+        problem = "the preset is not an atom:String";
+        return LV2_STATE_ERR_BAD_TYPE;
+    }
+    if (!sync.bank.load_preset_chunk(string_text(*preset))) {
+        problem = "the preset chunk does not read";
+        return LV2_STATE_ERR_UNKNOWN;
+    }
+    return LV2_STATE_SUCCESS;
+}
+
 } // namespace
 
 LV2_State_Status save_state(const SyncState& sync, const Urids& urids, LV2_State_Store_Function store,
@@ -78,7 +94,7 @@ LV2_State_Status restore_state(SyncState& sync, const Urids& urids, LV2_State_Re
                                LV2_State_Handle handle, std::string& problem) {
     const std::optional<Retrieved> bank = retrieve_value(retrieve, handle, urids.bank_state);
     if (!bank) {
-        return LV2_STATE_SUCCESS;
+        return restore_preset(sync, urids, retrieve_value(retrieve, handle, urids.preset_state), problem);
     }
     if (bank->type != urids.atom_string) {
         problem = "the bank is not an atom:String";

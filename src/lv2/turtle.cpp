@@ -28,13 +28,18 @@ constexpr std::string_view prefixes =
     "@prefix urid: <http://lv2plug.in/ns/ext/urid#> .\n"
     "\n";
 
+// A short string literal: quotes, backslashes and line breaks escaped.
 std::string quoted(std::string_view text) {
     std::string out = "\"";
     for (const char c : text) {
-        if (c == '"' || c == '\\') {
-            out += '\\';
+        switch (c) {
+        case '"': out += "\\\""; break;
+        case '\\': out += "\\\\"; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        case '\t': out += "\\t"; break;
+        default: out += c;
         }
-        out += c;
     }
     return out + "\"";
 }
@@ -145,6 +150,31 @@ std::string manifest_turtle(std::string_view binary, const std::vector<BundlePre
             << "    lv2:appliesTo " << uri(plugin_uri) << " ;\n"
             << "    rdfs:seeAlso " << uri(preset.file) << " .\n";
     }
+    return out.str();
+}
+
+BundlePreset bundle_entry(const PresetDescription& preset) {
+    return {preset_uri_prefix + preset.stem, "presets/" + preset.stem + ".ttl"};
+}
+
+std::string preset_turtle(const PresetDescription& preset) {
+    const std::vector<ControlPortDescription> ports = describe_control_ports();
+    std::ostringstream out;
+    out << prefixes;
+    out << uri(bundle_entry(preset).uri) << "\n"
+        << "    a pset:Preset ;\n"
+        << "    lv2:appliesTo " << uri(plugin_uri) << " ;\n"
+        << "    rdfs:label " << quoted(preset.name) << " ;\n"
+        << "    lv2:port";
+    for (std::size_t index = 0; index < ports.size() && index < preset.values.size(); ++index) {
+        out << (index == 0 ? " [\n" : " , [\n") << "        lv2:symbol " << quoted(ports[index].symbol) << " ;\n"
+            << "        pset:value " << turtle_number(port_value_from_sync(index, preset.values[index])) << "\n"
+            << "    ]";
+    }
+    out << " ;\n"
+        << "    state:state [\n"
+        << "        " << uri(preset_state_key) << " " << quoted(preset.chunk) << "\n"
+        << "    ] .\n";
     return out.str();
 }
 

@@ -14,6 +14,23 @@ struct BundlePreset {
     std::string file;  // relative to the bundle, e.g. "presets/tine_piano.ttl"
 };
 
+// A program of the factory set as a preset of the bundle: its name, its 87 sync
+// values and its chunk (the text the VST 2.4 plug-in keeps for one program).
+struct PresetDescription {
+    std::string stem;  // "01-tine-piano": the last part of its URI and its file's name
+    std::string name;
+    std::vector<double> values;
+    std::string chunk;
+};
+
+// Where a preset stands in the bundle: presets/STEM.ttl, named by preset_uri_prefix + STEM.
+BundlePreset bundle_entry(const PresetDescription& preset);
+
+// The preset's own Turtle: its name as the label hosts list, the port values that
+// show its parameters, and its chunk as its state, so that restoring it gives the
+// exact values rather than what the ports' floats round them to.
+std::string preset_turtle(const PresetDescription& preset);
+
 // manifest.ttl: the plug-in and its editor in `binary`, and the presets.
 std::string manifest_turtle(std::string_view binary, const std::vector<BundlePreset>& presets);
 

@@ -25,6 +25,7 @@ Urids Urids::map(const LV2_URID_Map& map) {
     urids.log_error = urid(LV2_LOG__Error);
     urids.bank_state = urid(bank_state_key);
     urids.program_state = urid(program_state_key);
+    urids.preset_state = urid(preset_state_key);
     return urids;
 }
 

@@ -19,6 +19,7 @@ struct Urids {
     LV2_URID log_error = 0;
     LV2_URID bank_state = 0;
     LV2_URID program_state = 0;
+    LV2_URID preset_state = 0;
 
     static Urids map(const LV2_URID_Map& map);
 };

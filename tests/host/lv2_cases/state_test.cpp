@@ -153,6 +153,9 @@ TEST_F(Lv2State, ABrokenStateChangesNothingAndSaysWhy)
         {"program as text",
          {{lv2::bank_state_key, good.at(lv2::bank_state_key)}, {lv2::program_state_key, {string_type, "3"}}},
          "not an atom:Int"},
+        {"preset that is not a chunk", {{lv2::preset_state_key, {string_type, std::string("{\"name\":", 9)}}},
+         "the preset chunk does not read"},
+        {"preset of another type", {{lv2::preset_state_key, {int_type, int_bytes(7)}}}, "not an atom:String"},
     };
     // A twin with the same history but no broken restores plays the reference.
     Lv2TestHost twin;
