@@ -8,7 +8,7 @@ find_package(CLI11 REQUIRED)
 pkg_check_modules(SLEEF REQUIRED IMPORTED_TARGET sleef)
 pkg_check_modules(CAIRO REQUIRED IMPORTED_TARGET cairo cairo-ft cairo-png)
 pkg_check_modules(FREETYPE REQUIRED IMPORTED_TARGET freetype2)
-pkg_check_modules(XCB REQUIRED IMPORTED_TARGET xcb)
+pkg_check_modules(XCB REQUIRED IMPORTED_TARGET xcb xcb-shm)
 pkg_check_modules(SNDFILE REQUIRED IMPORTED_TARGET sndfile)
 # LV2: the format's own headers; lilv for the test host and the bundle checks.
 pkg_check_modules(LV2 REQUIRED IMPORTED_TARGET lv2)

@@ -7,10 +7,10 @@ packages=(
   build-essential cmake pkg-config git clang libclang-rt-14-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libsleef-dev nlohmann-json3-dev libspdlog-dev libfmt-dev
-  libxcb1-dev libcairo2-dev libfreetype-dev fonts-open-sans
+  libxcb1-dev libxcb-shm0-dev libcairo2-dev libfreetype-dev fonts-open-sans
   libsndfile1-dev libcli11-dev
   lv2-dev liblilv-dev lilv-utils
-  xvfb xdotool x11-utils imagemagick amsynth sox python3
+  xvfb xdotool x11-utils x11-xserver-utils imagemagick amsynth sox python3
 )
 
 missing=()

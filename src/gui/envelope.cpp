@@ -58,7 +58,9 @@ Envelope::Envelope(std::size_t operator_index, const EnvelopeValues& values)
 Envelope::Envelope(const SyncState& state, std::size_t operator_index)
     : Envelope(operator_index, current_values(state, operator_index)) {}
 
-toolkit::Element Envelope::view() { return toolkit::Canvas(*this, canvas_width, canvas_height); }
+toolkit::Element Envelope::view() {
+    return toolkit::Canvas(*this, canvas_width, canvas_height).overflow(toolkit::Padding(0.0f, 0.0f, label_strip_height, 0.0f));
+}
 
 bool Envelope::set_value(std::size_t index, double value) {
     const auto is = [&](OperatorRow row) { return index == parameter_index(operator_index_, row); };

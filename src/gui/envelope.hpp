@@ -30,6 +30,8 @@ class Envelope final : public toolkit::CanvasProgram<Message> {
 public:
     static constexpr float canvas_width = 266.0f;
     static constexpr float canvas_height = 70.0f;
+    // The second labels sit in this strip below the canvas, part of its drawing area.
+    static constexpr float label_strip_height = 14.0f;
     static constexpr float initial_zoom = 0.25f;
     static constexpr float min_zoom = 1.0f / 128.0f;
 
@@ -38,7 +40,8 @@ public:
     // Reads the five parameters of the bank's current preset.
     Envelope(const SyncState& state, std::size_t operator_index);
 
-    // The canvas element (266 x 70); this object must outlive the tree.
+    // The canvas element (266 x 70, drawing into the label strip below it too);
+    // this object must outlive the tree.
     toolkit::Element view();
 
     // A parameter update from the editor. Answers whether `parameter_index` is

@@ -20,15 +20,8 @@ namespace tk = toolkit;
 
 // Window bounds of the canvas a program draws, found in the laid-out tree.
 std::optional<tk::Rectangle> canvas_bounds(const tk::LayoutNode& node, const tk::CanvasProgramBase* program) {
-    if (const auto* canvas = std::get_if<tk::detail::CanvasData>(&node.node->data)) {
-        if (canvas->program == program) {
-            return node.bounds;
-        }
-    }
-    for (const tk::LayoutNode& child : node.children) {
-        if (auto found = canvas_bounds(child, program)) {
-            return found;
-        }
+    if (const tk::LayoutNode* found = tk::find_canvas(node, program)) {
+        return found->bounds;
     }
     return std::nullopt;
 }

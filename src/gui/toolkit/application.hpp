@@ -17,6 +17,11 @@ public:
     // Applies a message produced by this application's own elements.
     virtual void apply(std::any message) = 0;
     virtual std::optional<std::any> frame_any() = 0;
+    // False when the frame message just applied changed nothing that view()
+    // shows (and replaced no state object the last tree refers to): the
+    // runtime then keeps the tree it has, so an idle frame costs only what the
+    // application's update does.
+    virtual bool frame_changed_view() const { return true; }
 };
 
 template <class Message>

@@ -1,5 +1,7 @@
 #include "gui/toolkit/canvas.hpp"
 
+#include "gui/toolkit/look_hash.hpp"
+
 namespace quenmira::toolkit {
 namespace {
 
@@ -82,6 +84,15 @@ Geometry::Geometry(std::vector<DrawCommand> commands)
 {
 }
 
+Stamp::Stamp(Geometry drawing, Rectangle extent) : drawing_(std::move(drawing)), extent_(extent)
+{
+    LookHash h;
+    h.add(std::string_view("stamp"));
+    h.add(extent_);
+    h.add(drawing_.commands());
+    key_ = h.value();
+}
+
 const std::vector<DrawCommand>& Geometry::commands() const
 {
     static const std::vector<DrawCommand> none;
@@ -90,32 +101,63 @@ const std::vector<DrawCommand>& Geometry::commands() const
 
 void Frame::fill(const Path& path, Color color)
 {
+    unshare();
     commands_.push_back(FillCommand{path, color});
 }
 
 void Frame::fill_rectangle(Point top_left, Size size, Color color)
 {
+    unshare();
     commands_.push_back(FillCommand{Path::rectangle_path(top_left, size), color});
 }
 
 void Frame::stroke(const Path& path, Stroke stroke)
 {
+    unshare();
     commands_.push_back(StrokeCommand{path, stroke});
 }
 
 void Frame::fill_text(CanvasText text)
 {
+    unshare();
     commands_.push_back(TextCommand{std::move(text)});
+}
+
+void Frame::stamp(const std::shared_ptr<const Stamp>& stamp, Point at)
+{
+    unshare();
+    commands_.emplace_back(std::in_place_type<StampCommand>, stamp, at);
 }
 
 void Frame::draw(const Geometry& geometry)
 {
+    if (commands_.empty() && !shared_) {
+        shared_ = geometry;
+        return;
+    }
+    unshare();
     const auto& more = geometry.commands();
     commands_.insert(commands_.end(), more.begin(), more.end());
 }
 
+const std::vector<DrawCommand>& Frame::commands() const
+{
+    return shared_ ? shared_->commands() : commands_;
+}
+
+void Frame::unshare()
+{
+    if (shared_) {
+        commands_ = shared_->commands();
+        shared_.reset();
+    }
+}
+
 Geometry Frame::into_geometry() &&
 {
+    if (shared_) {
+        return *std::move(shared_);
+    }
     return Geometry(std::move(commands_));
 }
 

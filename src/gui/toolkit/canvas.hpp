@@ -4,6 +4,7 @@
 // replays the record with cairo. A Cache keeps a recorded drawing until the
 // program clears it, so unchanged geometry is not rebuilt every frame.
 #include <any>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -80,7 +81,14 @@ struct TextCommand {
     CanvasText text;
 };
 
-using DrawCommand = std::variant<FillCommand, StrokeCommand, TextCommand>;
+class Stamp;
+
+struct StampCommand {
+    std::shared_ptr<const Stamp> stamp;
+    Point at;
+};
+
+using DrawCommand = std::variant<FillCommand, StrokeCommand, TextCommand, StampCommand>;
 
 // A finished, immutable drawing; cheap to copy.
 class Geometry {
@@ -91,6 +99,24 @@ public:
 
 private:
     std::shared_ptr<const std::vector<DrawCommand>> commands_;
+};
+
+// A small drawing around its own origin that a canvas puts down at places
+// that change (a handle that follows a value). The painter draws it once
+// into a picture per place within the pixel and copies that picture, which
+// costs a fraction of filling and stroking the shapes again.
+class Stamp {
+public:
+    // extent: where the drawing lies around the origin.
+    Stamp(Geometry drawing, Rectangle extent);
+    const Geometry& drawing() const { return drawing_; }
+    Rectangle extent() const { return extent_; }
+    std::uint64_t key() const { return key_; }   // changes with the drawing
+
+private:
+    Geometry drawing_;
+    Rectangle extent_;
+    std::uint64_t key_;
 };
 
 class Frame {
@@ -104,14 +130,19 @@ public:
     void fill_rectangle(Point top_left, Size size, Color color);
     void stroke(const Path& path, Stroke stroke);
     void fill_text(CanvasText text);
+    void stamp(const std::shared_ptr<const Stamp>& stamp, Point at);
     void draw(const Geometry& geometry);   // appends a cached drawing
 
-    const std::vector<DrawCommand>& commands() const { return commands_; }
+    const std::vector<DrawCommand>& commands() const;
     Geometry into_geometry() &&;
 
 private:
+    // A cached drawing drawn into an empty frame is shared, not copied.
+    void unshare();
+
     Size size_;
     std::vector<DrawCommand> commands_;
+    std::optional<Geometry> shared_;
 };
 
 // Keeps the last drawing until clear() or until it is asked for another size.

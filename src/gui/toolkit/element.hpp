@@ -123,6 +123,7 @@ struct KnobData {
 
 struct CanvasData {
     CanvasProgramBase* program = nullptr;
+    Padding overflow;   // room the drawing may use outside the bounds
 };
 
 struct RuleData {
@@ -140,6 +141,10 @@ struct Node {
     Padding padding;
     std::vector<Element> children;
     std::string id;   // for finding the element in tests; not shown
+    // A shrinking row, column or container fills an axis when a child does
+    // (worked out once, when the element is made).
+    bool fills_width = false;
+    bool fills_height = false;
 };
 
 } // namespace detail
@@ -331,7 +336,10 @@ private:
     detail::KnobData& d() { return this->template data<detail::KnobData>(); }
 };
 
-// A canvas of the given size drawn and driven by a program (canvas.hpp).
+// A canvas of the given size drawn and driven by a program (canvas.hpp). Its
+// drawing is clipped to its bounds, grown by the overflow when the program
+// draws beside its area on purpose (labels under a plot); the overflow takes
+// no room in the layout and no events.
 class Canvas : public ElementBuilder<Canvas> {
 public:
     Canvas(CanvasProgramBase& program, Length w, Length h) : ElementBuilder(detail::CanvasData{})
@@ -339,6 +347,7 @@ public:
         data<detail::CanvasData>().program = &program;
         size(w, h);
     }
+    Canvas& overflow(Padding room) { data<detail::CanvasData>().overflow = room; return *this; }
 };
 
 // A divider: a thin line centred across a slot. A vertical rule is `width`

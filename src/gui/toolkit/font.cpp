@@ -110,16 +110,14 @@ float measure(std::string_view line, float size, FontFace face)
     return static_cast<float>(extents.x_advance);
 }
 
-// The editor lays out the same few hundred labels every frame; measuring
-// each through cairo again would cost more than the rest of the layout.
+// The editor lays out the same few hundred labels whenever its view changes;
+// measuring each through cairo again would cost more than the rest of the
+// layout, and so would a lookup that allocates its key.
 class WidthCache {
 public:
     float width(std::string_view line, float size, FontFace face)
     {
-        std::string key(line);
-        key.push_back('\0');
-        key.push_back(static_cast<char>(face));
-        key.append(reinterpret_cast<const char*>(&size), sizeof size);
+        const KeyView key{line, size, face};
         std::lock_guard lock(mutex_);
         if (auto found = widths_.find(key); found != widths_.end()) {
             return found->second;
@@ -128,14 +126,40 @@ public:
             widths_.clear();
         }
         const float w = measure(line, size, face);
-        widths_.emplace(std::move(key), w);
+        widths_.emplace(Key{std::string(line), size, face}, w);
         return w;
     }
 
 private:
+    struct KeyView {
+        std::string_view text;
+        float size;
+        FontFace face;
+        friend bool operator==(const KeyView&, const KeyView&) = default;
+    };
+    struct Key {
+        std::string text;
+        float size;
+        FontFace face;
+        operator KeyView() const { return {text, size, face}; }
+    };
+    struct KeyHash {
+        using is_transparent = void;
+        std::size_t operator()(const KeyView& k) const
+        {
+            return std::hash<std::string_view>{}(k.text) ^ (std::hash<float>{}(k.size) * 31u) ^
+                   static_cast<std::size_t>(k.face);
+        }
+        std::size_t operator()(const Key& k) const { return (*this)(KeyView(k)); }
+    };
+    struct KeyEqual {
+        using is_transparent = void;
+        bool operator()(const KeyView& a, const KeyView& b) const { return a == b; }
+    };
+
     static constexpr std::size_t max_entries = 8192;
     std::mutex mutex_;
-    std::unordered_map<std::string, float> widths_;
+    std::unordered_map<Key, float, KeyHash, KeyEqual> widths_;
 };
 
 } // namespace

@@ -1,6 +1,9 @@
 #pragma once
 // Plain geometry in logical units (one unit is one pixel at scale factor 1.0);
-// y grows downward, (0, 0) is the window's top-left corner.
+// y grows downward, (0, 0) is the window's top-left corner. The Pixel types
+// count physical pixels.
+#include <algorithm>
+#include <cmath>
 
 namespace quenmira::toolkit {
 
@@ -29,8 +32,49 @@ struct Rectangle {
     float bottom() const { return y + height; }
     // Edges included, as the editor's hit tests expect.
     bool contains(Point p) const { return p.x >= x && p.x <= x + width && p.y >= y && p.y <= y + height; }
+    bool intersects(const Rectangle& o) const
+    {
+        return x < o.x + o.width && o.x < x + width && y < o.y + o.height && o.y < y + height;
+    }
+    Rectangle expanded(float by) const { return {x - by, y - by, width + 2.0f * by, height + 2.0f * by}; }
     friend bool operator==(const Rectangle&, const Rectangle&) = default;
 };
+
+// The smallest rectangle holding both.
+inline Rectangle united(const Rectangle& a, const Rectangle& b)
+{
+    const float left = std::min(a.x, b.x);
+    const float top = std::min(a.y, b.y);
+    return {left, top, std::max(a.right(), b.right()) - left, std::max(a.bottom(), b.bottom()) - top};
+}
+
+struct PixelSize {
+    int width = 0;
+    int height = 0;
+    friend bool operator==(const PixelSize&, const PixelSize&) = default;
+};
+
+struct PixelRect {
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+    int right() const { return x + width; }
+    int bottom() const { return y + height; }
+    friend bool operator==(const PixelRect&, const PixelRect&) = default;
+};
+
+// A logical size at a scale factor, in whole pixels rounded up (at least one),
+// so nothing of the logical area is cut off. The window, its picture and the
+// size reported to hosts all come from here.
+inline PixelSize pixel_size(Size logical, float scale)
+{
+    // The tolerance keeps exact products (924 x 1.5) from rounding up on float noise.
+    const auto whole = [scale](float units) {
+        return std::max(static_cast<int>(std::ceil(units * scale - 1e-3f)), 1);
+    };
+    return {whole(logical.width), whole(logical.height)};
+}
 
 // Space inside an element's edges.
 struct Padding {

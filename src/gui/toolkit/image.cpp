@@ -7,13 +7,58 @@
 
 namespace quenmira::toolkit {
 
-Image::Image(Size logical_size, float scale)
+Image::Image(Size logical_size, float scale, std::uint32_t* pixels)
     : logical_size_(logical_size),
       scale_(scale),
-      width_(std::max(static_cast<int>(std::lround(logical_size.width * scale)), 1)),
-      height_(std::max(static_cast<int>(std::lround(logical_size.height * scale)), 1)),
-      pixels_(static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_), 0u)
+      width_(pixel_size(logical_size, scale).width),
+      height_(pixel_size(logical_size, scale).height),
+      pixels_(pixels)
 {
+}
+
+Image::Image(Size logical_size, float scale) : Image(logical_size, scale, nullptr)
+{
+    own_.assign(count(), 0u);
+    pixels_ = own_.data();
+}
+
+Image::Image(const Image& other)
+    : logical_size_(other.logical_size_),
+      scale_(other.scale_),
+      width_(other.width_),
+      height_(other.height_),
+      own_(other.pixels_, other.pixels_ + other.count()),
+      pixels_(own_.data())
+{
+}
+
+Image& Image::operator=(const Image& other)
+{
+    if (this != &other) {
+        *this = Image(other);
+    }
+    return *this;
+}
+
+Image::Image(Image&& other) noexcept
+    : logical_size_(other.logical_size_),
+      scale_(other.scale_),
+      width_(other.width_),
+      height_(other.height_),
+      own_(std::move(other.own_)),
+      pixels_(own_.empty() ? other.pixels_ : own_.data())
+{
+}
+
+Image& Image::operator=(Image&& other) noexcept
+{
+    logical_size_ = other.logical_size_;
+    scale_ = other.scale_;
+    width_ = other.width_;
+    height_ = other.height_;
+    own_ = std::move(other.own_);
+    pixels_ = own_.empty() ? other.pixels_ : own_.data();
+    return *this;
 }
 
 Color Image::pixel(int x, int y) const
@@ -38,7 +83,7 @@ Color Image::at(Point logical) const
 bool Image::write_png(const std::filesystem::path& path) const
 {
     cairo_surface_t* surface = cairo_image_surface_create_for_data(
-        reinterpret_cast<unsigned char*>(const_cast<std::uint32_t*>(pixels_.data())), CAIRO_FORMAT_ARGB32, width_,
+        reinterpret_cast<unsigned char*>(pixels_), CAIRO_FORMAT_ARGB32, width_,
         height_, stride_bytes());
     const bool written = cairo_surface_write_to_png(surface, path.c_str()) == CAIRO_STATUS_SUCCESS;
     cairo_surface_destroy(surface);

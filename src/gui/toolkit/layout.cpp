@@ -27,15 +27,8 @@ bool is_fill(Length l) { return l.kind == Length::Kind::Fill; }
 Length effective(const Node& node, bool horizontal)
 {
     const Length own = horizontal ? node.width : node.height;
-    if (own.kind != Length::Kind::Shrink) {
-        return own;
-    }
-    if (std::holds_alternative<detail::FlexData>(node.data) || std::holds_alternative<detail::ContainerData>(node.data)) {
-        for (const Element& child : node.children) {
-            if (is_fill(effective(child.node(), horizontal))) {
-                return Length::fill();
-            }
-        }
+    if (own.kind == Length::Kind::Shrink && (horizontal ? node.fills_width : node.fills_height)) {
+        return Length::fill();
     }
     return own;
 }
@@ -237,9 +230,13 @@ LayoutNode lay(const Element& element, Limits limits)
                 return leaf(node, limits,
                             {data.circle_size + data.spacing + label, std::max(data.circle_size, data.text_size)});
             } else if constexpr (std::is_same_v<T, detail::PickListData>) {
-                float widest = text_width(data.placeholder, data.text_size, data.face);
-                for (const auto& option : data.options) {
-                    widest = std::max(widest, text_width(option, data.text_size, data.face));
+                // A list of fixed width needs no measuring of its options.
+                float widest = 0.0f;
+                if (node.width.kind != Length::Kind::Fixed) {
+                    widest = text_width(data.placeholder, data.text_size, data.face);
+                    for (const auto& option : data.options) {
+                        widest = std::max(widest, text_width(option, data.text_size, data.face));
+                    }
                 }
                 // Room for the drop-down arrow: one text size beside the label.
                 return leaf(node, limits,
@@ -295,6 +292,14 @@ const LayoutNode* find_text(const LayoutNode& root, std::string_view content)
     return find(root, [content](const Node& n) {
         const auto* text = std::get_if<detail::TextData>(&n.data);
         return text != nullptr && text->content == content;
+    });
+}
+
+const LayoutNode* find_canvas(const LayoutNode& root, const CanvasProgramBase* program)
+{
+    return find(root, [program](const Node& n) {
+        const auto* canvas = std::get_if<detail::CanvasData>(&n.data);
+        return canvas != nullptr && canvas->program == program;
     });
 }
 

@@ -19,8 +19,10 @@ struct LayoutNode {
 LayoutNode layout(const Element& root, Size window);
 LayoutNode layout(Element&& root, Size window) = delete;   // the nodes would dangle
 
-// First node in depth-first order with this id, or whose text is content.
+// First node in depth-first order with this id, whose text is content, or
+// that is a canvas drawn by program.
 const LayoutNode* find_by_id(const LayoutNode& root, std::string_view id);
 const LayoutNode* find_text(const LayoutNode& root, std::string_view content);
+const LayoutNode* find_canvas(const LayoutNode& root, const CanvasProgramBase* program);
 
 } // namespace quenmira::toolkit

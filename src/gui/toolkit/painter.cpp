@@ -6,7 +6,9 @@
 #include <string>
 
 #include "gui/toolkit/font_registry.hpp"
+#include "gui/toolkit/look_hash.hpp"
 #include "gui/toolkit/pick_list_menu.hpp"
+#include "gui/toolkit/sprite_cache.hpp"
 #include "gui/toolkit/text_lines.hpp"
 
 namespace quenmira::toolkit {
@@ -112,24 +114,9 @@ void build_path(cairo_t* cr, const Path& path)
     }
 }
 
-bool hovered(const PaintState& state, Rectangle bounds)
-{
-    return state.cursor && bounds.contains(*state.cursor);
-}
-
-void paint_node(cairo_t* cr, const LayoutNode& n, const PaintState& state, Color text_color);
-
-void paint_children(cairo_t* cr, const LayoutNode& n, const PaintState& state, Color text_color)
-{
-    for (const auto& child : n.children) {
-        paint_node(cr, child, state, text_color);
-    }
-}
-
 void paint_button(cairo_t* cr, const LayoutNode& n, const detail::ButtonData& d, const PaintState& state)
 {
-    const bool over = hovered(state, n.bounds);
-    const ButtonAppearance& a = (state.pressed == n.node && over) ? d.style.pressed : over ? d.style.hovered : d.style.idle;
+    const ButtonAppearance& a = button_appearance(n, d, state);
     if (a.shadow_offset != Point{}) {
         Rectangle shadow = n.bounds;
         shadow.x += a.shadow_offset.x;
@@ -139,7 +126,6 @@ void paint_button(cairo_t* cr, const LayoutNode& n, const detail::ButtonData& d,
         cairo_fill(cr);
     }
     paint_box(cr, n.bounds, a.background, a.border_width, a.border_color, a.border_radius);
-    paint_children(cr, n, state, a.text_color);
 }
 
 // A filled circle with its border drawn inside the radius.
@@ -159,15 +145,27 @@ void paint_disc(cairo_t* cr, Point c, float radius, Color fill, float border_wid
 
 void paint_radio(cairo_t* cr, const LayoutNode& n, const detail::RadioData& d, const PaintState& state)
 {
-    const RadioAppearance& a = hovered(state, n.bounds) ? d.style.hovered : d.style.idle;
+    const RadioAppearance& a = radio_appearance(n, d, state);
     const float radius = d.circle_size / 2.0f;
     const Point c{n.bounds.x + radius, n.bounds.y + n.bounds.height / 2.0f};
-    paint_disc(cr, c, radius, a.background, a.border_width, a.border_color);
-    if (d.selected) {
-        cairo_arc(cr, c.x, c.y, radius / 2.0f, 0.0, 2.0 * std::numbers::pi);
-        set_color(cr, a.dot_color);
-        cairo_fill(cr);
-    }
+    // The circle is one of a few looks: copied from a picture of it.
+    LookHash circle;
+    circle.add(std::string_view("radio circle"));
+    circle.add(a.background);
+    circle.add(a.border_width);
+    circle.add(a.border_color);
+    circle.add(a.dot_color);
+    circle.add(radius);
+    circle.add(d.selected);
+    const float extent = radius + 1.0f;
+    paint_sprite(cr, circle.value(), {c.x - extent, c.y - extent, 2.0f * extent, 2.0f * extent}, [&](cairo_t* own) {
+        paint_disc(own, c, radius, a.background, a.border_width, a.border_color);
+        if (d.selected) {
+            cairo_arc(own, c.x, c.y, radius / 2.0f, 0.0, 2.0 * std::numbers::pi);
+            set_color(own, a.dot_color);
+            cairo_fill(own);
+        }
+    });
     const float label_x = n.bounds.x + d.circle_size + d.spacing;
     show_line(cr, d.label, label_x, n.bounds.y + (n.bounds.height - d.text_size) / 2.0f, d.text_size, d.face,
               a.text_color);
@@ -175,7 +173,7 @@ void paint_radio(cairo_t* cr, const LayoutNode& n, const detail::RadioData& d, c
 
 void paint_pick_list(cairo_t* cr, const LayoutNode& n, const detail::PickListData& d, const PaintState& state)
 {
-    const PickListAppearance& a = hovered(state, n.bounds) ? d.style.hovered : d.style.closed;
+    const PickListAppearance& a = pick_list_appearance(n, d, state);
     paint_box(cr, n.bounds, a.background, a.border_width, a.border_color, a.border_radius);
     const Padding& pad = n.node->padding;
     const float icon = d.text_size * a.icon_size_factor;
@@ -206,10 +204,7 @@ void paint_menu(cairo_t* cr, const LayoutNode& n, const PaintState& state)
     const MenuAppearance& a = d.style.menu;
     const MenuGeometry g = PickListBehaviour::geometry(n, state.window);
     paint_box(cr, g.bounds, a.background, 0.0f, a.border_color, 0.0f);
-    std::optional<std::size_t> highlighted = d.selected;
-    if (state.cursor && g.entries.contains(*state.cursor)) {
-        highlighted = PickListBehaviour::entry_at(n, state.window, *state.cursor);
-    }
+    const std::optional<std::size_t> highlighted = lit_menu_entry(n, state);
     const float offset = std::clamp(PickListBehaviour::scroll_offset(*d.state), 0.0f, g.max_scroll);
     const Padding& pad = n.node->padding;
     cairo_save(cr);
@@ -246,14 +241,11 @@ double knob_angle(float position)
     return (120.0 + 300.0 * static_cast<double>(position)) * std::numbers::pi / 180.0;
 }
 
-void paint_knob(cairo_t* cr, const LayoutNode& n, const detail::KnobData& d, const PaintState& state)
+// Tick dots, disc and border: all of a knob but its notch.
+void paint_knob_face(cairo_t* cr, Point c, float r, const detail::KnobData& d, const KnobAppearance& a)
 {
-    const Point c = n.bounds.center();
-    const float r = std::min(n.bounds.width, n.bounds.height) / 2.0f;
     for (const TickMark& mark : d.tick_marks) {
-        const TickMarkAppearance& t = mark.tier == TickTier::One   ? d.tick_style.tier_one
-                                      : mark.tier == TickTier::Two ? d.tick_style.tier_two
-                                                                   : d.tick_style.tier_three;
+        const TickMarkAppearance& t = tick_appearance(mark, d.tick_style);
         const double angle = knob_angle(std::clamp(mark.position, 0.0f, 1.0f));
         const double distance = r + d.tick_style.offset;
         cairo_new_path(cr);
@@ -262,10 +254,35 @@ void paint_knob(cairo_t* cr, const LayoutNode& n, const detail::KnobData& d, con
         set_color(cr, t.color);
         cairo_fill(cr);
     }
-    const KnobAppearance& a = d.state->is_dragging()       ? d.style.dragged
-                              : hovered(state, n.bounds) ? d.style.hovered
-                                                         : d.style.idle;
     paint_disc(cr, c, r, a.fill, a.border_width, a.border_color);
+}
+
+// The face stays as it is while the knob turns, so it is copied from a
+// picture made once per look; only the notch is drawn each time.
+void paint_knob(cairo_t* cr, const LayoutNode& n, const detail::KnobData& d, const PaintState& state)
+{
+    const Point c = n.bounds.center();
+    const float r = std::min(n.bounds.width, n.bounds.height) / 2.0f;
+    const KnobAppearance& a = knob_appearance(n, d, state);
+    LookHash face;
+    face.add(std::string_view("knob face"));
+    face.add(a.fill);
+    face.add(a.border_width);
+    face.add(a.border_color);
+    face.add(r);
+    face.add(d.tick_style.offset);
+    float reach = r;
+    for (const TickMark& mark : d.tick_marks) {
+        const TickMarkAppearance& t = tick_appearance(mark, d.tick_style);
+        face.add(mark.position);
+        face.add(t.diameter);
+        face.add(t.color);
+        reach = std::max(reach, r + d.tick_style.offset + t.diameter / 2.0f);
+    }
+    const float extent = reach + 1.0f;   // room for antialiasing
+    paint_sprite(cr, face.value(), {c.x - extent, c.y - extent, 2.0f * extent, 2.0f * extent},
+                 [&](cairo_t* own) { paint_knob_face(own, c, r, d, a); });
+
     const double angle = knob_angle(d.state->position());
     const double outer = r - a.border_width - 2.0;
     const double inner = std::max(outer - r * a.notch_length, 0.0);
@@ -295,41 +312,16 @@ void paint_rule(cairo_t* cr, const LayoutNode& n, const detail::RuleData& d)
     cairo_fill(cr);
 }
 
-void paint_node(cairo_t* cr, const LayoutNode& n, const PaintState& state, Color text_color)
+void paint_commands(cairo_t* cr, const std::vector<DrawCommand>& commands, Point origin);
+
+void paint_stamp(cairo_t* cr, const Stamp& stamp, Point at)
 {
-    std::visit(
-        [&](const auto& d) {
-            using T = std::decay_t<decltype(d)>;
-            if constexpr (std::is_same_v<T, detail::ContainerData>) {
-                paint_box(cr, n.bounds, d.style.background, d.style.border_width, d.style.border_color,
-                          d.style.border_radius);
-                paint_children(cr, n, state, text_color);
-            } else if constexpr (std::is_same_v<T, detail::FlexData>) {
-                paint_children(cr, n, state, text_color);
-            } else if constexpr (std::is_same_v<T, detail::TextData>) {
-                show_text_in(cr, d.content, n.bounds, d.size, d.face, d.color.value_or(text_color), d.align_x,
-                             d.align_y);
-            } else if constexpr (std::is_same_v<T, detail::ButtonData>) {
-                paint_button(cr, n, d, state);
-            } else if constexpr (std::is_same_v<T, detail::RadioData>) {
-                paint_radio(cr, n, d, state);
-            } else if constexpr (std::is_same_v<T, detail::PickListData>) {
-                paint_pick_list(cr, n, d, state);
-            } else if constexpr (std::is_same_v<T, detail::KnobData>) {
-                paint_knob(cr, n, d, state);
-            } else if constexpr (std::is_same_v<T, detail::CanvasData>) {
-                Frame frame(n.bounds.size());
-                d.program->draw(frame, n.bounds);
-                paint_commands(cr, frame.commands(), n.bounds.position());
-            } else if constexpr (std::is_same_v<T, detail::RuleData>) {
-                paint_rule(cr, n, d);
-            }
-        },
-        n.node->data);
+    const Rectangle e = stamp.extent();
+    paint_sprite(cr, stamp.key(), {at.x + e.x, at.y + e.y, e.width, e.height},
+                 [&](cairo_t* own) { paint_commands(own, stamp.drawing().commands(), at); });
 }
 
-} // namespace
-
+// Replays canvas commands with the canvas's top-left corner at origin.
 void paint_commands(cairo_t* cr, const std::vector<DrawCommand>& commands, Point origin)
 {
     cairo_save(cr);
@@ -347,6 +339,8 @@ void paint_commands(cairo_t* cr, const std::vector<DrawCommand>& commands, Point
                     cairo_set_line_width(cr, c.stroke.width);
                     set_color(cr, c.stroke.color);
                     cairo_stroke(cr);
+                } else if constexpr (std::is_same_v<T, StampCommand>) {
+                    paint_stamp(cr, *c.stamp, c.at);
                 } else {
                     const CanvasText& t = c.text;
                     int lines = 0;
@@ -366,15 +360,58 @@ void paint_commands(cairo_t* cr, const std::vector<DrawCommand>& commands, Point
     cairo_restore(cr);
 }
 
-void paint_tree(cairo_t* cr, const LayoutNode& root, const PaintState& state)
+// A canvas draws only inside its area, whatever its program asks for.
+void paint_canvas(cairo_t* cr, const PaintItem& item)
 {
-    if (root.node == nullptr) {
+    cairo_save(cr);
+    cairo_rectangle(cr, item.clip.x, item.clip.y, item.clip.width, item.clip.height);
+    cairo_clip(cr);
+    paint_commands(cr, item.drawing.commands(), item.node->bounds.position());
+    cairo_restore(cr);
+}
+
+void paint_item(cairo_t* cr, const PaintItem& item, const PaintState& state)
+{
+    const LayoutNode& n = *item.node;
+    if (item.menu) {
+        paint_menu(cr, n, state);
         return;
     }
+    std::visit(
+        [&](const auto& d) {
+            using T = std::decay_t<decltype(d)>;
+            if constexpr (std::is_same_v<T, detail::ContainerData>) {
+                paint_box(cr, n.bounds, d.style.background, d.style.border_width, d.style.border_color,
+                          d.style.border_radius);
+            } else if constexpr (std::is_same_v<T, detail::TextData>) {
+                show_text_in(cr, d.content, n.bounds, d.size, d.face, d.color.value_or(item.text_color), d.align_x,
+                             d.align_y);
+            } else if constexpr (std::is_same_v<T, detail::ButtonData>) {
+                paint_button(cr, n, d, state);
+            } else if constexpr (std::is_same_v<T, detail::RadioData>) {
+                paint_radio(cr, n, d, state);
+            } else if constexpr (std::is_same_v<T, detail::PickListData>) {
+                paint_pick_list(cr, n, d, state);
+            } else if constexpr (std::is_same_v<T, detail::KnobData>) {
+                paint_knob(cr, n, d, state);
+            } else if constexpr (std::is_same_v<T, detail::CanvasData>) {
+                paint_canvas(cr, item);
+            } else if constexpr (std::is_same_v<T, detail::RuleData>) {
+                paint_rule(cr, n, d);
+            }
+        },
+        n.node->data);
+}
+
+} // namespace
+
+void paint_items(cairo_t* cr, const std::vector<PaintItem>& items, const PaintState& state, Rectangle area)
+{
     cairo_set_font_options(cr, detail::text_options());
-    paint_node(cr, root, state, Color::black());
-    if (const LayoutNode* pick_list = find_open_pick_list(root)) {
-        paint_menu(cr, *pick_list, state);
+    for (const PaintItem& item : items) {
+        if (item.ink.intersects(area)) {
+            paint_item(cr, item, state);
+        }
     }
 }
 

@@ -1,25 +1,15 @@
 #pragma once
-// Draws a laid-out tree with cairo, in logical units (the caller scales).
+// Paints the items of a laid-out tree with cairo, in logical units (the caller
+// scales, and clips to the area it repaints).
 #include <cairo.h>
 
-#include <optional>
 #include <vector>
 
-#include "gui/toolkit/canvas.hpp"
-#include "gui/toolkit/layout.hpp"
+#include "gui/toolkit/paint_items.hpp"
 
 namespace quenmira::toolkit {
 
-// What the drawing shows of the interaction: hover and a held button.
-struct PaintState {
-    std::optional<Point> cursor;              // unset while the pointer is outside the window
-    const detail::Node* pressed = nullptr;    // the button being held down
-    Size window;
-};
-
-void paint_tree(cairo_t* cr, const LayoutNode& root, const PaintState& state);
-
-// Replays canvas commands with the canvas's top-left corner at origin.
-void paint_commands(cairo_t* cr, const std::vector<DrawCommand>& commands, Point origin);
+// Paints, in order, every item whose ink meets area (window coordinates).
+void paint_items(cairo_t* cr, const std::vector<PaintItem>& items, const PaintState& state, Rectangle area);
 
 } // namespace quenmira::toolkit

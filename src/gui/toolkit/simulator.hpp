@@ -1,6 +1,6 @@
 #pragma once
 // Drives an application (or a bare view function) with synthetic input, as
-// the window would: each event is routed through the laid-out tree, the
+// the window would: each event is routed through the laid-out tree, and the
 // messages it produced are applied with update() and the view is rebuilt.
 // Every call returns the messages that event produced. Time starts at 0 and
 // moves on only through advance().
@@ -106,7 +106,9 @@ public:
         return send(Event::key_released(key, ui_.cursor(), modifiers_, time_ms_));
     }
 
-    // One window frame: the application's frame message through update().
+    // One window frame: the application's frame message through update(),
+    // and a new tree only when the application says the view changed, as in
+    // the window.
     std::optional<Message> frame()
     {
         if (application_ == nullptr) {
@@ -114,7 +116,10 @@ public:
         }
         std::optional<Message> message = application_->frame_message();
         if (message) {
-            apply({*message});
+            application_->update(*message);
+            if (application_->frame_changed_view()) {
+                ui_.rebuild(view_());
+            }
         }
         return message;
     }
@@ -131,9 +136,13 @@ public:
     UserInterface& user_interface() { return ui_; }
 
 private:
+    // As the window does: a new tree only after messages were applied.
     void apply(const std::vector<Message>& messages)
     {
-        if (application_ != nullptr && !messages.empty()) {
+        if (messages.empty()) {
+            return;
+        }
+        if (application_ != nullptr) {
             ui_.clear();
             for (const Message& m : messages) {
                 application_->update(m);

@@ -4,7 +4,6 @@
 
 #include "gui/toolkit/painter.hpp"
 #include "gui/toolkit/pick_list_menu.hpp"
-#include "gui/toolkit/scene_fingerprint.hpp"
 
 namespace quenmira::toolkit {
 namespace {
@@ -73,6 +72,32 @@ struct Router {
     }
 };
 
+// Paints the items into the image's pixel rectangles, each on white first.
+void paint_into(Image& target, const std::vector<PaintItem>& items, const PaintState& state,
+                const std::vector<PixelRect>& rects)
+{
+    cairo_surface_t* surface = cairo_image_surface_create_for_data(
+        reinterpret_cast<unsigned char*>(target.data()), CAIRO_FORMAT_ARGB32, target.width(), target.height(),
+        target.stride_bytes());
+    cairo_t* cr = cairo_create(surface);
+    const double scale = target.scale();
+    for (const PixelRect& r : rects) {
+        cairo_save(cr);
+        cairo_rectangle(cr, r.x, r.y, r.width, r.height);
+        cairo_clip(cr);
+        cairo_set_source_rgb(cr, 1.0, 1.0, 1.0);
+        cairo_paint(cr);
+        cairo_scale(cr, scale, scale);
+        const Rectangle area{static_cast<float>(r.x / scale), static_cast<float>(r.y / scale),
+                             static_cast<float>(r.width / scale), static_cast<float>(r.height / scale)};
+        paint_items(cr, items, state, area);
+        cairo_restore(cr);
+    }
+    cairo_destroy(cr);
+    cairo_surface_flush(surface);
+    cairo_surface_destroy(surface);
+}
+
 } // namespace
 
 UserInterface::UserInterface(Size window) : window_(window) {}
@@ -80,6 +105,7 @@ UserInterface::UserInterface(Size window) : window_(window) {}
 void UserInterface::set_window_size(Size window)
 {
     window_ = window;
+    painted_.reset();
     if (layout_.node != nullptr) {
         layout_ = toolkit::layout(root_, window_);
     }
@@ -131,19 +157,24 @@ std::vector<std::any> UserInterface::dispatch(const Event& event)
 
 void UserInterface::draw(Image& target) const
 {
-    cairo_surface_t* surface = cairo_image_surface_create_for_data(
-        reinterpret_cast<unsigned char*>(target.data()), CAIRO_FORMAT_ARGB32, target.width(), target.height(),
-        target.stride_bytes());
-    cairo_t* cr = cairo_create(surface);
-    cairo_set_source_rgb(cr, 1.0, 1.0, 1.0);
-    cairo_paint(cr);
-    cairo_scale(cr, target.scale(), target.scale());
-
     const PaintState state = paint_state();
-    paint_tree(cr, layout_, state);
-    cairo_destroy(cr);
-    cairo_surface_flush(surface);
-    cairo_surface_destroy(surface);
+    paint_into(target, paint_items(layout_, state), state, {{0, 0, target.width(), target.height()}});
+}
+
+std::vector<PixelRect> UserInterface::repaint(Image& target)
+{
+    const PaintState state = paint_state();
+    const std::vector<PaintItem> items = paint_items(layout_, state);
+    std::vector<PaintedItem> now = painted(items);
+    std::vector<PixelRect> rects;
+    if (painted_) {
+        rects = pixel_rects(changed_areas(*painted_, now), target.scale(), {target.width(), target.height()});
+    } else {
+        rects = {{0, 0, target.width(), target.height()}};
+    }
+    paint_into(target, items, state, rects);
+    painted_ = std::move(now);
+    return rects;
 }
 
 PaintState UserInterface::paint_state() const
@@ -164,11 +195,6 @@ PaintState UserInterface::paint_state() const
         state.pressed = pressed != nullptr ? pressed->node : nullptr;
     }
     return state;
-}
-
-std::uint64_t UserInterface::fingerprint() const
-{
-    return scene_fingerprint(layout_, paint_state());
 }
 
 Image UserInterface::render(float scale) const

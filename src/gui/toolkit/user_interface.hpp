@@ -10,14 +10,13 @@
 #include <string_view>
 #include <vector>
 
+#include "gui/toolkit/damage.hpp"
 #include "gui/toolkit/element.hpp"
 #include "gui/toolkit/event.hpp"
 #include "gui/toolkit/image.hpp"
 #include "gui/toolkit/layout.hpp"
 
 namespace quenmira::toolkit {
-
-struct PaintState;
 
 class UserInterface {
 public:
@@ -35,10 +34,16 @@ public:
     // Routes one event; returns the messages it produced, in order.
     std::vector<std::any> dispatch(const Event& event);
 
-    void draw(Image& target) const;   // clears the image to white first
+    // The whole window, on white.
+    void draw(Image& target) const;
     Image render(float scale = 1.0f) const;
-    // Changes whenever drawing again would give a different picture.
-    std::uint64_t fingerprint() const;
+
+    // Keeps `target` (always the same image) showing the window: paints what
+    // changed since the last repaint (everything the first time), with the same
+    // pixels a whole draw gives, and answers the pixel rectangles it painted.
+    std::vector<PixelRect> repaint(Image& target);
+    // The next repaint paints everything.
+    void invalidate() { painted_.reset(); }
 
     const LayoutNode& layout() const { return layout_; }
     std::optional<Rectangle> bounds_of(std::string_view id) const;
@@ -51,6 +56,7 @@ private:
     PaintState paint_state() const;
 
     Size window_;
+    std::optional<std::vector<PaintedItem>> painted_;   // what the repainted image shows
     Element root_;
     LayoutNode layout_;
     Point cursor_;

@@ -7,16 +7,16 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cmath>
 #include <cstdlib>
-#include <cstring>
 #include <future>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "gui/toolkit/display_scale.hpp"
 #include "gui/toolkit/image.hpp"
 #include "gui/toolkit/user_interface.hpp"
+#include "gui/toolkit/window_presenter.hpp"
 
 namespace quenmira::toolkit {
 namespace {
@@ -29,30 +29,6 @@ struct FreeDeleter {
 };
 template <class T>
 using Reply = std::unique_ptr<T, FreeDeleter<T>>;
-
-// Xft.dpi from the root window's resource database, as desktops set it; 1.0
-// when the server says nothing.
-float system_scale(xcb_connection_t* c, xcb_window_t root)
-{
-    xcb_get_property_cookie_t cookie =
-        xcb_get_property(c, 0, root, XCB_ATOM_RESOURCE_MANAGER, XCB_ATOM_STRING, 0, 1u << 16);
-    Reply<xcb_get_property_reply_t> reply(xcb_get_property_reply(c, cookie, nullptr));
-    if (!reply) {
-        return 1.0f;
-    }
-    const std::string resources(static_cast<const char*>(xcb_get_property_value(reply.get())),
-                                static_cast<std::size_t>(xcb_get_property_value_length(reply.get())));
-    const std::string key = "Xft.dpi:";
-    std::size_t at = resources.find(key);
-    while (at != std::string::npos && at != 0 && resources[at - 1] != '\n') {
-        at = resources.find(key, at + 1);
-    }
-    if (at == std::string::npos) {
-        return 1.0f;
-    }
-    const float dpi = std::strtof(resources.c_str() + at + key.size(), nullptr);
-    return dpi > 0.0f ? std::clamp(dpi / 96.0f, 0.5f, 4.0f) : 1.0f;
-}
 
 // Keycodes bound to Shift, Control and Mod1 (Alt), from the server's
 // modifier mapping, so key events can be told apart without a keysym table.
@@ -84,6 +60,9 @@ struct ModifierKeys {
         return has(shift) ? Key::Shift : has(control) ? Key::Control : has(alt) ? Key::Alt : Key::Other;
     }
 };
+
+// Where a synthetic release lands so that no element takes it for a click.
+constexpr Point outside_window{-1.0f, -1.0f};
 
 Modifiers modifiers_of(std::uint16_t state)
 {
@@ -117,12 +96,11 @@ struct ChildWindow::Impl {
     Modifiers modifiers;
     std::unique_ptr<ApplicationBase> application;
     std::unique_ptr<UserInterface> ui;
-    std::unique_ptr<Image> shown;    // what the window shows now
-    std::unique_ptr<Image> drawing;  // the next picture
-    std::optional<std::uint64_t> shown_scene;   // fingerprint of what the window shows
-    bool dirty = true;
-    bool expose = true;
+    std::unique_ptr<WindowPresenter> presenter;   // holds the picture the window shows
+    bool needs_paint = true;         // the tree or the pointer changed since the last paint
+    bool expose = true;              // the server lost the window's contents
     bool window_gone = false;
+    bool left_button_held = false;   // pressed in this window and not yet released
 
     ~Impl()
     {
@@ -136,7 +114,7 @@ struct ChildWindow::Impl {
     void teardown();
     void handle(xcb_generic_event_t* event);
     void deliver(const Event& event);
-    void apply(std::vector<std::any> messages);
+    void lose_pointer(std::uint32_t time);
     void frame();
     void present();
 };
@@ -166,10 +144,11 @@ bool ChildWindow::Impl::create_window()
     if (depth != 24 && depth != 32) {
         return false;
     }
-    const float s = settings.scale.value_or(system_scale(connection, screen->root));
+    const float s = settings.scale.value_or(display_scale_factor(connection, screen->root));
     scale = s;
-    const auto width = static_cast<std::uint16_t>(std::lround(settings.size.width * s));
-    const auto height = static_cast<std::uint16_t>(std::lround(settings.size.height * s));
+    const PixelSize pixels = toolkit::pixel_size(settings.size, s);
+    const auto width = static_cast<std::uint16_t>(pixels.width);
+    const auto height = static_cast<std::uint16_t>(pixels.height);
     pixel_width = width;
     pixel_height = height;
 
@@ -202,8 +181,7 @@ bool ChildWindow::Impl::create_window()
     modifier_keys = ModifierKeys::query(connection);
 
     ui = std::make_unique<UserInterface>(settings.size);
-    shown = std::make_unique<Image>(settings.size, s);
-    drawing = std::make_unique<Image>(settings.size, s);
+    presenter = std::make_unique<WindowPresenter>(connection, id, gc, depth, settings.size, s);
     return true;
 }
 
@@ -237,15 +215,18 @@ void ChildWindow::Impl::run(std::promise<bool>& opened)
 
 void ChildWindow::Impl::loop()
 {
-
     const auto interval = settings.frame_interval;
     auto next_frame = Clock::now();
     const int x_fd = xcb_get_file_descriptor(connection);
     while (!stop_requested && !window_gone) {
-        const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(next_frame - Clock::now()).count();
+        // Rounded up: a wait cut to 0 ms would spin through the last millisecond before each frame.
+        const auto wait = std::chrono::ceil<std::chrono::milliseconds>(next_frame - Clock::now()).count();
         pollfd fds[] = {{x_fd, POLLIN, 0}, {wake_read, POLLIN, 0}};
         poll(fds, 2, static_cast<int>(std::max<long long>(wait, 0)));
-        while (xcb_generic_event_t* event = xcb_poll_for_event(connection)) {
+        // Read the socket only when it has data; events already read wait in xcb's queue.
+        const bool readable = (fds[0].revents & POLLIN) != 0;
+        while (xcb_generic_event_t* event =
+                   readable ? xcb_poll_for_event(connection) : xcb_poll_for_queued_event(connection)) {
             handle(event);
             std::free(event);
         }
@@ -272,6 +253,7 @@ void ChildWindow::Impl::teardown()
         ui->clear();
     }
     application.reset();
+    presenter.reset();
     if (connection != nullptr) {
         if (!xcb_connection_has_error(connection)) {
             if (gc != 0) {
@@ -287,8 +269,11 @@ void ChildWindow::Impl::teardown()
     }
 }
 
-void ChildWindow::Impl::apply(std::vector<std::any> messages)
+// Every input event may change a hover look; the messages it produced are
+// applied at once, and the tree is built again for the next event.
+void ChildWindow::Impl::deliver(const Event& event)
 {
+    std::vector<std::any> messages = ui->dispatch(event);
     if (!messages.empty()) {
         ui->clear();
         for (std::any& message : messages) {
@@ -296,12 +281,20 @@ void ChildWindow::Impl::apply(std::vector<std::any> messages)
         }
         ui->rebuild(application->view());
     }
-    dirty = true;
+    needs_paint = true;
 }
 
-void ChildWindow::Impl::deliver(const Event& event)
+// The window will not see the release of a drag that is going on: end it as a
+// release outside the window would, so that nothing under the pointer counts
+// as clicked.
+void ChildWindow::Impl::lose_pointer(std::uint32_t time)
 {
-    apply(ui->dispatch(event));
+    if (!left_button_held) {
+        return;
+    }
+    left_button_held = false;
+    deliver(Event::cursor_left(outside_window, time));
+    deliver(Event::button_released(outside_window, MouseButton::Left, time, modifiers));
 }
 
 void ChildWindow::Impl::handle(xcb_generic_event_t* event)
@@ -311,7 +304,6 @@ void ChildWindow::Impl::handle(xcb_generic_event_t* event)
     switch (event->response_type & 0x7f) {
     case XCB_EXPOSE:
         expose = true;
-        dirty = true;
         break;
     case XCB_MOTION_NOTIFY: {
         auto* e = reinterpret_cast<xcb_motion_notify_event_t*>(event);
@@ -338,6 +330,9 @@ void ChildWindow::Impl::handle(xcb_generic_event_t* event)
             break;
         }
         const MouseButton button = e->detail == 1 ? MouseButton::Left : e->detail == 2 ? MouseButton::Middle : MouseButton::Right;
+        if (button == MouseButton::Left) {
+            left_button_held = press;
+        }
         deliver(press ? Event::button_pressed(p, button, e->time, modifiers)
                       : Event::button_released(p, button, e->time, modifiers));
         break;
@@ -356,12 +351,24 @@ void ChildWindow::Impl::handle(xcb_generic_event_t* event)
         deliver(press ? Event::key_pressed(key, p, modifiers, e->time) : Event::key_released(key, p, modifiers, e->time));
         break;
     }
-    case XCB_ENTER_NOTIFY:
-    case XCB_LEAVE_NOTIFY: {
+    case XCB_ENTER_NOTIFY: {
         auto* e = reinterpret_cast<xcb_enter_notify_event_t*>(event);
-        const Point p = at(e->event_x, e->event_y);
-        deliver((event->response_type & 0x7f) == XCB_ENTER_NOTIFY ? Event::cursor_entered(p, e->time)
-                                                                    : Event::cursor_left(p, e->time));
+        deliver(Event::cursor_entered(at(e->event_x, e->event_y), e->time));
+        break;
+    }
+    case XCB_LEAVE_NOTIFY: {
+        auto* e = reinterpret_cast<xcb_leave_notify_event_t*>(event);
+        deliver(Event::cursor_left(at(e->event_x, e->event_y), e->time));
+        if (e->mode != XCB_NOTIFY_MODE_NORMAL) {
+            lose_pointer(e->time);   // the pointer grab went elsewhere or ended
+        }
+        break;
+    }
+    case XCB_UNMAP_NOTIFY: {
+        auto* e = reinterpret_cast<xcb_unmap_notify_event_t*>(event);
+        if (e->window == id || e->window == parent) {
+            lose_pointer(XCB_CURRENT_TIME);   // hidden, the window gets no release
+        }
         break;
     }
     case XCB_DESTROY_NOTIFY: {
@@ -372,82 +379,48 @@ void ChildWindow::Impl::handle(xcb_generic_event_t* event)
         break;
     }
     default:
+        presenter->handle(event);
         break;
     }
 }
 
+// The application's frame message; the tree is built again only when the
+// application says the view changed, and painted only where something did.
 void ChildWindow::Impl::frame()
 {
     frames.fetch_add(1);
     if (auto message = application->frame_any()) {
-        std::vector<std::any> messages;
-        messages.push_back(std::move(*message));
-        apply(std::move(messages));
+        application->apply(std::move(*message));
+        if (application->frame_changed_view()) {
+            ui->rebuild(application->view());
+            needs_paint = true;
+        }
     }
-    if (dirty) {
+    if (needs_paint || expose) {
         present();
-        dirty = false;
     }
 }
 
-// Draws the tree and copies to the window the rows and columns that changed
-// (everything after an expose), in requests the server accepts.
+// Repaints what changed and shows it (everything after an expose). While the
+// server still reads the last rectangles, both wait for the next frame.
 void ChildWindow::Impl::present()
 {
-    // The editor rebuilds its view every frame; most frames look the same.
-    const std::uint64_t scene = ui->fingerprint();
-    if (!expose && shown_scene && *shown_scene == scene) {
+    if (!presenter->ready()) {
         return;
     }
-    shown_scene = scene;
-    ui->draw(*drawing);
-    const int w = drawing->width();
-    const int h = drawing->height();
-    int top = 0, bottom = h, left = 0, right = w;
-    if (!expose) {
-        const std::uint32_t* a = drawing->data();
-        const std::uint32_t* b = shown->data();
-        top = h;
-        bottom = 0;
-        left = w;
-        right = 0;
-        for (int y = 0; y < h; ++y) {
-            const std::uint32_t* ra = a + static_cast<std::size_t>(y) * w;
-            const std::uint32_t* rb = b + static_cast<std::size_t>(y) * w;
-            if (std::memcmp(ra, rb, static_cast<std::size_t>(w) * 4) == 0) {
-                continue;
-            }
-            top = std::min(top, y);
-            bottom = y + 1;
-            int l = 0;
-            while (ra[l] == rb[l]) ++l;
-            int r = w;
-            while (ra[r - 1] == rb[r - 1]) --r;
-            left = std::min(left, l);
-            right = std::max(right, r);
-        }
+    Image& shown = presenter->picture();
+    std::vector<PixelRect> rects;
+    if (needs_paint) {
+        rects = ui->repaint(shown);
     }
+    if (expose) {
+        rects = {{0, 0, shown.width(), shown.height()}};
+    }
+    needs_paint = false;
     expose = false;
-    std::swap(drawing, shown);
-    if (top >= bottom) {
-        return;
+    if (!rects.empty()) {
+        presenter->present(rects);
     }
-    const int columns = right - left;
-    const std::size_t max_bytes = static_cast<std::size_t>(xcb_get_maximum_request_length(connection)) * 4 - 64;
-    const int band = std::max(1, static_cast<int>(max_bytes / (static_cast<std::size_t>(columns) * 4)));
-    std::vector<std::uint32_t> rows;
-    for (int y = top; y < bottom; y += band) {
-        const int count = std::min(band, bottom - y);
-        rows.resize(static_cast<std::size_t>(columns) * count);
-        for (int r = 0; r < count; ++r) {
-            std::memcpy(&rows[static_cast<std::size_t>(r) * columns],
-                        shown->data() + static_cast<std::size_t>(y + r) * w + left, static_cast<std::size_t>(columns) * 4);
-        }
-        xcb_put_image(connection, XCB_IMAGE_FORMAT_Z_PIXMAP, id, gc, static_cast<std::uint16_t>(columns),
-                      static_cast<std::uint16_t>(count), static_cast<std::int16_t>(left), static_cast<std::int16_t>(y), 0,
-                      depth, static_cast<std::uint32_t>(rows.size() * 4), reinterpret_cast<const std::uint8_t*>(rows.data()));
-    }
-    xcb_flush(connection);
 }
 
 ChildWindow::ChildWindow(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
