@@ -10,6 +10,7 @@
 
 #include "gui/message.hpp"
 #include "gui/text_case.hpp"
+#include "gui/toolkit/cached_element.hpp"
 #include "gui/toolkit/element.hpp"
 #include "preset_bank/sync_state.hpp"
 
@@ -35,7 +36,11 @@ public:
     {
     }
 
-    void set_value(double sync_value) { selected_ = P::from_sync(sync_value); }
+    void set_value(double sync_value)
+    {
+        selected_ = P::from_sync(sync_value);
+        element_.invalidate();
+    }
 
     // Position of the chosen option among the two, if it is one of them.
     std::optional<std::size_t> selected_position() const
@@ -53,7 +58,13 @@ public:
     std::string label(std::size_t option) const { return to_upper_ascii(options_[option].format()); }
 
     // Column 56 wide: title, 14 blank, the two radio buttons 4 apart.
-    toolkit::Element view() const
+    toolkit::Element view()
+    {
+        return element_.get([this] { return build_view(); });
+    }
+
+private:
+    toolkit::Element build_view() const
     {
         namespace tk = toolkit;
         tk::Column radios;
@@ -75,11 +86,11 @@ public:
             .push(std::move(radios));
     }
 
-private:
     std::string title_;
     std::array<P, 2> options_;
     P selected_;
     std::size_t parameter_index_;
+    toolkit::CachedElement element_;
 };
 
 } // namespace quenmira

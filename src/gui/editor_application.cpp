@@ -3,7 +3,6 @@
 #include <type_traits>
 
 #include "gui/build_info.hpp"
-#include "parameters/parameter_catalogue.hpp"
 #include "host/host_services.hpp"
 #include "preset_bank/sync_state.hpp"
 
@@ -47,6 +46,16 @@ EditorApplication::EditorApplication(std::shared_ptr<SyncState> state)
       lfos_{LfoWidgets(*state_, 0), LfoWidgets(*state_, 1), LfoWidgets(*state_, 2), LfoWidgets(*state_, 3)},
       rules_{make_rule(), make_rule(), make_rule(), make_rule()}
 {
+    remember_envelope_views();
+}
+
+EditorApplication::~EditorApplication()
+{
+    for (std::size_t index = 0; index < in_gesture_.size(); ++index) {
+        if (in_gesture_[index]) {
+            state_->host().end_edit(static_cast<int>(index));
+        }
+    }
 }
 
 void EditorApplication::update(Message message)
@@ -55,7 +64,8 @@ void EditorApplication::update(Message message)
         [this](auto&& m) {
             using M = std::decay_t<decltype(m)>;
             if constexpr (std::is_same_v<M, message::WindowFrame>) {
-                poll_bank();
+                frame_changed_view_ = poll_bank() || envelope_views_moved();
+                end_finished_gestures();
             } else if constexpr (std::is_same_v<M, message::SetParameter>) {
                 apply_parameter(m.index, m.value);
             } else if constexpr (std::is_same_v<M, message::SetParameters>) {
@@ -65,8 +75,12 @@ void EditorApplication::update(Message message)
             } else if constexpr (std::is_same_v<M, message::ToggleVersionText>) {
                 show_version_text_ = !show_version_text_;
             } else if constexpr (std::is_same_v<M, message::SelectPreset>) {
-                // The widgets follow at the next frame, through the bank's marks.
-                state_->bank.select_preset(m.preset_index);
+                // The widgets follow at the next frame, through the bank's marks;
+                // the host reads the new program and its name again.
+                if (m.preset_index < PresetBank::preset_count) {
+                    state_->bank.select_preset(m.preset_index);
+                    state_->host().update_display();
+                }
             } else if constexpr (std::is_same_v<M, message::ZoomEnvelopeIn>) {
                 if (m.operator_index < operators_.size()) {
                     operators_[m.operator_index].envelope().zoom_in();
@@ -90,19 +104,41 @@ void EditorApplication::update(Message message)
 
 // Called every frame: two swaps of the change set and one of the flag when
 // nothing changed.
-void EditorApplication::poll_bank()
+bool EditorApplication::poll_bank()
 {
+    bool changed = false;
     if (state_->bank.take_preset_list_changed()) {
         preset_picker_ = std::make_unique<PresetPicker>(*state_);
+        changed = true;
     }
     ParameterChanges changes;
     if (state_->bank.take_editor_changes(changes)) {
         for (std::size_t index = 0; index < changes.size(); ++index) {
             if (changes[index]) {
                 set_value(index, *changes[index]);
+                changed = true;
             }
         }
     }
+    return changed;
+}
+
+void EditorApplication::remember_envelope_views()
+{
+    for (std::size_t k = 0; k < operators_.size(); ++k) {
+        viewed_envelope_views_[k] = {operators_[k].envelope().zoom(), operators_[k].envelope().offset()};
+    }
+}
+
+bool EditorApplication::envelope_views_moved() const
+{
+    for (std::size_t k = 0; k < operators_.size(); ++k) {
+        const Envelope& e = operators_[k].envelope();
+        if (viewed_envelope_views_[k] != std::pair{e.zoom(), e.offset()}) {
+            return true;
+        }
+    }
+    return false;
 }
 
 // A gesture: the widgets follow at once, the host hears the value as sent,
@@ -114,8 +150,54 @@ void EditorApplication::apply_parameter(std::size_t parameter_index, double valu
         return;
     }
     set_value(parameter_index, value);
-    state_->host().automate(static_cast<int>(parameter_index), static_cast<float>(value));
+    report_change(parameter_index, value);
     state_->bank.set_parameter_from_editor(parameter_index, value);
+}
+
+// A change that comes without a drag (a click, a wheel step, a double click)
+// is a gesture of its own; a drag's first change opens its gesture and the
+// next frame after the drag closes it.
+void EditorApplication::report_change(std::size_t parameter_index, double value)
+{
+    HostServices& host = state_->host();
+    const int index = static_cast<int>(parameter_index);
+    if (!in_gesture_[parameter_index]) {
+        host.begin_edit(index);
+        in_gesture_[parameter_index] = true;
+    }
+    host.automate(index, static_cast<float>(value));
+    if (!is_dragging(parameter_index)) {
+        host.end_edit(index);
+        in_gesture_[parameter_index] = false;
+    }
+}
+
+void EditorApplication::end_finished_gestures()
+{
+    if (in_gesture_.none()) {
+        return;
+    }
+    for (std::size_t index = 0; index < in_gesture_.size(); ++index) {
+        if (in_gesture_[index] && !is_dragging(index)) {
+            state_->host().end_edit(static_cast<int>(index));
+            in_gesture_[index] = false;
+        }
+    }
+}
+
+bool EditorApplication::is_dragging(std::size_t parameter_index) const
+{
+    const ParameterAddress address = parameter_addresses[parameter_index];
+    switch (address.group) {
+    case ParameterAddress::Group::Master:
+        return (parameter_index == master_volume_index ? master_volume_ : master_frequency_).is_dragging();
+    case ParameterAddress::Group::Operator:
+        return operators_[address.block].is_dragging(parameter_index) ||
+               modulation_matrix_.is_dragging(parameter_index);
+    case ParameterAddress::Group::Lfo:
+        return lfos_[address.block].is_dragging(parameter_index);
+    }
+    return false;
 }
 
 void EditorApplication::set_value(std::size_t parameter_index, double value)
@@ -140,6 +222,7 @@ void EditorApplication::set_value(std::size_t parameter_index, double value)
 
 tk::Element EditorApplication::view()
 {
+    remember_envelope_views();
     tk::Column content;
     content.align_items(tk::Alignment::Start)
         .push(tk::Space::with_height(14.0f))

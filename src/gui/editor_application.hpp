@@ -5,10 +5,12 @@
 // changes made elsewhere); view builds the whole window's element tree.
 // Everything here runs on the editor thread.
 #include <array>
+#include <bitset>
 #include <cstddef>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "gui/lfo_widgets.hpp"
 #include "gui/message.hpp"
@@ -18,6 +20,7 @@
 #include "gui/quenmira_knob.hpp"
 #include "gui/toolkit/application.hpp"
 #include "gui/vertical_rule.hpp"
+#include "parameters/parameter_catalogue.hpp"
 
 namespace quenmira {
 
@@ -33,12 +36,16 @@ public:
 
     // Builds every widget from the bank's current preset.
     explicit EditorApplication(std::shared_ptr<SyncState> state);
+    // Ends the gestures still open, as when the window closes during a drag.
+    ~EditorApplication() override;
     EditorApplication(const EditorApplication&) = delete;
     EditorApplication& operator=(const EditorApplication&) = delete;
 
     void update(Message message) override;
     toolkit::Element view() override;
     std::optional<Message> frame_message() override { return message::WindowFrame{}; }
+    // A frame that found nothing new in the bank leaves the view as it is.
+    bool frame_changed_view() const override { return frame_changed_view_; }
 
     // Hands a parameter's value to the widgets that show it.
     void set_value(std::size_t parameter_index, double value);
@@ -53,8 +60,17 @@ public:
     const VerticalRule& vertical_rule(std::size_t position) const { return rules_[position]; }
 
 private:
-    void poll_bank();
+    // True when something the widgets show changed.
+    bool poll_bank();
+    void remember_envelope_views();
+    bool envelope_views_moved() const;
     void apply_parameter(std::size_t parameter_index, double value);
+    // Whether a drag in one of the widgets is changing the parameter.
+    bool is_dragging(std::size_t parameter_index) const;
+    // The host's gesture marks: each change a widget makes lies between a begin
+    // and an end of its parameter; a drag keeps its gesture open until it ends.
+    void report_change(std::size_t parameter_index, double value);
+    void end_finished_gestures();
     toolkit::Element header();
     toolkit::Element bottom_row();
     toolkit::Element master_block();
@@ -68,6 +84,11 @@ private:
     std::array<LfoWidgets, 4> lfos_;
     std::array<VerticalRule, 4> rules_;
     bool show_version_text_ = false;
+    bool frame_changed_view_ = true;
+    // Each envelope's (zoom, offset) as the last view showed it (the DIST
+    // buttons carry it): a background drag changes it without a message.
+    std::array<std::pair<float, float>, 4> viewed_envelope_views_{};
+    std::bitset<parameter_count> in_gesture_;   // begin sent, end not yet
 };
 
 inline constexpr const char* info_button_id = "info";

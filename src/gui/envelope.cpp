@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "gui/envelope_time_grid.hpp"
 #include "parameters/parameter_catalogue.hpp"
@@ -32,6 +33,17 @@ float clamp_duration(double value) {
     return std::max(static_cast<float>(value), min_duration);
 }
 
+// A handle's circle around its centre: white, or black while hovered or dragged.
+std::shared_ptr<const toolkit::Stamp> make_handle_stamp(bool active, float radius) {
+    toolkit::Frame frame({0.0f, 0.0f});
+    const toolkit::Path circle = toolkit::Path::circle_path({0.0f, 0.0f}, radius);
+    frame.fill(circle, active ? toolkit::Color::black() : toolkit::Color::white());
+    frame.stroke(circle, {handle_outline_color, 1.0f});
+    const float reach = radius + 1.0f;
+    return std::make_shared<const toolkit::Stamp>(std::move(frame).into_geometry(),
+                                                  toolkit::Rectangle{-reach, -reach, 2.0f * reach, 2.0f * reach});
+}
+
 EnvelopeValues current_values(const SyncState& state, std::size_t operator_index) {
     const Preset& preset = state.bank.current_preset();
     const auto read = [&](OperatorRow row) {
@@ -44,7 +56,8 @@ EnvelopeValues current_values(const SyncState& state, std::size_t operator_index
 } // namespace
 
 Envelope::Envelope(std::size_t operator_index, const EnvelopeValues& values)
-    : curve_table_(make_envelope_curve_table()), operator_index_(operator_index), values_(values) {
+    : curve_table_(make_envelope_curve_table()), operator_index_(operator_index), values_(values),
+      handle_stamps_{make_handle_stamp(false, attack_handle_.radius), make_handle_stamp(true, attack_handle_.radius)} {
     values_.attack_duration = std::max(values_.attack_duration, min_duration);
     values_.decay_duration = std::max(values_.decay_duration, min_duration);
     values_.release_duration = std::max(values_.release_duration, min_duration);
@@ -59,7 +72,8 @@ Envelope::Envelope(const SyncState& state, std::size_t operator_index)
     : Envelope(operator_index, current_values(state, operator_index)) {}
 
 toolkit::Element Envelope::view() {
-    return toolkit::Canvas(*this, canvas_width, canvas_height).overflow(toolkit::Padding(0.0f, 0.0f, label_strip_height, 0.0f));
+    return toolkit::Canvas(*this, canvas_width, canvas_height)
+        .overflow(toolkit::Padding(0.0f, 0.0f, label_strip_height, 0.0f));
 }
 
 bool Envelope::set_value(std::size_t index, double value) {
@@ -85,6 +99,14 @@ bool Envelope::set_value(std::size_t index, double value) {
     }
     update_data();
     return true;
+}
+
+bool Envelope::is_dragging(std::size_t index) const {
+    const auto is = [&](OperatorRow row) { return index == parameter_index(operator_index_, row); };
+    const auto dragging = [](const EnvelopeDragger& handle) { return handle.status == DraggerStatus::Dragging; };
+    return (dragging(attack_handle_) && (is(OperatorRow::AttackDuration) || is(OperatorRow::AttackVolume))) ||
+           (dragging(decay_handle_) && (is(OperatorRow::DecayDuration) || is(OperatorRow::DecayVolume))) ||
+           (dragging(release_handle_) && is(OperatorRow::ReleaseDuration));
 }
 
 void Envelope::zoom_in() {
@@ -158,15 +180,24 @@ void Envelope::build_drawing(toolkit::Frame& frame) const {
     const float xl = plot_.left();
     const float xr = plot_.right();
 
+    // The lines of each colour in one path: they lie on separate pixel
+    // columns, so this draws what a stroke per line would, in two strokes.
+    toolkit::Path minor_lines;
+    toolkit::Path major_lines;
+    std::vector<toolkit::CanvasText> labels;
     for (const EnvelopeGridLine& line : envelope_time_grid(plot_)) {
-        frame.stroke(toolkit::Path::line({line.x, 0.5f}, {line.x, std::floor(h) + 0.5f}),
-                     {line.major ? major_grid_color : grid_color, 1.0f});
+        (line.major ? major_lines : minor_lines).move_to({line.x, 0.5f}).line_to({line.x, std::floor(h) + 0.5f});
         if (line.major) {
             toolkit::CanvasText label;
             label.content = line.label;
             label.position = line.label_position;
-            frame.fill_text(std::move(label));
+            labels.push_back(std::move(label));
         }
+    }
+    frame.stroke(minor_lines, {grid_color, 1.0f});
+    frame.stroke(major_lines, {major_grid_color, 1.0f});
+    for (toolkit::CanvasText& label : labels) {
+        frame.fill_text(std::move(label));
     }
 
     for (const float y : {plot_.top_line(), plot_.bottom_line()}) {
@@ -196,14 +227,12 @@ void Envelope::build_drawing(toolkit::Frame& frame) const {
     frame.stroke(toolkit::Path::line({xl, 0.5f}, {xl, full_height}), frame_stroke);
     frame.stroke(toolkit::Path::line({xr, 0.5f}, {xr, full_height}), frame_stroke);
 
+    // The handles are one of two small looks each, copied from pictures.
     for (const EnvelopeDragger* handle : {&attack_handle_, &decay_handle_, &release_handle_}) {
         if (handle->centre.x < xl || handle->centre.x > xr) {
             continue;
         }
-        const toolkit::Path circle = toolkit::Path::circle_path(handle->centre, handle->radius);
-        frame.fill(circle, handle->status == DraggerStatus::Normal ? toolkit::Color::white()
-                                                                   : toolkit::Color::black());
-        frame.stroke(circle, {handle_outline_color, 1.0f});
+        frame.stamp(handle_stamps_[handle->status == DraggerStatus::Normal ? 0 : 1], handle->centre);
     }
 }
 
@@ -222,6 +251,9 @@ std::optional<Message> Envelope::on_event(const toolkit::Event& event, toolkit::
         if (event.button == toolkit::MouseButton::Left) {
             left_released();
         }
+        return std::nullopt;
+    case Kind::CursorLeft:
+        pointer_left();
         return std::nullopt;
     default:
         return std::nullopt;
@@ -316,6 +348,17 @@ std::optional<Message> Envelope::pointer_moved(toolkit::Point position, toolkit:
         update_data();
     }
     return std::nullopt;
+}
+
+// The pointer went out of the window, so it is over no handle any more. A drag
+// goes on: the window keeps the pointer until the button is released.
+void Envelope::pointer_left() {
+    for (EnvelopeDragger* handle : {&attack_handle_, &decay_handle_, &release_handle_}) {
+        if (handle->status == DraggerStatus::Hover) {
+            handle->status = DraggerStatus::Normal;
+            cache_.clear();
+        }
+    }
 }
 
 void Envelope::left_released() {

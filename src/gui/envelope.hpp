@@ -4,7 +4,9 @@
 // drags to change the stage's time and level. Times are sync values (one sync
 // unit is 4 seconds); the canvas is 266 x 70 with second labels in the 14
 // units below it.
+#include <array>
 #include <cstddef>
+#include <memory>
 #include <optional>
 
 #include "gui/envelope_dragger.hpp"
@@ -49,6 +51,8 @@ public:
     // handle is being dragged is ignored, so the drag is not undone by its own
     // messages coming back; levels always apply.
     bool set_value(std::size_t parameter_index, double value);
+    // Whether a handle drag is changing the parameter.
+    bool is_dragging(std::size_t parameter_index) const;
 
     // View operations (the strip's buttons and ShareEnvelopeViewport).
     void zoom_in();
@@ -80,6 +84,7 @@ private:
     void left_pressed(toolkit::Rectangle bounds);
     std::optional<Message> pointer_moved(toolkit::Point position, toolkit::Rectangle bounds);
     void left_released();
+    void pointer_left();
     // New (duration, level) of a handle dragged to the window position `to`.
     float dragged_duration(const EnvelopeDragger& handle, toolkit::Point to) const;
     float dragged_level(const EnvelopeDragger& handle, toolkit::Point to) const;
@@ -97,6 +102,7 @@ private:
     EnvelopeDragger release_handle_;
     toolkit::Point last_cursor_position_; // window coordinates
     ViewportDrag background_drag_;
+    std::array<std::shared_ptr<const toolkit::Stamp>, 2> handle_stamps_; // normal; hovered or dragged
 };
 
 } // namespace quenmira

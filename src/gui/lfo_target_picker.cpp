@@ -56,9 +56,15 @@ double LfoTargetPicker::sync_value_for(std::size_t position) const
 void LfoTargetPicker::set_value(double sync_value)
 {
     selected_ = position_for(sync_value);
+    element_.invalidate();
 }
 
 tk::Element LfoTargetPicker::view()
+{
+    return element_.get([this] { return build_view(); });
+}
+
+tk::Element LfoTargetPicker::build_view()
 {
     std::vector<std::string> titles;
     titles.reserve(options_.size());

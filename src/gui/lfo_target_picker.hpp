@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "gui/message.hpp"
+#include "gui/toolkit/cached_element.hpp"
 #include "gui/toolkit/element.hpp"
 #include "gui/toolkit/pick_list_state.hpp"
 #include "parameters/lfo_target.hpp"
@@ -46,11 +47,14 @@ public:
     double sync_value_for(std::size_t position) const;
 
 private:
+    toolkit::Element build_view();
+
     toolkit::PickListState list_state_;
     std::vector<LfoTarget> options_;
     std::size_t selected_ = 0;
     std::size_t lfo_index_;
     std::size_t parameter_index_;
+    toolkit::CachedElement element_;
 };
 
 std::string lfo_target_picker_id(std::size_t lfo_index);

@@ -1,5 +1,7 @@
 #include "gui/lfo_widgets.hpp"
 
+#include <utility>
+
 #include <string>
 
 #include "parameters/parameter_catalogue.hpp"
@@ -50,17 +52,33 @@ bool LfoWidgets::set_value(std::size_t parameter_index, double value)
         mode_.set_value(value);
     } else if (parameter_index == bpm_sync_.parameter_index()) {
         bpm_sync_.set_value(value);
+    } else if (QuenmiraKnob* knob = knob_for(parameter_index)) {
+        knob->set_value(value);
     } else {
-        QuenmiraKnob* knobs[] = {&shape_, &frequency_ratio_, &frequency_free_, &amount_};
-        for (QuenmiraKnob* knob : knobs) {
-            if (knob->parameter_index() == parameter_index) {
-                knob->set_value(value);
-                return true;
-            }
-        }
         return false;
     }
     return true;
+}
+
+bool LfoWidgets::is_dragging(std::size_t parameter_index) const
+{
+    const QuenmiraKnob* knob = knob_for(parameter_index);
+    return knob != nullptr && knob->is_dragging();
+}
+
+const QuenmiraKnob* LfoWidgets::knob_for(std::size_t parameter_index) const
+{
+    for (const QuenmiraKnob* knob : {&shape_, &frequency_ratio_, &frequency_free_, &amount_}) {
+        if (knob->parameter_index() == parameter_index) {
+            return knob;
+        }
+    }
+    return nullptr;
+}
+
+QuenmiraKnob* LfoWidgets::knob_for(std::size_t parameter_index)
+{
+    return const_cast<QuenmiraKnob*>(std::as_const(*this).knob_for(parameter_index));
 }
 
 tk::Element LfoWidgets::view()

@@ -24,6 +24,8 @@ public:
 
     // A parameter update from the editor; answers whether this block shows it.
     bool set_value(std::size_t parameter_index, double value);
+    // Whether the user is dragging the knob of the parameter.
+    bool is_dragging(std::size_t parameter_index) const;
 
     toolkit::Element view();
 
@@ -37,6 +39,9 @@ public:
     const QuenmiraKnob& amount() const { return amount_; }
 
 private:
+    const QuenmiraKnob* knob_for(std::size_t parameter_index) const;
+    QuenmiraKnob* knob_for(std::size_t parameter_index);
+
     std::size_t index_;
     LfoTargetPicker target_;
     QuenmiraKnob shape_;

@@ -75,6 +75,28 @@ std::optional<message::SetParameter> path_message(ModulationPath path) {
     return std::nullopt; // operator 2 always modulates operator 1
 }
 
+// Filled and outlined in black, around the origin (a square from it).
+std::shared_ptr<const toolkit::Stamp> outlined(const toolkit::Path& path, toolkit::Color fill,
+                                               toolkit::Rectangle extent) {
+    toolkit::Frame frame({0.0f, 0.0f});
+    frame.fill(path, fill);
+    frame.stroke(path, {toolkit::Color::black(), 1.0f});
+    return std::make_shared<const toolkit::Stamp>(std::move(frame).into_geometry(), extent.expanded(1.0f));
+}
+
+std::array<std::shared_ptr<const toolkit::Stamp>, 3> make_square_stamps() {
+    const toolkit::Path square = toolkit::Path::rectangle_path({0.0f, 0.0f}, {square_size, square_size});
+    const toolkit::Rectangle extent{0.0f, 0.0f, square_size, square_size};
+    return {outlined(square, toolkit::Color::white(), extent), outlined(square, hover_color, extent),
+            outlined(square, dragging_color, extent)};
+}
+
+std::array<std::shared_ptr<const toolkit::Stamp>, 2> make_circle_stamps() {
+    const toolkit::Path circle = toolkit::Path::circle_path({0.0f, 0.0f}, circle_radius);
+    const toolkit::Rectangle extent{-circle_radius, -circle_radius, 2.0f * circle_radius, 2.0f * circle_radius};
+    return {outlined(circle, toolkit::Color::white(), extent), outlined(circle, toolkit::Color::black(), extent)};
+}
+
 ModulationMatrixValues current_values(const SyncState& state) {
     const Preset& preset = state.bank.current_preset();
     const auto read = [&](std::size_t k, OperatorRow row) { return preset.parameters[index_of(k, row)].value.get(); };
@@ -114,7 +136,8 @@ toolkit::Color modulation_line_color(double volume, double additive) {
     return line_color(volume, std::min(volume, 0.5) * (1.0 - additive) * 2.0);
 }
 
-ModulationMatrix::ModulationMatrix(const ModulationMatrixValues& values) : values_(values) {
+ModulationMatrix::ModulationMatrix(const ModulationMatrixValues& values)
+    : values_(values), square_stamps_(make_square_stamps()), circle_stamps_(make_circle_stamps()) {
     values_.additive[0] = 1.0;
     operator_3_target_ = Operator3ModulationTargetValue::from_sync(values.operator_3_mod_out).get();
     operator_4_target_ = Operator4ModulationTargetValue::from_sync(values.operator_4_mod_out).get();
@@ -168,6 +191,12 @@ bool ModulationMatrix::set_value(std::size_t index, double value) {
         return true;
     }
     return false;
+}
+
+bool ModulationMatrix::is_dragging(std::size_t index) const {
+    return std::any_of(operator_boxes_.begin(), operator_boxes_.end(), [index](const OperatorBox& box) {
+        return box.status == OperatorBoxStatus::Dragging && index == index_of(box.operator_index, OperatorRow::Volume);
+    });
 }
 
 const MatrixLine& ModulationMatrix::additive_line(std::size_t operator_index) const {
@@ -225,12 +254,7 @@ void ModulationMatrix::build_drawing(toolkit::Frame& frame) const {
     }
 
     for (const OperatorBox& box : operator_boxes_) {
-        const toolkit::Path square = toolkit::Path::rectangle_path(box.square.position(), box.square.size());
-        const toolkit::Color fill = box.status == OperatorBoxStatus::Normal  ? toolkit::Color::white()
-                                    : box.status == OperatorBoxStatus::Hover ? hover_color
-                                                                             : dragging_color;
-        frame.fill(square, fill);
-        frame.stroke(square, {toolkit::Color::black(), 1.0f});
+        frame.stamp(square_stamps_[static_cast<std::size_t>(box.status)], box.square.position());
         toolkit::CanvasText label;
         label.content = std::to_string(box.operator_index + 1);
         label.position = box.label_position;
@@ -239,9 +263,7 @@ void ModulationMatrix::build_drawing(toolkit::Frame& frame) const {
     }
 
     for (const ModulationBox& box : modulation_boxes_) {
-        const toolkit::Path circle = toolkit::Path::circle_path(box.centre, circle_radius);
-        frame.fill(circle, box.active || box.hovered ? toolkit::Color::black() : toolkit::Color::white());
-        frame.stroke(circle, {toolkit::Color::black(), 1.0f});
+        frame.stamp(circle_stamps_[box.active || box.hovered ? 1 : 0], box.centre);
     }
 
     frame.stroke(output_bar_, {toolkit::Color::black(), 1.0f});
@@ -250,6 +272,10 @@ void ModulationMatrix::build_drawing(toolkit::Frame& frame) const {
 std::optional<Message> ModulationMatrix::on_event(const toolkit::Event& event, toolkit::Rectangle bounds,
                                                   toolkit::Point) {
     using Kind = toolkit::Event::Kind;
+    if (event.kind == Kind::CursorLeft) {
+        pointer_left();
+        return std::nullopt;
+    }
     if (event.kind != Kind::CursorMoved && event.kind != Kind::ButtonPressed &&
         event.kind != Kind::ButtonReleased) {
         return std::nullopt;
@@ -269,6 +295,23 @@ std::optional<Message> ModulationMatrix::on_event(const toolkit::Event& event, t
         return emitted;
     }
     return operator_boxes_handle(event, position);
+}
+
+// The pointer went out of the window: nothing is hovered. A square being
+// dragged stays so until the release, and a pressed circle keeps its mark.
+void ModulationMatrix::pointer_left() {
+    for (ModulationBox& box : modulation_boxes_) {
+        if (box.hovered) {
+            box.hovered = false;
+            cache_.clear();
+        }
+    }
+    for (OperatorBox& box : operator_boxes_) {
+        if (box.status == OperatorBoxStatus::Hover) {
+            box.status = OperatorBoxStatus::Normal;
+            cache_.clear();
+        }
+    }
 }
 
 bool ModulationMatrix::modulation_boxes_handle(const toolkit::Event& event, toolkit::Point position,

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 
 #include "gui/message.hpp"
@@ -83,6 +84,8 @@ public:
     // feedback and the two mod-out targets. Answers whether the matrix takes
     // `parameter_index`.
     bool set_value(std::size_t parameter_index, double value);
+    // Whether an operator square is being dragged to change this volume parameter.
+    bool is_dragging(std::size_t parameter_index) const;
 
     // Zero-based target operator of operators 3 and 4 (index 2 and 3).
     std::size_t operator_3_target() const { return operator_3_target_; }
@@ -106,6 +109,7 @@ private:
     bool modulation_boxes_handle(const toolkit::Event& event, toolkit::Point position,
                                  std::optional<Message>& emitted);
     std::optional<Message> operator_boxes_handle(const toolkit::Event& event, toolkit::Point position);
+    void pointer_left();
 
     toolkit::Cache cache_;
     ModulationMatrixValues values_;
@@ -116,6 +120,8 @@ private:
     toolkit::Path output_bar_;
     std::array<MatrixLine, 4> additive_lines_;   // by operator index
     std::array<MatrixLine, 4> modulation_lines_; // by operator index; [0] unused
+    std::array<std::shared_ptr<const toolkit::Stamp>, 3> square_stamps_; // by OperatorBoxStatus
+    std::array<std::shared_ptr<const toolkit::Stamp>, 2> circle_stamps_; // open; active or hovered
 };
 
 } // namespace quenmira

@@ -1,5 +1,7 @@
 #include "gui/operator_widgets.hpp"
 
+#include <utility>
+
 #include "parameters/parameter_catalogue.hpp"
 #include "preset_bank/sync_state.hpp"
 
@@ -74,10 +76,10 @@ OperatorWidgets::OperatorWidgets(const SyncState& state, std::size_t operator_in
     }
 }
 
-QuenmiraKnob* OperatorWidgets::knob_for(std::size_t parameter_index)
+const QuenmiraKnob* OperatorWidgets::knob_for(std::size_t parameter_index) const
 {
-    for (QuenmiraKnob* knob : {&volume_, &panning_, &modulation_index_, &feedback_, &frequency_ratio_,
-                               &frequency_free_, &frequency_fine_}) {
+    for (const QuenmiraKnob* knob : {&volume_, &panning_, &modulation_index_, &feedback_, &frequency_ratio_,
+                                     &frequency_free_, &frequency_fine_}) {
         if (knob->parameter_index() == parameter_index) {
             return knob;
         }
@@ -86,6 +88,17 @@ QuenmiraKnob* OperatorWidgets::knob_for(std::size_t parameter_index)
         return &*additive_;
     }
     return nullptr;
+}
+
+QuenmiraKnob* OperatorWidgets::knob_for(std::size_t parameter_index)
+{
+    return const_cast<QuenmiraKnob*>(std::as_const(*this).knob_for(parameter_index));
+}
+
+bool OperatorWidgets::is_dragging(std::size_t parameter_index) const
+{
+    const QuenmiraKnob* knob = knob_for(parameter_index);
+    return (knob != nullptr && knob->is_dragging()) || envelope_.is_dragging(parameter_index);
 }
 
 bool OperatorWidgets::set_value(std::size_t parameter_index, double value)

@@ -30,6 +30,9 @@ public:
     // A parameter update from the editor; answers whether one of this strip's
     // widgets shows the parameter.
     bool set_value(std::size_t parameter_index, double value);
+    // Whether the user is dragging a knob or an envelope handle that changes
+    // the parameter.
+    bool is_dragging(std::size_t parameter_index) const;
 
     toolkit::Element view();
 
@@ -47,6 +50,7 @@ public:
     Envelope& envelope() { return envelope_; }
 
 private:
+    const QuenmiraKnob* knob_for(std::size_t parameter_index) const;
     QuenmiraKnob* knob_for(std::size_t parameter_index);
 
     std::size_t index_;

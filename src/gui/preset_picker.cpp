@@ -17,6 +17,11 @@ PresetPicker::PresetPicker(const SyncState& state) : selected_(state.bank.curren
 
 tk::Element PresetPicker::view()
 {
+    return element_.get([this] { return build_view(); });
+}
+
+tk::Element PresetPicker::build_view()
+{
     std::vector<std::string> titles;
     titles.reserve(options_.size());
     for (const PresetOption& option : options_) {

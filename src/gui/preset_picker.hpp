@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "gui/message.hpp"
+#include "gui/toolkit/cached_element.hpp"
 #include "gui/toolkit/element.hpp"
 #include "gui/toolkit/pick_list_state.hpp"
 
@@ -35,9 +36,12 @@ public:
     const toolkit::PickListState& list_state() const { return list_state_; }
 
 private:
+    toolkit::Element build_view();
+
     toolkit::PickListState list_state_;
     std::vector<PresetOption> options_;
     std::size_t selected_ = 0;
+    toolkit::CachedElement element_;
 };
 
 inline constexpr const char* preset_picker_id = "preset-picker";

@@ -59,9 +59,15 @@ void QuenmiraKnob::set_value(double sync_value)
         knob_.set_position(knob_position(sync_value));
     }
     value_text_ = text_from_value_(sync_value);
+    element_.invalidate();
 }
 
 tk::Element QuenmiraKnob::view()
+{
+    return element_.get([this] { return build_view(); });
+}
+
+tk::Element QuenmiraKnob::build_view()
 {
     const std::size_t index = parameter_index_;
     auto on_change = [index](float position) {

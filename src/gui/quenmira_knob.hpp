@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "gui/message.hpp"
+#include "gui/toolkit/cached_element.hpp"
 #include "gui/toolkit/element.hpp"
 #include "gui/toolkit/knob_state.hpp"
 #include "parameters/sync_parameter.hpp"
@@ -62,12 +63,15 @@ public:
     const std::vector<toolkit::TickMark>& marks() const { return tick_marks_; }
 
 private:
+    toolkit::Element build_view();
+
     toolkit::KnobState knob_;
     std::vector<toolkit::TickMark> tick_marks_;
     std::string title_;
     std::string value_text_;
     std::size_t parameter_index_;
     TextFromValue text_from_value_;
+    toolkit::CachedElement element_;
 };
 
 // The element id of the knob of a parameter, for finding it in a laid-out tree.

@@ -1,5 +1,7 @@
 #include "editor_fixture.hpp"
 
+#include <algorithm>
+
 namespace quenmira::testing {
 
 namespace {
@@ -33,16 +35,28 @@ void HostRecorder::clear()
     calls_.clear();
 }
 
-std::vector<HostCall> HostRecorder::automations() const
+std::vector<HostCall> HostRecorder::calls() const
 {
     const std::lock_guard lock(mutex_);
+    return calls_;
+}
+
+std::vector<HostCall> HostRecorder::automations() const
+{
     std::vector<HostCall> found;
-    for (const HostCall& call : calls_) {
+    for (const HostCall& call : calls()) {
         if (call.opcode == vst2::audioMasterAutomate) {
             found.push_back(call);
         }
     }
     return found;
+}
+
+std::size_t HostRecorder::count_of(vst2::int32 opcode) const
+{
+    const auto all = calls();
+    return static_cast<std::size_t>(
+        std::count_if(all.begin(), all.end(), [opcode](const HostCall& c) { return c.opcode == opcode; }));
 }
 
 EditorTest::EditorTest() : state(create_sync_state(host.services()))

@@ -31,7 +31,9 @@ public:
 
     HostHandle handle() { return {&HostRecorder::callback, &effect_}; }
     std::unique_ptr<HostServices> services() { return std::make_unique<Vst2HostServices>(handle()); }
+    std::vector<HostCall> calls() const;
     std::vector<HostCall> automations() const;
+    std::size_t count_of(vst2::int32 opcode) const;
     void clear();
     vst2::AEffect& effect() { return effect_; }
 

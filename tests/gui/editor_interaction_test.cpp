@@ -151,7 +151,7 @@ TEST_F(EditorInteraction, ChoosingAnLfoTargetSendsTheStepOfItsPosition)
     EXPECT_EQ(host.automations()[0].value, 0.03125f);
 }
 
-TEST_F(EditorInteraction, ChoosingAPresetSelectsItWithoutTellingTheHost)
+TEST_F(EditorInteraction, ChoosingAPresetSelectsItAndOnlyUpdatesTheHostsDisplay)
 {
     sim.click(centre_of(preset_picker_id));
     const auto menu = sim.user_interface().menu_bounds();
@@ -162,6 +162,7 @@ TEST_F(EditorInteraction, ChoosingAPresetSelectsItWithoutTellingTheHost)
     sim.frame();
     EXPECT_EQ(app->preset_picker().selected(), 2u);
     EXPECT_TRUE(host.automations().empty());
+    EXPECT_EQ(host.count_of(vst2::audioMasterUpdateDisplay), 1u);
 }
 
 TEST_F(EditorInteraction, HeaderAndEnvelopeButtonsSendTheirMessages)
@@ -177,6 +178,21 @@ TEST_F(EditorInteraction, HeaderAndEnvelopeButtonsSendTheirMessages)
     for (std::size_t k = 0; k < 4; ++k) {
         EXPECT_EQ(app->operator_widgets(k).envelope().zoom(), second.zoom()) << k;
     }
+}
+
+TEST_F(EditorInteraction, DistSharesTheViewAScrollLeftBehindAtTheNextFrame)
+{
+    // Scrolling by dragging the background sends no message, yet DIST must
+    // carry the new view.
+    const Envelope& first = app->operator_widgets(0).envelope();
+    const tk::Rectangle canvas = tk::find_canvas(sim.user_interface().layout(), &first)->bounds;
+    const tk::Point empty{canvas.x + 200.0f, canvas.y + 35.0f};
+    EXPECT_TRUE(sim.drag(empty, {empty.x - 100.0f, empty.y}, 4).empty());
+    const float scrolled = first.offset();
+    ASSERT_LT(scrolled, 0.0f);
+    sim.frame();
+    EXPECT_EQ(sim.click(centre_of(envelope_button_id(0, "dist"))),
+              (std::vector<Message>{message::ShareEnvelopeViewport{first.zoom(), scrolled}}));
 }
 
 TEST_F(EditorInteraction, TheEnvelopeAndTheMatrixReceiveThePointer)

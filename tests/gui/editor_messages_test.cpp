@@ -115,7 +115,7 @@ TEST_F(EditorTest, VersionTextNamesTheReleaseAndRevision)
     EXPECT_TRUE(revision == "unknown" || revision.size() == 7) << revision;
 }
 
-TEST_F(EditorTest, SelectPresetReachesTheWidgetsAtTheNextFrameWithoutTellingTheHost)
+TEST_F(EditorTest, SelectPresetReachesTheWidgetsAtTheNextFrameAndHasTheHostReadTheProgramAgain)
 {
     // Give preset 5 values that differ from preset 0's.
     state->set_program(5);
@@ -132,6 +132,7 @@ TEST_F(EditorTest, SelectPresetReachesTheWidgetsAtTheNextFrameWithoutTellingTheH
     app->update(message::SelectPreset{5});
     EXPECT_EQ(state->bank.current_index(), 5u);
     EXPECT_TRUE(host.automations().empty());
+    EXPECT_EQ(host.count_of(vst2::audioMasterUpdateDisplay), 1u) << "the host's program display follows";
     EXPECT_EQ(app->preset_picker().selected(), 0u); // until the frame
 
     app->update(message::WindowFrame{});
@@ -154,6 +155,21 @@ TEST_F(EditorTest, SelectPresetOutOfRangeIsIgnored)
     app->update(message::SelectPreset{std::size_t{1} << 40});
     EXPECT_EQ(state->bank.current_index(), 0u);
     EXPECT_FALSE(state->bank.preset_list_changed());
+    EXPECT_TRUE(host.calls().empty());
+}
+
+TEST_F(EditorTest, AFrameThatFindsNothingKeepsTheView)
+{
+    app->update(message::WindowFrame{});
+    EXPECT_FALSE(app->frame_changed_view()) << "an idle frame builds no new tree";
+    state->set_parameter(static_cast<std::int32_t>(op1_pan_index()), 0.25f);
+    app->update(message::WindowFrame{});
+    EXPECT_TRUE(app->frame_changed_view()) << "a host change";
+    app->update(message::WindowFrame{});
+    EXPECT_FALSE(app->frame_changed_view());
+    state->set_program_name("Renamed");
+    app->update(message::WindowFrame{});
+    EXPECT_TRUE(app->frame_changed_view()) << "a new preset list";
 }
 
 TEST_F(EditorTest, HostWritesReachTheWidgetsAtTheNextFrameOnly)
