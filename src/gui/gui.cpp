@@ -5,6 +5,7 @@
 #include <string>
 
 #include "gui/editor_application.hpp"
+#include "gui/toolkit/display_scale.hpp"
 #include "gui/toolkit/window.hpp"
 #include "log/log.hpp"
 
@@ -69,6 +70,19 @@ std::uint32_t Gui::pixel_height() const
 bool Gui::window_running() const
 {
     return window_ && window_->is_running();
+}
+
+toolkit::PixelSize Gui::size_in_pixels() const
+{
+    const float scale = window_ && window_->is_running() ? window_->scale_factor() : toolkit::display_scale_factor();
+    return toolkit::pixel_size({static_cast<float>(width), static_cast<float>(height)}, scale);
+}
+
+const vst2::ERect& Gui::rect()
+{
+    const toolkit::PixelSize size = size_in_pixels();
+    rect_ = {0, 0, static_cast<std::int16_t>(size.height), static_cast<std::int16_t>(size.width)};
+    return rect_;
 }
 
 std::uint64_t Gui::frame_count() const

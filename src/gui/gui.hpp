@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "gui/toolkit/geometry.hpp"
 #include "vst2/aeffect.hpp"
 
 namespace quenmira {
@@ -35,8 +36,13 @@ public:
     // The window runs on its own frame timer.
     void idle() {}
 
-    // Position (0, 0) and size 924 x 812, for effEditGetRect.
-    const vst2::ERect& rect() const { return rect_; }
+    // The window's size in pixels: 924 x 812 times the scale factor it has
+    // when open, else the one it would take at open from the display (1.0
+    // without one), rounded up.
+    toolkit::PixelSize size_in_pixels() const;
+    // Position (0, 0) and size_in_pixels(), for effEditGetRect; the reference
+    // stays valid, its values are those of the last call.
+    const vst2::ERect& rect();
 
     // The open window: its X11 id and its size in pixels (0 when closed), and
     // whether it still runs (false once the host destroyed its parent).

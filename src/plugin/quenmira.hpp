@@ -50,7 +50,7 @@ public:
     // creation; take_editor() answers null afterwards.
     Gui* take_editor();
     Gui* editor() { return editor_.get(); }
-    const vst2::ERect& editor_rect() const { return editor_rect_; }
+    const vst2::ERect& editor_rect() { return editor_->rect(); }
     SyncState& sync() { return *sync_; }
     std::shared_ptr<SyncState> shared_sync() const { return sync_; }
     const AudioEngine& engine() const { return engine_; }
@@ -64,7 +64,6 @@ private:
     bool editor_taken_ = false;
     std::vector<char> chunk_;
     bool log_opened_ = false;
-    vst2::ERect editor_rect_{0, 0, Gui::height, Gui::width};
 };
 
 } // namespace quenmira

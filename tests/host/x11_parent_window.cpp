@@ -1,5 +1,8 @@
 #include "host/x11_parent_window.hpp"
 
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <xcb/xcb.h>
 
 #include <array>
@@ -7,7 +10,9 @@
 #include <cstdio>
 #include <memory>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <thread>
 
 namespace quenmira::test {
 
@@ -66,9 +71,114 @@ std::vector<std::uint32_t> X11ParentWindow::children() const
     return result;
 }
 
+std::pair<int, int> X11ParentWindow::size_of(std::uint32_t window) const
+{
+    xcb_get_geometry_reply_t* reply =
+        xcb_get_geometry_reply(connection_, xcb_get_geometry(connection_, window), nullptr);
+    if (reply == nullptr)
+        return {0, 0};
+    const std::pair<int, int> size{reply->width, reply->height};
+    std::free(reply);
+    return size;
+}
+
+std::uint32_t X11ParentWindow::pixel(std::uint32_t window, int x, int y) const
+{
+    xcb_get_image_reply_t* reply = xcb_get_image_reply(
+        connection_,
+        xcb_get_image(connection_, XCB_IMAGE_FORMAT_Z_PIXMAP, window, static_cast<std::int16_t>(x),
+                      static_cast<std::int16_t>(y), 1, 1, ~0u),
+        nullptr);
+    if (reply == nullptr)
+        return 0;
+    std::uint32_t value = 0;
+    if (xcb_get_image_data_length(reply) >= 4)
+        std::memcpy(&value, xcb_get_image_data(reply), 4);
+    std::free(reply);
+    return value & 0xFFFFFFu;
+}
+
+void X11ParentWindow::unmap()
+{
+    xcb_unmap_window(connection_, window_);
+    xcb_flush(connection_);
+}
+
+void X11ParentWindow::map()
+{
+    xcb_map_window(connection_, window_);
+    std::free(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
+}
+
 bool X11ParentWindow::wait_for_children(std::size_t count, int timeout_ms) const
 {
     return wait_for([&] { return children().size() == count; }, std::chrono::milliseconds(timeout_ms));
+}
+
+namespace {
+
+bool server_answers()
+{
+    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+    const bool up = xcb_connection_has_error(c) == 0;
+    xcb_disconnect(c);
+    return up;
+}
+
+bool still_running(int pid)
+{
+    return waitpid(pid, nullptr, WNOHANG) == 0;
+}
+
+} // namespace
+
+PrivateXServer::PrivateXServer()
+{
+    if (const char* current = std::getenv("DISPLAY")) {
+        had_display_ = true;
+        previous_display_ = current;
+    }
+    // Display numbers above those test.sh and the developers' own servers use.
+    for (int n = 150; n < 400 && !ready_; ++n) {
+        const std::string number = std::to_string(n);
+        if (std::filesystem::exists("/tmp/.X" + number + "-lock") ||
+            std::filesystem::exists("/tmp/.X11-unix/X" + number))
+            continue;
+        display_ = ":" + number;
+        pid_ = fork();
+        if (pid_ == 0) {
+            // -noreset: settings made with xrdb outlive the client that made them.
+            std::freopen("/dev/null", "w", stderr);
+            execlp("Xvfb", "Xvfb", display_.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp", "-noreset",
+                   static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        if (pid_ < 0)
+            return;
+        setenv("DISPLAY", display_.c_str(), 1);
+        // A server started at the same time on the same number wins the lock and
+        // ours ends: then the display is someone else's, try the next.
+        const bool up = wait_for([this] { return !still_running(pid_) || server_answers(); });
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        ready_ = up && still_running(pid_);
+        if (!ready_) {
+            kill(pid_, SIGTERM);
+            waitpid(pid_, nullptr, 0);
+            pid_ = -1;
+        }
+    }
+}
+
+PrivateXServer::~PrivateXServer()
+{
+    if (pid_ > 0) {
+        kill(pid_, SIGTERM);
+        waitpid(pid_, nullptr, 0);
+    }
+    if (had_display_)
+        setenv("DISPLAY", previous_display_.c_str(), 1);
+    else
+        unsetenv("DISPLAY");
 }
 
 int run_command(const std::string& command)

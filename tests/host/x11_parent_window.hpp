@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 struct xcb_connection_t;
@@ -24,6 +25,13 @@ public:
     void* as_parent_pointer() const { return reinterpret_cast<void*>(static_cast<std::uintptr_t>(window_)); }
 
     std::vector<std::uint32_t> children() const;
+    // The size of a window, or (0, 0) when it does not exist.
+    std::pair<int, int> size_of(std::uint32_t window) const;
+    // The colour of one pixel of a window as 0xRRGGBB.
+    std::uint32_t pixel(std::uint32_t window, int x, int y) const;
+    // Hides and shows the window again, as a host switching views does.
+    void unmap();
+    void map();
     // Waits up to timeout_ms until the window has `count` children.
     bool wait_for_children(std::size_t count, int timeout_ms) const;
     // Destroys the window (as a host closing its view does).
@@ -32,6 +40,27 @@ public:
 private:
     xcb_connection_t* connection_ = nullptr;
     std::uint32_t window_ = 0;
+};
+
+// An Xvfb of its own, for a test or benchmark that changes the server's
+// settings or must not share it: started on a free display number, with
+// $DISPLAY pointing at it while the object lives (restored afterwards).
+class PrivateXServer {
+public:
+    PrivateXServer();
+    ~PrivateXServer();
+    PrivateXServer(const PrivateXServer&) = delete;
+    PrivateXServer& operator=(const PrivateXServer&) = delete;
+
+    bool ready() const { return ready_; }
+    const std::string& display() const { return display_; }
+
+private:
+    int pid_ = -1;
+    std::string display_;
+    std::string previous_display_;
+    bool had_display_ = false;
+    bool ready_ = false;
 };
 
 // Polls `condition` every 5 ms until it holds or `timeout` has passed.

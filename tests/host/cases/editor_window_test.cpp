@@ -17,6 +17,13 @@ constexpr int editor_height = 812;
 // Centre of the master volume knob in the editor's layout.
 constexpr int volume_knob_x = 826;
 constexpr int volume_knob_y = 601;
+// Operator 1's release handle with the first built-in preset (the lowest strip).
+constexpr int release_handle_x = 636;
+constexpr int release_handle_y = 483;
+// The preset list, and its third entry once open (24-unit entries below the box).
+constexpr int preset_list_x = 827;
+constexpr int preset_list_y = 49;
+constexpr int third_preset_y = 62 + 2 * 24 + 12;
 
 void wait_ms(int ms)
 {
@@ -74,6 +81,33 @@ protected:
     std::string xdotool(const std::string& arguments) const
     {
         return "xdotool " + arguments;
+    }
+    std::string at(int x, int y) const
+    {
+        return "mousemove --window " + std::to_string(parent_->xid()) + " " + std::to_string(x) + " " + std::to_string(y);
+    }
+    std::uint32_t editor_window() const
+    {
+        const auto children = parent_->children();
+        return children.empty() ? 0 : children.front();
+    }
+
+    // The host's gesture view of one parameter: B for audioMasterBeginEdit, A for
+    // each audioMasterAutomate, E for audioMasterEndEdit, in the order sent.
+    std::string gesture_marks(vst2::int32 index) const
+    {
+        std::string marks;
+        for (const HostCall& call : host_.calls()) {
+            if (call.index != index)
+                continue;
+            if (call.opcode == vst2::audioMasterBeginEdit)
+                marks += 'B';
+            else if (call.opcode == vst2::audioMasterAutomate)
+                marks += 'A';
+            else if (call.opcode == vst2::audioMasterEndEdit)
+                marks += 'E';
+        }
+        return marks;
     }
 
     std::unique_ptr<X11ParentWindow> parent_;
@@ -188,4 +222,166 @@ TEST_F(EditorWindow, EndsCleanlyWhenTheHostDestroysItsWindow)
 
     parent_ = std::make_unique<X11ParentWindow>(editor_width, editor_height);
     ASSERT_TRUE(open_editor()) << "a new host window gets a new editor";
+}
+
+// "B", then automates, then "E", and nothing after it.
+bool is_one_gesture(const std::string& marks)
+{
+    return marks.size() >= 3 && marks.front() == 'B' && marks.back() == 'E' &&
+           marks.find_first_not_of('A', 1) == marks.size() - 1;
+}
+
+TEST_F(EditorWindow, AKnobDragIsOneGestureFromBeginToEnd)
+{
+    ASSERT_TRUE(open_editor());
+    wait_ms(300);
+    host_.clear_calls();
+    std::string moves;
+    for (int dy = 5; dy <= 40; dy += 5)
+        moves += at(volume_knob_x, volume_knob_y - dy) + " sleep 0.02 ";
+    ASSERT_EQ(run_command(xdotool(at(volume_knob_x, volume_knob_y) + " mousedown 1 sleep 0.05 " + moves +
+                                  "mouseup 1")),
+              0);
+    wait_ms(300); // frames after the release
+    const std::string marks = gesture_marks(0);
+    EXPECT_TRUE(is_one_gesture(marks)) << marks;
+    EXPECT_GE(marks.size(), 5u) << "several automates inside: " << marks;
+    EXPECT_GT(host_.get_parameter(0), 0.5f);
+    for (const HostCall& call : host_.calls())
+        EXPECT_EQ(call.index, 0) << "opcode " << call.opcode;
+}
+
+TEST_F(EditorWindow, ADoubleClickResetsTheKnobInOneGesture)
+{
+    host_.set_parameter(0, 0.8f);
+    ASSERT_TRUE(open_editor());
+    wait_ms(300);
+    host_.clear_calls();
+    ASSERT_EQ(run_command(xdotool(at(volume_knob_x, volume_knob_y) + " sleep 0.05 click --repeat 2 --delay 80 1")), 0);
+    wait_ms(300);
+    EXPECT_EQ(gesture_marks(0), "BAE");
+    const auto automation = host_.calls_of(vst2::audioMasterAutomate);
+    ASSERT_EQ(automation.size(), 1u);
+    EXPECT_FLOAT_EQ(automation[0].opt, 0.5f) << "the knob's default";
+    EXPECT_FLOAT_EQ(host_.get_parameter(0), 0.5f);
+}
+
+TEST_F(EditorWindow, AViewHiddenMidDragEndsTheGesture)
+{
+    ASSERT_TRUE(open_editor());
+    wait_ms(300);
+    host_.clear_calls();
+    ASSERT_EQ(run_command(xdotool(at(volume_knob_x, volume_knob_y) + " mousedown 1 sleep 0.05 " +
+                                  at(volume_knob_x, volume_knob_y - 10) + " sleep 0.05 " +
+                                  at(volume_knob_x, volume_knob_y - 20) + " sleep 0.05")),
+              0);
+    wait_ms(100);
+    const std::string begun = gesture_marks(0);
+    // The window loses the pointer with its view: the release will not come to it.
+    parent_->unmap();
+    wait_ms(200);
+    const std::string ended = gesture_marks(0);
+    parent_->map();
+    run_command(xdotool("mouseup 1"));
+    wait_ms(200);
+    EXPECT_EQ(begun.substr(0, 1), "B") << "the drag had begun";
+    EXPECT_TRUE(is_one_gesture(ended)) << ended << ": ended without a release";
+    EXPECT_EQ(gesture_marks(0), ended) << "nothing after the end";
+}
+
+TEST_F(EditorWindow, ChoosingAPresetInTheListUpdatesTheHostsDisplay)
+{
+    ASSERT_TRUE(open_editor());
+    wait_ms(300);
+    host_.clear_calls();
+    ASSERT_EQ(run_command(xdotool(at(preset_list_x, preset_list_y) + " sleep 0.05 click 1 sleep 0.2 " +
+                                  at(preset_list_x, third_preset_y) + " sleep 0.05 click 1")),
+              0);
+    wait_ms(200);
+    EXPECT_EQ(host_.dispatch(vst2::effGetProgram), 2);
+    EXPECT_EQ(host_.calls_of(vst2::audioMasterUpdateDisplay).size(), 1u) << "the host reads program and name again";
+    EXPECT_TRUE(host_.calls_of(vst2::audioMasterAutomate).empty());
+}
+
+TEST_F(EditorWindow, LeavingTheWindowFromAHoveredHandleClearsItsHover)
+{
+    ASSERT_TRUE(open_editor());
+    wait_ms(300);
+    const std::uint32_t editor = editor_window();
+    ASSERT_NE(editor, 0u);
+    const auto brightness = [&] {
+        const std::uint32_t p = parent_->pixel(editor, release_handle_x, release_handle_y);
+        return ((p >> 16) & 0xFF) + ((p >> 8) & 0xFF) + (p & 0xFF);
+    };
+    EXPECT_GT(brightness(), 3 * 200) << "an idle handle is white";
+    ASSERT_EQ(run_command(xdotool(at(release_handle_x, release_handle_y))), 0);
+    ASSERT_TRUE(wait_for([&] { return brightness() < 3 * 60; }, std::chrono::milliseconds(2000)))
+        << "hovered, it turns black";
+    // Straight out of the window, with no move over the canvas on the way.
+    ASSERT_EQ(run_command(xdotool("mousemove 1200 1000")), 0);
+    EXPECT_TRUE(wait_for([&] { return brightness() > 3 * 200; }, std::chrono::milliseconds(2000)))
+        << "the hover is gone with the pointer";
+    EXPECT_TRUE(save_screenshot(parent_->xid(), artifacts_directory() + "/editor_after_leave.png"));
+}
+
+// The size a host is told before opening, at the desktop's scale (Xft.dpi on
+// an X server of the test's own), is the size the window then has.
+class EditorWindowScale : public LoadedPlugin {
+protected:
+    void SetUp() override
+    {
+        LoadedPlugin::SetUp();
+        server_ = std::make_unique<PrivateXServer>();
+        if (!server_->ready())
+            GTEST_SKIP() << "no Xvfb to start";
+    }
+    void TearDown() override
+    {
+        host_.dispatch(vst2::effEditClose);
+        LoadedPlugin::TearDown();
+        server_.reset();
+    }
+
+    std::pair<int, int> reported_size()
+    {
+        const vst2::ERect* rect = nullptr;
+        EXPECT_EQ(host_.dispatch(vst2::effEditGetRect, 0, 0, &rect), 1);
+        if (rect == nullptr)
+            return {0, 0};
+        EXPECT_EQ(rect->left, 0);
+        EXPECT_EQ(rect->top, 0);
+        return {rect->right, rect->bottom};
+    }
+
+    std::unique_ptr<PrivateXServer> server_;
+};
+
+TEST_F(EditorWindowScale, TheReportedRectangleIsTheOpenWindowsSizeAtEveryScale)
+{
+    struct Case {
+        const char* resources;   // what xrdb loads; empty: nothing
+        int width, height;
+    };
+    const Case cases[] = {
+        {"", 924, 812},                  // no setting: scale 1
+        {"Xft.dpi: 96", 924, 812},
+        {"Xft.dpi: 100", 963, 846},      // 962.5 x 845.8, rounded up
+        {"Xft.dpi: 144", 1386, 1218},
+        {"Xft.dpi: 192", 1848, 1624},
+    };
+    for (const Case& c : cases) {
+        const std::string load = *c.resources == '\0' ? "xrdb -nocpp -remove"
+                                                     : "printf '%s\\n' '" + std::string(c.resources) + "' | xrdb -nocpp -load";
+        ASSERT_EQ(run_command(load), 0) << load;
+        const auto before = reported_size();
+        EXPECT_EQ(before, std::make_pair(c.width, c.height)) << c.resources;
+
+        X11ParentWindow parent(c.width, c.height);
+        ASSERT_TRUE(parent.available());
+        ASSERT_EQ(host_.dispatch(vst2::effEditOpen, 0, 0, parent.as_parent_pointer()), 1);
+        ASSERT_TRUE(parent.wait_for_children(1, 3000));
+        EXPECT_EQ(parent.size_of(parent.children().front()), before) << c.resources << ": the window as reported";
+        EXPECT_EQ(reported_size(), before) << c.resources << ": while open";
+        host_.dispatch(vst2::effEditClose);
+    }
 }

@@ -116,6 +116,17 @@ TEST_F(PluginShell, CanDoNeverAnswersNo)
 
 TEST_F(PluginShell, EditorRectangleStaysValidAfterTheCall)
 {
+    // Without a display the editor's scale is 1; the window tests running
+    // meanwhile may change the shared X server's.
+    struct NoDisplay {
+        std::string saved = std::getenv("DISPLAY") != nullptr ? std::getenv("DISPLAY") : "";
+        NoDisplay() { ::unsetenv("DISPLAY"); }
+        ~NoDisplay()
+        {
+            if (!saved.empty())
+                ::setenv("DISPLAY", saved.c_str(), 1);
+        }
+    } no_display;
     const vst2::ERect* rect = nullptr;
     EXPECT_EQ(host_.dispatch(vst2::effEditGetRect, 0, 0, &rect), 1);
     ASSERT_NE(rect, nullptr);
