@@ -117,9 +117,46 @@ bool OperatorWidgets::set_value(std::size_t parameter_index, double value)
 tk::Element OperatorWidgets::view()
 {
     const std::size_t k = index_;
-    tk::Element additive = additive_ ? additive_->view() : tk::Element(tk::Space::with_width(QuenmiraKnob::width));
+    // What never changes is made once: the number, the dividers (one element
+    // shown three times), the blank where operator 0 has no additive knob.
+    if (!number_) {
+        number_ = tk::Container(tk::Text(std::to_string(k + 1)).face(tk::FontFace::Bold).size(28.0f))
+                      .size(56.0f, height)
+                      .center_x()
+                      .center_y();
+        divider_ = divider();
+        no_additive_ = tk::Space::with_width(QuenmiraKnob::width);
+    }
+    return tk::Row()
+        .align_items(tk::Alignment::Start)
+        .id(operator_strip_id(k))
+        .push(*number_)
+        .push(wave_type_.view())
+        .push(volume_.view())
+        .push(panning_.view())
+        .push(additive_ ? additive_->view() : *no_additive_)
+        .push(*divider_)
+        .push(modulation_index_.view())
+        .push(feedback_.view())
+        .push(*divider_)
+        .push(frequency_ratio_.view())
+        .push(frequency_free_.view())
+        .push(frequency_fine_.view())
+        .push(*divider_)
+        .push(tk::Column().push(envelope_.view()))
+        .push(view_buttons());
+}
 
-    tk::Element view_buttons = tk::Column()
+// DIST carries the envelope's view, so the buttons are made again when it changes.
+tk::Element OperatorWidgets::view_buttons()
+{
+    const std::size_t k = index_;
+    const std::pair view{envelope_.zoom(), envelope_.offset()};
+    if (view_buttons_ && view_buttons_for_ == view) {
+        return *view_buttons_;
+    }
+    view_buttons_for_ = view;
+    view_buttons_ = tk::Column()
         .width(42.0f)
         .align_items(tk::Alignment::End)
         .push(tk::Row()
@@ -129,30 +166,9 @@ tk::Element OperatorWidgets::view()
         .push(tk::Space::with_height(4.0f))
         .push(tk::Row().push(plain_button("FIT", message::FitEnvelope{k}, envelope_button_id(k, "fit"))))
         .push(tk::Space::with_height(4.0f))
-        .push(tk::Row().push(plain_button("DIST", message::ShareEnvelopeViewport{envelope_.zoom(), envelope_.offset()},
+        .push(tk::Row().push(plain_button("DIST", message::ShareEnvelopeViewport{view.first, view.second},
                                           envelope_button_id(k, "dist"))));
-
-    return tk::Row()
-        .align_items(tk::Alignment::Start)
-        .id(operator_strip_id(k))
-        .push(tk::Container(tk::Text(std::to_string(k + 1)).face(tk::FontFace::Bold).size(28.0f))
-                  .size(56.0f, height)
-                  .center_x()
-                  .center_y())
-        .push(wave_type_.view())
-        .push(volume_.view())
-        .push(panning_.view())
-        .push(std::move(additive))
-        .push(divider())
-        .push(modulation_index_.view())
-        .push(feedback_.view())
-        .push(divider())
-        .push(frequency_ratio_.view())
-        .push(frequency_free_.view())
-        .push(frequency_fine_.view())
-        .push(divider())
-        .push(tk::Column().push(envelope_.view()))
-        .push(std::move(view_buttons));
+    return *view_buttons_;
 }
 
 std::string operator_strip_id(std::size_t operator_index)

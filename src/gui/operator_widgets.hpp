@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "gui/boolean_picker.hpp"
 #include "gui/envelope.hpp"
@@ -50,6 +51,7 @@ public:
     Envelope& envelope() { return envelope_; }
 
 private:
+    toolkit::Element view_buttons();
     const QuenmiraKnob* knob_for(std::size_t parameter_index) const;
     QuenmiraKnob* knob_for(std::size_t parameter_index);
 
@@ -64,6 +66,11 @@ private:
     QuenmiraKnob frequency_fine_;
     std::optional<QuenmiraKnob> additive_;
     Envelope envelope_;
+    std::optional<toolkit::Element> number_;
+    std::optional<toolkit::Element> divider_;
+    std::optional<toolkit::Element> no_additive_;
+    std::optional<toolkit::Element> view_buttons_;   // for the envelope view view_buttons_for_
+    std::pair<float, float> view_buttons_for_;
 };
 
 // Element ids of a strip and of its envelope view buttons ("out", "in",

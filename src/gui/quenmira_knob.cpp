@@ -67,19 +67,26 @@ tk::Element QuenmiraKnob::view()
     return element_.get([this] { return build_view(); });
 }
 
+// Only the value text changes: the title, the gaps and the knob (which reads
+// its position when painted) are made once.
 tk::Element QuenmiraKnob::build_view()
 {
-    const std::size_t index = parameter_index_;
-    auto on_change = [index](float position) {
-        return message::SetParameter{index, static_cast<double>(position)};
-    };
+    static const tk::Element gap = tk::Space::with_height(14.0f);
+    if (!knob_element_) {
+        const std::size_t index = parameter_index_;
+        auto on_change = [index](float position) {
+            return message::SetParameter{index, static_cast<double>(position)};
+        };
+        title_element_ = tk::Text(title_).face(tk::FontFace::Semibold).align_x(tk::Alignment::Center);
+        knob_element_ = tk::Knob<Message>(knob_, on_change).diameter(diameter).tick_marks(tick_marks_).id(knob_id(index));
+    }
     return tk::Column()
         .width(width)
         .align_items(tk::Alignment::Center)
-        .push(tk::Text(title_).face(tk::FontFace::Semibold).align_x(tk::Alignment::Center))
-        .push(tk::Space::with_height(14.0f))
-        .push(tk::Knob<Message>(knob_, on_change).diameter(diameter).tick_marks(tick_marks_).id(knob_id(index)))
-        .push(tk::Space::with_height(14.0f))
+        .push(*title_element_)
+        .push(gap)
+        .push(*knob_element_)
+        .push(gap)
         .push(tk::Text(value_text_).align_x(tk::Alignment::Center));
 }
 

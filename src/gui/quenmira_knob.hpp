@@ -3,6 +3,7 @@
 // knob never formats numbers itself: its text is the parameter's display text
 // of the sync value, as the host shows it.
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -72,6 +73,8 @@ private:
     std::size_t parameter_index_;
     TextFromValue text_from_value_;
     toolkit::CachedElement element_;
+    std::optional<toolkit::Element> title_element_;
+    std::optional<toolkit::Element> knob_element_;
 };
 
 // The element id of the knob of a parameter, for finding it in a laid-out tree.
