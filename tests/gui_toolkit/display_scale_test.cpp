@@ -7,20 +7,17 @@
 
 namespace tk = quenmira::toolkit;
 
-TEST(DisplayScale, ComesFromXftDpiAtTheStartOfALine)
+// What the window test (ChildWindowTest.TakesTheSystemScaleFactorFromXftDpi)
+// does not already read through a server.
+TEST(DisplayScale, ComesFromAPositiveXftDpiAtTheStartOfALine)
 {
     struct Case {
         const char* resources;
         float scale;
     };
     const Case cases[] = {
-        {"", 1.0f},
-        {"Xft.dpi:\t192\n", 2.0f},
         {"Xft.dpi: 144", 1.5f},   // the last line, without its newline
-        {"Xft.antialias:\t1\nXft.dpi:\t120\nXft.hinting:\t1\n", 1.25f},
-        {"MyXft.dpi:\t192\n", 1.0f},
         {"Xft.rgba:\tXft.dpi: 192\n", 1.0f},
-        {"Xft.dpi:\tnonsense\n", 1.0f},
         {"Xft.dpi:\t0\n", 1.0f},
         {"Xft.dpi:\t-96\n", 1.0f},
         {"Xft.dpi:\t24\n", 0.5f},    // limited
