@@ -110,6 +110,44 @@ void X11ParentWindow::map()
     std::free(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
 }
 
+namespace {
+
+template <class Event>
+void send_event(xcb_connection_t* connection, std::uint32_t window, std::uint32_t mask, const Event& event)
+{
+    char raw[32] = {};
+    std::memcpy(raw, &event, sizeof(Event));
+    xcb_send_event(connection, 0, window, mask, raw);
+    xcb_flush(connection);
+}
+
+} // namespace
+
+void X11ParentWindow::send_left_button(std::uint32_t window, bool press, int x, int y, std::uint32_t time_ms)
+{
+    xcb_button_press_event_t e{};
+    e.response_type = press ? XCB_BUTTON_PRESS : XCB_BUTTON_RELEASE;
+    e.detail = 1;
+    e.event = window;
+    e.event_x = static_cast<std::int16_t>(x);
+    e.event_y = static_cast<std::int16_t>(y);
+    e.time = time_ms;
+    e.state = press ? 0 : XCB_BUTTON_MASK_1;
+    send_event(connection_, window, press ? XCB_EVENT_MASK_BUTTON_PRESS : XCB_EVENT_MASK_BUTTON_RELEASE, e);
+}
+
+void X11ParentWindow::send_drag_motion(std::uint32_t window, int x, int y, std::uint32_t time_ms)
+{
+    xcb_motion_notify_event_t e{};
+    e.response_type = XCB_MOTION_NOTIFY;
+    e.event = window;
+    e.event_x = static_cast<std::int16_t>(x);
+    e.event_y = static_cast<std::int16_t>(y);
+    e.time = time_ms;
+    e.state = XCB_BUTTON_MASK_1;
+    send_event(connection_, window, XCB_EVENT_MASK_POINTER_MOTION, e);
+}
+
 bool X11ParentWindow::wait_for_children(std::size_t count, int timeout_ms) const
 {
     return wait_for([&] { return children().size() == count; }, std::chrono::milliseconds(timeout_ms));

@@ -32,6 +32,11 @@ public:
     // Hides and shows the window again, as a host switching views does.
     void unmap();
     void map();
+    // Left-button events sent straight to a window (a child of this one), as
+    // the server delivers them during a drag, without moving the pointer;
+    // time_ms is the event's server time.
+    void send_left_button(std::uint32_t window, bool press, int x, int y, std::uint32_t time_ms);
+    void send_drag_motion(std::uint32_t window, int x, int y, std::uint32_t time_ms);
     // Waits up to timeout_ms until the window has `count` children.
     bool wait_for_children(std::size_t count, int timeout_ms) const;
     // Destroys the window (as a host closing its view does).
