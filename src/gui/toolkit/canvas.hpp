@@ -20,6 +20,12 @@ namespace quenmira::toolkit {
 
 enum class Alignment { Start, Center, End };
 
+// The share of the free room that lies before something placed with a.
+constexpr float align_fraction(Alignment a)
+{
+    return a == Alignment::Start ? 0.0f : a == Alignment::Center ? 0.5f : 1.0f;
+}
+
 struct PathSegment {
     enum class Kind { MoveTo, LineTo, CubicTo, Circle, Close };
     Kind kind = Kind::MoveTo;

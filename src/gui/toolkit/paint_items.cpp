@@ -13,35 +13,24 @@ namespace {
 // Antialiasing reaches into the pixels next to an edge.
 constexpr float edge_margin = 1.0f;
 
-float align_fraction(Alignment a)
-{
-    return a == Alignment::Start ? 0.0f : a == Alignment::Center ? 0.5f : 1.0f;
-}
-
 // Where text lines placed in box by the alignments land, grown by what glyphs
 // may overhang their advance and line box.
 Rectangle text_ink(std::string_view content, Rectangle box, float size, FontFace face, Alignment align_x,
                    Alignment align_y)
 {
     int lines = 0;
-    float widest = 0.0f;
-    float narrowest_left = box.x + box.width;
-    float widest_right = box.x;
+    float left = box.x;
+    float right = box.right();
     for_each_line(content, [&](std::string_view line) {
         ++lines;
         const float width = text_width(line, size, face);
-        const float left = box.x + (box.width - width) * align_fraction(align_x);
-        narrowest_left = std::min(narrowest_left, left);
-        widest_right = std::max(widest_right, left + width);
-        widest = std::max(widest, width);
+        const float x = box.x + (box.width - width) * align_fraction(align_x);
+        left = std::min(left, x);
+        right = std::max(right, x + width);
     });
     const float height = static_cast<float>(lines) * size;
     const float top = box.y + (box.height - height) * align_fraction(align_y);
-    const Rectangle lines_box{std::min(narrowest_left, box.x), top,
-                              std::max(widest_right, box.right()) - std::min(narrowest_left, box.x), height};
-    const float overhang = 0.25f * size + edge_margin;
-    return {lines_box.x - overhang, lines_box.y - overhang, lines_box.width + 2.0f * overhang,
-            lines_box.height + 2.0f * overhang};
+    return Rectangle{left, top, right - left, height}.expanded(0.25f * size + edge_margin);
 }
 
 struct Collector {

@@ -54,11 +54,6 @@ void paint_box(cairo_t* cr, Rectangle r, std::optional<Color> background, float 
     }
 }
 
-float align_fraction(Alignment a)
-{
-    return a == Alignment::Start ? 0.0f : a == Alignment::Center ? 0.5f : 1.0f;
-}
-
 // One line of text with the top of its line box at top.
 void show_line(cairo_t* cr, std::string_view line, float x, float top, float size, FontFace face, Color color)
 {
