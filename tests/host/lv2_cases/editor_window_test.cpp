@@ -119,8 +119,11 @@ TEST_F(Lv2EditorWindow, AKnobDragReachesTheControlPortAndTheSound)
         EXPECT_EQ(write.port, 0u) << "only the master volume port";
     EXPECT_GT(writes.back().value, 0.0f) << "dragging up raises the master volume above 0 dB";
     EXPECT_EQ(lv2_.control(0), writes.back().value);
-    for (const PortTouch& touch : lv2_.ui_touches())
-        EXPECT_EQ(touch.port, 0u);
+    // One gesture: the host's touch automation sees it grabbed and released.
+    const std::vector<PortTouch> touches = lv2_.ui_touches();
+    ASSERT_EQ(touches.size(), 2u);
+    EXPECT_TRUE(touches[0].port == 0 && touches[0].grabbed);
+    EXPECT_TRUE(touches[1].port == 0 && !touches[1].grabbed);
 
     rms_of_runs(lv2_, 4);  // the glide to the new volume takes 512 samples
     const double loud = rms_of_runs(lv2_, 30);
