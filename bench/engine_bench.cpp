@@ -56,7 +56,7 @@ void set_full_patch(PresetBank& bank) {
 MidiMessage note_on(int key) { return {0, 0x90, static_cast<std::uint8_t>(key), 100}; }
 
 void engine_benchmark(benchmark::State& state, AudioGenKind kind, Load load) {
-    if (kind == AudioGenKind::Avx && !processor_has_avx()) {
+    if (kind == AudioGenKind::Avx && !audio_gen_supported(AudioGenKind::Avx)) {
         state.SkipWithError("no AVX");
         return;
     }
@@ -89,7 +89,7 @@ constexpr int avx_calls_per_block = chunks_per_block * 128 * (3 * (4 + 8) + (4 +
 constexpr int fallback_calls_per_block = chunks_per_block * 128 * (3 * (8 + 16) + (8 + 8));
 
 __attribute__((target("avx"))) void bare_sine_avx(benchmark::State& state) {
-    if (!processor_has_avx()) {
+    if (!audio_gen_supported(AudioGenKind::Avx)) {
         state.SkipWithError("no AVX");
         return;
     }

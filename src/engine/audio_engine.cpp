@@ -1,5 +1,6 @@
 #include "engine/audio_engine.hpp"
 
+#include "engine/audio_gen_selection.hpp"
 #include "engine/voice_renderer.hpp"
 #include "host/host_services.hpp"
 #include "preset_bank/sync_state.hpp"
@@ -33,13 +34,17 @@ void fade_out(VoiceChunk& chunk) {
 
 } // namespace
 
-AudioEngine::AudioEngine(std::uint64_t noise_seed) : AudioEngine(noise_seed, detected_audio_gen_kind()) {}
+AudioEngine::AudioEngine(std::uint64_t noise_seed)
+    : AudioEngine(noise_seed, process_audio_gen_selection().kind) {}
 
 AudioEngine::AudioEngine(std::uint64_t noise_seed, AudioGenKind generator)
+    : AudioEngine(noise_seed, audio_gen(generator)) {}
+
+AudioEngine::AudioEngine(std::uint64_t noise_seed, const AudioGen& generator)
     : noise_(NoiseGenerator::from_seed(noise_seed)),
       envelope_curve_(make_envelope_curve_table()),
       voices_(make_voices()),
-      generator_(&audio_gen(generator)) {}
+      generator_(&generator) {}
 
 void AudioEngine::set_sample_rate(double rate) {
     if (!std::isfinite(rate) || rate <= 0.0) {

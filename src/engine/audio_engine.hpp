@@ -27,10 +27,12 @@ public:
     static constexpr double default_sample_rate = 44100.0;
     static constexpr double output_limit = 5.0;
 
-    // The generator is chosen from the processor's features.
+    // The generator of this process's selection (processor and QUENMIRA_GENERATOR).
     explicit AudioEngine(std::uint64_t noise_seed);
-    // Tests and benchmarks choose it; Avx only where processor_has_avx().
+    // Tests and benchmarks choose it; a kind the processor cannot run gives the
+    // detected kind (see generator()).
     AudioEngine(std::uint64_t noise_seed, AudioGenKind generator);
+    AudioEngine(std::uint64_t noise_seed, const AudioGen& generator);
 
     // effSetSampleRate. Rates that are not finite or not above 0 are ignored.
     void set_sample_rate(double rate);

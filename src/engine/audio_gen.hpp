@@ -1,12 +1,12 @@
 #pragma once
-// The operator generators: the same synthesis, four f64 lanes (two stereo frames per
-// register) with AVX or two lanes (one frame) with SSE2. Which one runs is decided
-// once from the processor's features.
+// The operator generators: the same synthesis over eight f64 lanes (four stereo
+// frames per register) with AVX-512, four lanes (two frames) with AVX, or two lanes
+// (one frame) with SSE2. Which one runs is decided once per process.
 #include "engine/voice_chunk.hpp"
 
 namespace quenmira {
 
-enum class AudioGenKind { Avx, Fallback };
+enum class AudioGenKind { Avx512, Avx, Fallback };
 
 class AudioGen {
 public:
@@ -16,6 +16,12 @@ public:
 
 protected:
     ~AudioGen() = default;
+};
+
+class Avx512 final : public AudioGen {
+public:
+    void render_voice(const VoiceChunk& voice, StereoChunk& mix) const override;
+    AudioGenKind kind() const override;
 };
 
 class Avx final : public AudioGen {
@@ -30,11 +36,16 @@ public:
     AudioGenKind kind() const override;
 };
 
-// Detected once per process.
-bool processor_has_avx();
+// "Avx512", "Avx" or "Fallback".
+const char* audio_gen_name(AudioGenKind kind);
+
+// Whether this processor and its operating system can run the kind; detected once.
+bool audio_gen_supported(AudioGenKind kind);
+// The widest kind that is supported.
 AudioGenKind detected_audio_gen_kind();
 
-// The shared generator of that kind; Avx must only be asked for when the processor has it.
+// The shared generator of that kind, or of the detected kind when this processor
+// cannot run the one asked for.
 const AudioGen& audio_gen(AudioGenKind kind);
 
 } // namespace quenmira

@@ -1,8 +1,8 @@
 #pragma once
 // What the operator generators need to synthesise one voice for one chunk, prepared
 // by the scalar part of the renderer: per-operator values read once per chunk, and
-// per-frame envelopes, phases and noise. Plain arrays only, so the AVX translation
-// unit includes no library templates.
+// per-frame envelopes, phases and noise. Plain arrays only, so the generators'
+// translation units, built for other instruction sets, include no library templates.
 #include "parameters/parameter_enums.hpp"
 
 #include <cstddef>
@@ -11,10 +11,10 @@ namespace quenmira {
 
 inline constexpr std::size_t chunk_frames = 16;
 
-// One chunk of stereo frames, left then right; 32-byte aligned so that one AVX
-// register holds two whole frames.
+// One chunk of stereo frames, left then right; 64-byte aligned so that a register
+// of any generator holds whole frames (four with AVX-512).
 struct StereoChunk {
-    alignas(32) double frames[chunk_frames][2];
+    alignas(64) double frames[chunk_frames][2];
 };
 
 struct OperatorChunk {
@@ -29,9 +29,9 @@ struct OperatorChunk {
     double feedback;
     double gain[2];    // pan gains, left and right
     double spread[2];  // share of the other channel's modulation input taken, left and right
-    alignas(32) double envelope[chunk_frames];
-    alignas(32) double phase[chunk_frames];  // cycles, never wrapped
-    alignas(32) double noise_samples[chunk_frames];
+    alignas(64) double envelope[chunk_frames];
+    alignas(64) double phase[chunk_frames];  // cycles, never wrapped
+    alignas(64) double noise_samples[chunk_frames];
 };
 
 struct VoiceChunk {

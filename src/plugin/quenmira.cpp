@@ -1,5 +1,6 @@
 #include "plugin/quenmira.hpp"
 
+#include "engine/audio_gen_selection.hpp"
 #include "plugin/host_text.hpp"
 #include "plugin/vst2_midi_input.hpp"
 #include "log/log.hpp"
@@ -44,8 +45,10 @@ Gui* Quenmira::take_editor()
 
 void Quenmira::open()
 {
-    if (!log_opened_)
-        log_opened_ = log::open();
+    if (log_opened_)
+        return;
+    log_opened_ = log::open();
+    log::info(process_audio_gen_selection().log_line);
 }
 
 void Quenmira::set_sample_rate(float rate)

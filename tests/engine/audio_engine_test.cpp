@@ -2,14 +2,19 @@
 // tempo, output limits, and blocks of any length.
 #include "engine/audio_engine.hpp"
 
+#include "engine/audio_gen_selection.hpp"
+#include "paired_avx_generator.hpp"
 #include "parameters/parameter_catalogue.hpp"
 #include "plugin/host/vst2_host_services.hpp"
 #include "preset_bank/sync_state.hpp"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
+#include <random>
 #include <vector>
 
 namespace quenmira {
@@ -231,32 +236,123 @@ TEST(AudioEngineTempo, NoHostOrNullReplyRunsAtOneHundredTwentyBeatsPerMinute) {
     EXPECT_NE(at_60.left, at_120.left);
 }
 
+// Two notes of a patch with a noise modulator and an LFO, released after 14000
+// frames, rendered in blocks of `block` frames.
+Output two_note_stream(std::size_t block, AudioEngine& engine) {
+    SyncState sync;
+    sync.bank.set_parameter_from_host(op(1, OperatorRow::Volume), 0.4);
+    sync.bank.set_parameter_from_host(op(1, OperatorRow::WaveType), 1.0);
+    sync.bank.set_parameter_from_host(op(1, OperatorRow::Additive), 0.3);
+    sync.bank.set_parameter_from_host(lfo_parameter_index(0, LfoRow::Amount), 0.6);
+    send(engine, {{0x90, 60, 127}, {0x90, 67, 90}});
+    // 14000 is a multiple of every block length used, so the note-off arrives
+    // between the same two chunks in every run.
+    Output first = render(engine, sync, 14000, block);
+    send(engine, {{0x80, 60, 0}, {0x80, 67, 0}});
+    const Output second = render(engine, sync, 14000, block);
+    first.left.insert(first.left.end(), second.left.begin(), second.left.end());
+    first.right.insert(first.right.end(), second.right.begin(), second.right.end());
+    return first;
+}
+
+constexpr std::size_t block_lengths[] = {1, 7, 16, 100, 1000, 14000};
+
 // The output stream does not depend on how the host cuts it into blocks.
 TEST(AudioEngineBlocks, AnyBlockLengthGivesTheStreamOfSixteenSampleBlocks) {
     auto stream = [](std::size_t block) {
-        SyncState sync;
         AudioEngine engine{seed};
-        sync.bank.set_parameter_from_host(op(1, OperatorRow::Volume), 0.4);
-        sync.bank.set_parameter_from_host(op(1, OperatorRow::WaveType), 1.0);
-        sync.bank.set_parameter_from_host(op(1, OperatorRow::Additive), 0.3);
-        sync.bank.set_parameter_from_host(lfo_parameter_index(0, LfoRow::Amount), 0.6);
-        send(engine, {{0x90, 60, 127}, {0x90, 67, 90}});
-        // 14000 is a multiple of every block length below, so the note-off arrives
-        // between the same two chunks in every run.
-        Output first = render(engine, sync, 14000, block);
-        send(engine, {{0x80, 60, 0}, {0x80, 67, 0}});
-        const Output second = render(engine, sync, 14000, block);
-        first.left.insert(first.left.end(), second.left.begin(), second.left.end());
-        first.right.insert(first.right.end(), second.right.begin(), second.right.end());
-        return first;
+        return two_note_stream(block, engine);
     };
     const Output sixteen = stream(16);
-    for (std::size_t block : {1, 7, 100, 1000, 14000}) {
+    for (std::size_t block : block_lengths) {
         const Output other = stream(block);
         EXPECT_EQ(other.left, sixteen.left) << "blocks of " << block;
         EXPECT_EQ(other.right, sixteen.right) << "blocks of " << block;
     }
 }
+
+bool same_bits(const Output& a, const Output& b) {
+    return a.left.size() == b.left.size() && a.right.size() == b.right.size() &&
+           std::memcmp(a.left.data(), b.left.data(), a.left.size() * sizeof(float)) == 0 &&
+           std::memcmp(a.right.data(), b.right.data(), a.right.size() * sizeof(float)) == 0;
+}
+
+// The eight-lane generators: Avx512 where this processor runs it, and the test
+// generator of two AVX halves, which shows the same template at eight lanes.
+enum class EightLanes { Avx512, PairedAvx };
+void PrintTo(EightLanes lanes, std::ostream* out) { *out << (lanes == EightLanes::Avx512 ? "Avx512" : "PairedAvx"); }
+
+class EightLaneEngine : public ::testing::TestWithParam<EightLanes> {
+protected:
+    void SetUp() override {
+        if (!audio_gen_supported(AudioGenKind::Avx)) {
+            GTEST_SKIP() << "no AVX on this processor";
+        }
+        if (real() && !audio_gen_supported(AudioGenKind::Avx512)) {
+            GTEST_SKIP() << "no AVX-512 on this processor";
+        }
+    }
+    bool real() const { return GetParam() == EightLanes::Avx512; }
+    AudioEngine eight_lanes() const {
+        return real() ? AudioEngine{seed, AudioGenKind::Avx512} : AudioEngine{seed, paired};
+    }
+
+    const test::PairedAvx paired;
+};
+
+TEST_P(EightLaneEngine, GivesTheBitsOfAvxForEveryBlockLength) {
+    for (std::size_t block : block_lengths) {
+        AudioEngine eight = eight_lanes();
+        AudioEngine four{seed, AudioGenKind::Avx};
+        ASSERT_EQ(four.generator(), AudioGenKind::Avx);
+        ASSERT_EQ(eight.generator(), AudioGenKind::Avx512);
+        EXPECT_TRUE(same_bits(two_note_stream(block, eight), two_note_stream(block, four))) << "blocks of " << block;
+    }
+}
+
+// Patches with every parameter drawn at random, played with random notes,
+// retriggers and parameter changes in blocks of random length.
+Output random_patch_stream(unsigned patch, AudioEngine& engine) {
+    std::mt19937 random(patch);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    SyncState sync;
+    for (std::size_t i = 0; i < parameter_count; ++i) {
+        if (unit(random) < 0.5) sync.bank.set_parameter_from_host(i, unit(random));
+    }
+    Output out;
+    std::vector<float> left(600), right(600);
+    bool held[128] = {};
+    for (int block = 0; block < 120; ++block) {
+        if (unit(random) < 0.2) {
+            const auto key = static_cast<unsigned char>(48 + random() % 24);
+            const bool release = held[key] && unit(random) < 0.6;
+            send(engine, {{static_cast<unsigned char>(release ? 0x80 : 0x90), key,
+                           static_cast<unsigned char>(random() % 128)}});
+            held[key] = !release;
+        }
+        if (unit(random) < 0.05) sync.bank.set_parameter_from_host(random() % parameter_count, unit(random));
+        const auto frames = static_cast<std::int32_t>(1 + random() % 600);
+        engine.process(sync, left.data(), right.data(), frames);
+        out.left.insert(out.left.end(), left.begin(), left.begin() + frames);
+        out.right.insert(out.right.end(), right.begin(), right.begin() + frames);
+    }
+    return out;
+}
+
+TEST_P(EightLaneEngine, GivesTheBitsOfAvxForRandomPatches) {
+    std::size_t sounding = 0;
+    for (unsigned patch = 1; patch <= 24; ++patch) {
+        AudioEngine eight = eight_lanes();
+        AudioEngine four{seed, AudioGenKind::Avx};
+        const Output expected = random_patch_stream(patch, four);
+        EXPECT_TRUE(same_bits(random_patch_stream(patch, eight), expected)) << "patch " << patch;
+        sounding += std::count_if(expected.left.begin(), expected.left.end(), [](float s) { return s != 0.0f; }) > 0;
+    }
+    EXPECT_GT(sounding, 12u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Generators, EightLaneEngine, ::testing::Values(EightLanes::Avx512, EightLanes::PairedAvx),
+                         [](const auto& info) { return ::testing::PrintToString(info.param); });
 
 TEST_F(AudioEngineTest, BlockShorterThanAChunkGetsItsSamples) {
     send(engine, {{0x90, 69, 127}});
@@ -303,13 +399,26 @@ TEST(AudioEngineGenerators, DetectedAndForcedGeneratorsSoundAlike) {
     };
     AudioEngine detected{seed};
     AudioEngine fallback{seed, AudioGenKind::Fallback};
-    EXPECT_EQ(detected.generator(), processor_has_avx() ? AudioGenKind::Avx : AudioGenKind::Fallback);
+    EXPECT_EQ(detected.generator(), process_audio_gen_selection().kind);
     EXPECT_EQ(fallback.generator(), AudioGenKind::Fallback);
     const Output a = stream(detected);
     const Output b = stream(fallback);
     // Past the first chunk, where the silence test's register size separates them.
     for (std::size_t i = 16; i < a.left.size(); ++i) {
         ASSERT_NEAR(a.left[i], b.left[i], 1e-6) << i;
+    }
+}
+
+// Asked for a kind this processor cannot run, the engine takes the detected one.
+TEST(AudioEngineGenerators, EveryKindAskedForGivesARunnableGenerator) {
+    for (const AudioGenKind kind : {AudioGenKind::Avx512, AudioGenKind::Avx, AudioGenKind::Fallback}) {
+        AudioEngine engine{seed, kind};
+        EXPECT_EQ(engine.generator(), audio_gen_supported(kind) ? kind : detected_audio_gen_kind())
+            << audio_gen_name(kind);
+        SyncState sync;
+        send(engine, {{0x90, 60, 127}});
+        const Output out = render(engine, sync, 1024, 512);
+        EXPECT_NE(out.left[1000], 0.0f) << audio_gen_name(kind);
     }
 }
 

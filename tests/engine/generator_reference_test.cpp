@@ -1,13 +1,15 @@
-// Both generators against the scalar reference of one voice, sample by sample, and
+// Every generator against the scalar reference of one voice, sample by sample, and
 // against each other, over a table of scenarios that exercise every part of the
 // per-voice algorithm.
 #include "engine/audio_gen.hpp"
 #include "engine/voice_renderer.hpp"
+#include "paired_avx_generator.hpp"
 #include "parameters/parameter_catalogue.hpp"
 #include "reference_voice.hpp"
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -324,9 +326,28 @@ struct Streams {
     std::vector<double> reference;
 };
 
-Streams run(const Scenario& scenario, AudioGenKind kind) {
-    const AudioGen& gen = audio_gen(kind);
-    const int frames_per_register = kind == AudioGenKind::Avx ? 2 : 1;
+// A generator as the tests run it: what the processor must support, and how many
+// frames its silence test decides for at once.
+struct Generator {
+    const char* name;
+    const AudioGen& gen;
+    AudioGenKind needs;
+    int frames_per_silence_test;
+};
+
+const test::PairedAvx paired_avx;
+const Generator avx512{"Avx512", audio_gen(AudioGenKind::Avx512), AudioGenKind::Avx512, 2};
+const Generator paired{"PairedAvx", paired_avx, AudioGenKind::Avx, 2};
+const Generator avx{"Avx", audio_gen(AudioGenKind::Avx), AudioGenKind::Avx, 2};
+const Generator fallback{"Fallback", audio_gen(AudioGenKind::Fallback), AudioGenKind::Fallback, 1};
+
+// Whether the test can run it; a kind this processor lacks must be skipped, not
+// replaced by the kind audio_gen() falls back to.
+bool runnable(const Generator& g) { return audio_gen_supported(g.needs); }
+
+Streams run(const Scenario& scenario, const Generator& generator) {
+    const AudioGen& gen = generator.gen;
+    const int frames_per_register = generator.frames_per_silence_test;
     ProcessingParameters parameters;
     ProcessingParameters reference_parameters;
     reference::Settings reference_settings;
@@ -402,14 +423,14 @@ double peak(const std::vector<double>& samples) {
     return p;
 }
 
-class GeneratorAgainstReference : public ::testing::TestWithParam<AudioGenKind> {};
+class GeneratorAgainstReference : public ::testing::TestWithParam<const Generator*> {};
 
 TEST_P(GeneratorAgainstReference, MatchesSampleBySample) {
-    if (GetParam() == AudioGenKind::Avx && !processor_has_avx()) {
-        GTEST_SKIP() << "no AVX on this processor";
+    if (!runnable(*GetParam())) {
+        GTEST_SKIP() << "this processor cannot run " << GetParam()->name;
     }
     for (const Scenario& scenario : scenarios()) {
-        const Streams streams = run(scenario, GetParam());
+        const Streams streams = run(scenario, *GetParam());
         std::size_t where = 0;
         const double difference = max_difference(streams.generator, streams.reference, &where);
         EXPECT_LE(difference, tolerance) << scenario.name << " at frame " << where / 2 << " channel " << where % 2;
@@ -419,27 +440,63 @@ TEST_P(GeneratorAgainstReference, MatchesSampleBySample) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Generators, GeneratorAgainstReference,
-                         ::testing::Values(AudioGenKind::Avx, AudioGenKind::Fallback),
-                         [](const auto& info) { return info.param == AudioGenKind::Avx ? "Avx" : "Fallback"; });
+void PrintTo(const Generator* generator, std::ostream* out) { *out << generator->name; }
+std::string generator_name(const ::testing::TestParamInfo<const Generator*>& info) { return info.param->name; }
 
-// The generators differ only where the silence test looks at a register of two
+INSTANTIATE_TEST_SUITE_P(Generators, GeneratorAgainstReference, ::testing::Values(&avx512, &paired, &avx, &fallback),
+                         generator_name);
+
+// Index of the first sample whose bits differ, or the size when all agree.
+std::size_t first_difference(const std::vector<double>& a, const std::vector<double>& b) {
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (std::bit_cast<std::uint64_t>(a[i]) != std::bit_cast<std::uint64_t>(b[i])) return i;
+    }
+    return a.size();
+}
+
+// Eight lanes decide silence per pair of frames, as Avx does, and form every value
+// in the same order: their output is that of Avx, bit for bit.
+class EightLanes : public ::testing::TestWithParam<const Generator*> {};
+
+TEST_P(EightLanes, EqualAvxBitForBit) {
+    if (!runnable(*GetParam())) {
+        GTEST_SKIP() << "this processor cannot run " << GetParam()->name;
+    }
+    // On a processor without AVX-512, audio_gen(Avx512) is Avx: never compared with itself.
+    ASSERT_NE(&GetParam()->gen, &avx.gen);
+    const unsigned long partial_adds_before = test::paired_avx_partial_add_count;
+    for (const Scenario& scenario : scenarios()) {
+        const Streams eight = run(scenario, *GetParam());
+        const Streams four = run(scenario, avx);
+        ASSERT_EQ(eight.generator.size(), four.generator.size());
+        const std::size_t at = first_difference(eight.generator, four.generator);
+        EXPECT_EQ(at, four.generator.size()) << scenario.name << " at frame " << at / 2 << " channel " << at % 2;
+    }
+    if (GetParam() == &paired) {
+        // The scenarios reach registers whose two pairs differ in the silence test.
+        EXPECT_GT(test::paired_avx_partial_add_count, partial_adds_before);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Generators, EightLanes, ::testing::Values(&avx512, &paired), generator_name);
+
+// Avx and Fallback differ only where the silence test looks at a register of two
 // frames instead of one; everywhere else they agree.
 TEST(Generators, AvxAndFallbackAgree) {
-    if (!processor_has_avx()) {
+    if (!runnable(avx)) {
         GTEST_SKIP() << "no AVX on this processor";
     }
     for (const Scenario& scenario : scenarios()) {
-        const Streams avx = run(scenario, AudioGenKind::Avx);
-        const Streams fallback = run(scenario, AudioGenKind::Fallback);
+        const Streams four = run(scenario, avx);
+        const Streams two = run(scenario, fallback);
         std::size_t compared = 0;
-        for (std::size_t i = 0; i < avx.generator.size(); ++i) {
-            if (std::abs(avx.reference[i] - fallback.reference[i]) > tolerance) continue;
+        for (std::size_t i = 0; i < four.generator.size(); ++i) {
+            if (std::abs(four.reference[i] - two.reference[i]) > tolerance) continue;
             ++compared;
-            ASSERT_NEAR(avx.generator[i], fallback.generator[i], tolerance)
+            ASSERT_NEAR(four.generator[i], two.generator[i], tolerance)
                 << scenario.name << " at frame " << i / 2 << " channel " << i % 2;
         }
-        EXPECT_GT(compared, avx.generator.size() * 9 / 10) << scenario.name;
+        EXPECT_GT(compared, four.generator.size() * 9 / 10) << scenario.name;
     }
 }
 

@@ -1,5 +1,6 @@
 // Quenmira itself through quenmira-render: the demo presets load without --force and
-// play the demo piece, odd block sizes render, and text entry reaches its parameters.
+// play the demo piece, odd block sizes render, text entry reaches its parameters, and
+// QUENMIRA_GENERATOR chooses the generator.
 #include "preset_file.hpp"
 #include "render_test_support.hpp"
 
@@ -7,6 +8,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <fstream>
+#include <sstream>
 
 namespace quenmira::render {
 namespace {
@@ -101,6 +105,67 @@ TEST(QuenmiraRender, ParametersAreFoundByNameAndSetFromText) {
     const auto refused = run_render({"--plugin", kQuenmira.string(), "--set", "Op. 1 pan=C", "--list-params"});
     EXPECT_NE(refused.exit_code, 0);
     EXPECT_THAT(refused.err, HasSubstr("refused the text 'C' for parameter 'Op. 1 pan'"));
+}
+
+// Each run names its generator in the log. Avx512 sounds exactly like Avx; asked for
+// where the processor lacks it, or asked for by a name that is no kind, the plug-in
+// plays with the kind it detected.
+TEST(QuenmiraRender, GeneratorVariableChoosesTheKindAndTheLogNamesIt) {
+    TemporaryFolder folder;
+    write_file(folder / "in.mid", midi_file(0, 480, {track(concat({note_on(0, 57), note_on(0, 64), note_off(960, 57),
+                                                                   note_off(0, 64)}))}));
+    struct Run {
+        Wav wav;
+        std::string log;
+    };
+    const auto render = [&](const std::string& requested) {
+        const auto home = folder / ("home-" + (requested.empty() ? std::string("unset") : requested));
+        std::filesystem::create_directories(home);
+        const auto result = run_render({(folder / "in.mid").string(), "--plugin", kQuenmira.string(), "--preset",
+                                        (kDemoFolder / "bell.fxp").string(), "--tail", "0.5", "-o",
+                                        (home / "out.wav").string(), "-q"},
+                                       {{"HOME", home.string()}, {"QUENMIRA_GENERATOR", requested}});
+        EXPECT_EQ(result.exit_code, 0) << requested << ": " << result.err;
+        std::stringstream log;
+        log << std::ifstream(home / "tmp" / "Quenmira.log").rdbuf();
+        return Run{read_wav(home / "out.wav"), log.str()};
+    };
+    const auto same_bits = [](const Wav& a, const Wav& b) {
+        return a.samples.size() == b.samples.size() &&
+               std::memcmp(a.samples.data(), b.samples.data(), a.samples.size() * sizeof(float)) == 0;
+    };
+    __builtin_cpu_init();
+    const bool has_avx512 = __builtin_cpu_supports("avx512f") != 0;
+    const bool has_avx = __builtin_cpu_supports("avx") != 0;
+    const std::string detected = has_avx512 ? "Avx512" : has_avx ? "Avx" : "Fallback";
+
+    const Run unset = render("");
+    EXPECT_THAT(unset.log, HasSubstr("[info] generator " + detected + " (detected)\n"));
+    expect_sound_on_both_channels(unset.wav);
+
+    const Run fallback = render("fallback");
+    EXPECT_THAT(fallback.log, HasSubstr("generator Fallback (QUENMIRA_GENERATOR=fallback)\n"));
+    // Fallback's silence test looks at single frames, not pairs: the two differ only
+    // by frames below the silence threshold (0.001 before the voice gain of 0.1).
+    ASSERT_EQ(fallback.wav.samples.size(), unset.wav.samples.size());
+    for (std::size_t i = 0; i < unset.wav.samples.size(); ++i) {
+        ASSERT_NEAR(fallback.wav.samples[i], unset.wav.samples[i], 2e-4) << i;
+    }
+
+    const Run bogus = render("sse9");
+    EXPECT_THAT(bogus.log, HasSubstr("QUENMIRA_GENERATOR=sse9 is not one of avx512, avx, fallback; generator " +
+                                     detected + " (detected)\n"));
+    EXPECT_TRUE(same_bits(bogus.wav, unset.wav));
+
+    if (!has_avx) return;
+    const Run avx = render("avx");
+    const Run avx512 = render("avx512");
+    EXPECT_THAT(avx.log, HasSubstr("generator Avx (QUENMIRA_GENERATOR=avx)\n"));
+    EXPECT_THAT(avx512.log, HasSubstr(has_avx512 ? "generator Avx512 (QUENMIRA_GENERATOR=avx512)\n"
+                                                 : "QUENMIRA_GENERATOR=avx512 asks for Avx512, which this "
+                                                   "processor cannot run; generator Avx (detected)\n"));
+    EXPECT_TRUE(same_bits(avx512.wav, avx.wav));
+    EXPECT_FALSE(same_bits(fallback.wav, avx.wav)) << "the silence tests differ at the release's end";
 }
 
 } // namespace

@@ -166,7 +166,11 @@ TEST_F(PluginShell, OpenWritesInitToTheLogInTheHomeDirectory)
     EXPECT_EQ(log[2], ':');
     EXPECT_EQ(log[5], ':');
     EXPECT_NE(log.find("info"), std::string::npos) << log;
-    EXPECT_EQ(log.substr(log.size() - 5), "init\n") << log;
+    // "init", then the generator the engine plays with.
+    const std::size_t first_line_end = log.find('\n');
+    ASSERT_NE(first_line_end, std::string::npos) << log;
+    EXPECT_EQ(log.substr(first_line_end - 4, 5), "init\n") << log;
+    EXPECT_NE(log.find("[info] generator ", first_line_end), std::string::npos) << log;
 }
 
 TEST_F(PluginShell, LogIsTruncatedOnEveryOpen)

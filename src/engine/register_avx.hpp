@@ -1,0 +1,37 @@
+#pragma once
+// Four f64 lanes: two stereo frames (left, right, left, right). Only for the
+// translation units built with -mavx.
+#include <immintrin.h>
+#include <sleef.h>
+
+#include <cstddef>
+
+namespace quenmira {
+namespace {  // internal: each user has its own copy, built with its own flags
+
+struct AvxRegister {
+    static constexpr std::size_t lanes = 4;
+    // The silence test decides for each register of two frames.
+    static constexpr std::size_t frames_per_silence_test = 2;
+
+    __m256d v;
+
+    static AvxRegister load(const double* p) { return {_mm256_load_pd(p)}; }
+    void store(double* p) const { _mm256_store_pd(p, v); }
+    static AvxRegister broadcast(double x) { return {_mm256_set1_pd(x)}; }
+    static AvxRegister zero() { return {_mm256_setzero_pd()}; }
+    // [c0, c1, c0, c1]: a value per channel.
+    static AvxRegister per_channel(const double (&c)[2]) { return {_mm256_setr_pd(c[0], c[1], c[0], c[1])}; }
+    // [f0, f0, f1, f1]: a value per frame, for both of its channels.
+    static AvxRegister per_frame(const double* f) {
+        return {_mm256_permute_pd(_mm256_broadcast_pd(reinterpret_cast<const __m128d*>(f)), 0b1100)};
+    }
+    AvxRegister swap_channels() const { return {_mm256_permute_pd(v, 0b0101)}; }
+    static AvxRegister sine(AvxRegister x) { return {Sleef_cinz_sind4_u35avx(x.v)}; }
+
+    friend AvxRegister operator+(AvxRegister a, AvxRegister b) { return {_mm256_add_pd(a.v, b.v)}; }
+    friend AvxRegister operator*(AvxRegister a, AvxRegister b) { return {_mm256_mul_pd(a.v, b.v)}; }
+};
+
+} // namespace
+} // namespace quenmira
