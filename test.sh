@@ -26,15 +26,20 @@ done
 for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
 
 passed_total=0
-# Runs CTest in a build directory and adds its count to the total.
+skipped_total=0
+# Runs CTest in a build directory and adds its counts to the totals. CTest counts a
+# skipped test (one this machine cannot run, such as a generator kind its
+# processor lacks) among the passed ones; here it is counted as skipped.
 run_ctest() { # BUILD-DIR CTEST-ARGS...
   local dir=$1
   shift
   local log="$dir/ctest-summary.log"
   (cd "$dir" && ctest --output-on-failure -j"$jobs" "$@") | tee "$log"
-  local count
+  local count skipped
   count=$(sed -n 's/^100% tests passed, 0 tests failed out of \([0-9]*\)$/\1/p' "$log" | tail -n 1)
-  passed_total=$((passed_total + ${count:-0}))
+  skipped=$(grep -c '(Skipped)$' "$log" || true)
+  passed_total=$((passed_total + ${count:-0} - skipped))
+  skipped_total=$((skipped_total + skipped))
 }
 
 build_and_test() { # NAME "CMAKE-ARGS" "TARGETS (empty: all)" CTEST-ARGS...
@@ -96,4 +101,5 @@ if [ -f tests/fuzz/CMakeLists.txt ]; then
   done
 fi
 echo "=== all tests passed (normal, sanitizer and ThreadSanitizer runs; fuzzing clean)"
+echo "test.sh: $skipped_total skipped (listed above under \"did not run\")"
 echo "test.sh: $passed_total passed, 0 failed"
