@@ -102,27 +102,6 @@ private:
     }
 };
 
-// A held note in sustain, and an ended envelope, stay as they are for the whole
-// chunk: those take no per-frame evaluation.
-void fill_envelope(VoiceOperatorVolumeEnvelope& envelope, const EnvelopeCurveTable& curve,
-                   const EnvelopeParameters& parameters, bool key_pressed,
-                   const double (&durations)[chunk_frames], double (&values)[chunk_frames]) {
-    const bool steady_sustain = envelope.stage == VolumeEnvelopeStage::Sustain && key_pressed;
-    if (steady_sustain || envelope.ended()) {
-        const double value = steady_sustain ? parameters.decay_volume : 0.0;
-        for (std::size_t n = 0; n < chunk_frames; n += 2) {
-            _mm_store_pd(&values[n], _mm_set1_pd(value));
-        }
-        if (steady_sustain) {
-            envelope.last_volume = value;
-        }
-        return;
-    }
-    for (std::size_t n = 0; n < chunk_frames; ++n) {
-        values[n] = get_volume(envelope, curve, parameters, key_pressed, durations[n]);
-    }
-}
-
 // Phase of frame n is the stored phase plus (n + 1) sample periods of advance.
 void fill_phases(double& phase, double frequency, double dt, double (&phases)[chunk_frames]) {
     const __m128d start = _mm_set1_pd(phase);
@@ -218,14 +197,17 @@ void prepare_voice_chunk(Voice& voice, ProcessingParameters& parameters, const C
         duration = voice.duration;
         voice.duration += dt;
     }
+    // Only what is rendered needs an envelope value per frame; the other envelopes
+    // just move on.
+    decide_generation(chunk);
     for (std::size_t o = 0; o < operator_count; ++o) {
-        fill_envelope(voice.operators[o].volume_envelope, curve, plain.operators[o].envelope, voice.key_pressed,
-                      durations, chunk.operators[o].envelope);
-        fill_phases(voice.operators[o].phase, frequencies[o], dt, chunk.operators[o].phase);
+        OperatorChunk& op = chunk.operators[o];
+        evaluate_envelope(voice.operators[o].volume_envelope, curve, plain.operators[o].envelope, voice.key_pressed,
+                          durations, op.generate ? op.envelope : nullptr);
+        fill_phases(voice.operators[o].phase, frequencies[o], dt, op.phase);
     }
 
     const double master_volume = values.master_volume;
-    decide_generation(chunk);
     if (voice.all_envelopes_ended()) {
         voice.end();
     }

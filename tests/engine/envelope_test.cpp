@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <random>
 
 namespace quenmira {
 namespace {
@@ -86,6 +89,74 @@ TEST(Envelope, RetriggerStartsTheAttackFromTheCurrentLevel) {
     // The first sample after the retrigger is at the old level, not 0.
     EXPECT_EQ(get_volume(envelope, curve, parameters, true, 0.0), level);
     EXPECT_GT(get_volume(envelope, curve, parameters, true, dt), level);
+}
+
+bool same_bits(double a, double b) { return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b); }
+
+// A chunk's evaluation, with its samples or without (an operator nobody hears), is
+// sample-by-sample evaluation: the same samples, and the same envelope afterwards.
+// Short random stages put stage changes anywhere in a chunk; keys are let go and
+// struck again at random, settings change between chunks, and after every chunk a
+// probe continues both envelopes by one sample, which shows any difference left in
+// them (a last volume left unread included).
+TEST(EnvelopeChunks, AreSampleBySampleEvaluationBitForBit) {
+    constexpr std::size_t frames = 16;
+    std::mt19937_64 random(1517);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    const auto duration = [&] { return unit(random) < 0.2 ? 0.004 : 0.004 + 0.03 * unit(random); };
+    const auto settings = [&] {
+        return EnvelopeParameters{duration(), unit(random), duration(), unit(random) < 0.1 ? 0.0 : unit(random),
+                                  duration()};
+    };
+    std::size_t compared_samples = 0, unheard_chunks = 0, stage_changes = 0;
+    for (int run = 0; run < 400; ++run) {
+        VoiceOperatorVolumeEnvelope by_chunk, by_sample;
+        EnvelopeParameters parameters = settings();
+        bool pressed = true;
+        double x = 0.0;
+        for (int chunk = 0; chunk < 80; ++chunk) {
+            if (unit(random) < 0.1) parameters = settings();
+            if (unit(random) < 0.08) pressed = !pressed;
+            if (unit(random) < 0.04) {
+                by_chunk.restart();
+                by_sample.restart();
+                pressed = true;
+                x = 0.0;
+            }
+            double durations[frames];
+            for (double& d : durations) {
+                d = x;
+                x += dt;
+            }
+            const bool heard = unit(random) < 0.5;
+            const VolumeEnvelopeStage stage_before = by_sample.stage;
+            double values[frames];
+            evaluate_envelope(by_chunk, curve, parameters, pressed, durations, heard ? values : nullptr);
+            for (std::size_t n = 0; n < frames; ++n) {
+                const double expected = get_volume(by_sample, curve, parameters, pressed, durations[n]);
+                if (heard) {
+                    ASSERT_TRUE(same_bits(values[n], expected)) << "run " << run << " chunk " << chunk << " frame " << n;
+                    ++compared_samples;
+                }
+            }
+            unheard_chunks += !heard;
+            stage_changes += by_sample.stage != stage_before;
+            ASSERT_EQ(by_chunk.stage, by_sample.stage) << "run " << run << " chunk " << chunk;
+            ASSERT_TRUE(same_bits(by_chunk.duration_at_state_change, by_sample.duration_at_state_change));
+            VoiceOperatorVolumeEnvelope chunk_probe = by_chunk, sample_probe = by_sample;
+            if (unit(random) < 0.3) {
+                chunk_probe.restart();
+                sample_probe.restart();
+            }
+            ASSERT_TRUE(same_bits(get_volume(chunk_probe, curve, parameters, pressed, x),
+                                  get_volume(sample_probe, curve, parameters, pressed, x)))
+                << "run " << run << " chunk " << chunk;
+            ASSERT_TRUE(same_bits(chunk_probe.volume_at_state_change, sample_probe.volume_at_state_change));
+        }
+    }
+    EXPECT_GT(compared_samples, 100000u);
+    EXPECT_GT(unheard_chunks, 10000u);
+    EXPECT_GT(stage_changes, 1000u);
 }
 
 } // namespace
