@@ -8,11 +8,13 @@
 // their silence tests skip the same frames.
 //
 // A register type R provides: lanes, frames_per_silence_test, load, store,
-// broadcast, zero, per_channel, per_frame, swap_channels, sine, + and ×; and, when
-// a register spans two silence tests, add_in_pairs.
+// broadcast, zero, per_channel, per_frame, swap_channels, sine, + and ×, above (a
+// bit per lane); and, when a register holds two spans of the silence test,
+// add_in_pairs.
 #include "engine/voice_chunk.hpp"
 
 #include <cstddef>
+#include <cstdint>
 
 namespace quenmira {
 // Internal linkage: every generator's translation unit has its own copy, compiled
@@ -29,14 +31,20 @@ struct Layout {
     // one block, at a time.
     static constexpr std::size_t blocks = chunk_frames / R::lanes;
     // The silence test looks at spans of frames: the first frame of a span decides
-    // for the whole span.
+    // for the whole span, and a register holds one or two spans.
     static constexpr std::size_t span_frames = R::frames_per_silence_test;
-    static constexpr std::size_t spans = chunk_frames / span_frames;
     static constexpr std::size_t spans_per_register = frames_per_register / span_frames;
-    static constexpr std::size_t spans_per_block = R::lanes / span_frames;
     static_assert(spans_per_register == 1 || spans_per_register == 2);
-    static constexpr unsigned all_spans_of_a_register = (1u << spans_per_register) - 1;
+    // Bit n: frame n opens a span.
+    static constexpr unsigned span_openers = span_frames == 1 ? 0xFFFFu : 0x5555u;
+    static_assert(span_frames <= 2 && chunk_frames == 16);
 };
+
+// Bit n of `heard` is set when frame n opens a span that is heard (see
+// heard_frames): whether one of `count` frames from `first` on is.
+inline bool any_heard(std::uint64_t heard, std::size_t first, std::size_t count) {
+    return ((heard >> first) & ((std::uint64_t{1} << count) - 1)) != 0;
+}
 
 // One operator's values as registers, set up once per operator and chunk.
 template <class R>
@@ -54,32 +62,27 @@ struct OperatorRegisters {
     R gain, spread, volume, feedback, modulation_index, additive, sent_share, voice_gain;
 };
 
-// Adds x to the register at `to`; where a register spans two silence tests, only
-// in the lanes of the spans set in `spans`.
+// Adds x to the register of frames n … at `to`; where a register holds two spans of
+// the silence test, only in the lanes of those that are heard.
 template <class R>
-inline void accumulate(double* to, R x, unsigned spans) {
+inline void accumulate(double* to, R x, unsigned heard, std::size_t n) {
     if constexpr (Layout<R>::spans_per_register == 1) {
         (R::load(to) + x).store(to);
     } else {
-        R::add_in_pairs(spans, R::load(to), x).store(to);
+        const unsigned pairs = ((heard >> n) & 1u) | (((heard >> (n + Layout<R>::span_frames)) & 1u) << 1);
+        R::add_in_pairs(pairs, R::load(to), x).store(to);
     }
 }
 
 // Adds register k of an operator to its target's modulation input and to the mix.
 template <class R, bool has_target>
-inline void add_output(R s, const OperatorRegisters<R>& r, std::size_t k, unsigned spans, ModulationInput* target,
+inline void add_output(R s, const OperatorRegisters<R>& r, std::size_t k, unsigned heard, ModulationInput* target,
                        StereoChunk& mix) {
     const std::size_t n = k * Layout<R>::frames_per_register;
     if constexpr (has_target) {
-        accumulate((*target)[n], s * r.sent_share, spans);
+        accumulate((*target)[n], s * r.sent_share, heard, n);
     }
-    accumulate(mix.frames[n], (s * r.additive) * r.voice_gain, spans);
-}
-
-// The spans of register k among the bits of `spans`.
-template <class R>
-inline unsigned spans_of_register(unsigned spans, std::size_t k) {
-    return (spans >> (k * Layout<R>::spans_per_register)) & Layout<R>::all_spans_of_a_register;
+    accumulate(mix.frames[n], (s * r.additive) * r.voice_gain, heard, n);
 }
 
 template <class R, bool has_target>
@@ -89,49 +92,35 @@ void render_noise(const OperatorChunk& op, const OperatorRegisters<R>& r, Modula
     for (std::size_t n = 0; n < chunk_frames; n += R::lanes) {
         ((r.volume * R::load(&op.envelope[n])) * R::load(&op.noise_samples[n])).store(&levels[n]);
     }
+    // Noise has no silence test: every span counts as heard.
     for (std::size_t k = 0; k < L::registers; ++k) {
         const R s = R::per_frame(&levels[k * L::frames_per_register]) * r.gain;
-        add_output<R, has_target>(s, r, k, L::all_spans_of_a_register, target, mix);
+        add_output<R, has_target>(s, r, k, L::span_openers, target, mix);
     }
 }
 
-// Which parts of a sine operator are heard: span s (bit s) when volume × envelope
-// of its first frame is above the silence threshold; register k when one of its
-// spans is; block b of R::lanes frames when one of its spans is.
-struct Audible {
-    unsigned spans;
-    unsigned registers;
-    unsigned blocks;
-};
-
-// Bit g of the result: one of the `size` bits of group g is set in `bits`.
-inline unsigned any_in_groups(unsigned bits, std::size_t size, std::size_t groups) {
-    const unsigned group_mask = (1u << size) - 1;
-    unsigned any = 0;
-    for (std::size_t g = 0; g < groups; ++g) {
-        any |= ((bits >> (g * size)) & group_mask) != 0 ? 1u << g : 0u;
-    }
-    return any;
-}
-
+// Which spans of a sine operator are heard: bit n when frame n opens a span and
+// volume × envelope there is above the silence threshold.
 template <class R>
-Audible audible_parts(const OperatorChunk& op) {
-    using L = Layout<R>;
-    unsigned spans = 0;
-    for (std::size_t s = 0; s < L::spans; ++s) {
-        spans |= op.volume * op.envelope[s * L::span_frames] > audible_threshold ? 1u << s : 0u;
+unsigned heard_frames(const OperatorChunk& op) {
+    const R volume = R::broadcast(op.volume);
+    const R threshold = R::broadcast(audible_threshold);
+    unsigned above = 0;
+    for (std::size_t n = 0; n < chunk_frames; n += R::lanes) {
+        above |= R::above(volume * R::load(&op.envelope[n]), threshold) << n;
     }
-    return {spans, any_in_groups(spans, L::spans_per_register, L::registers),
-            any_in_groups(spans, L::spans_per_block, L::blocks)};
+    return above & Layout<R>::span_openers;
 }
 
-// Sine of every selected register of values (bit b selects values lanes·b …
-// lanes·b + lanes − 1). Out of line, so that nothing but the loop itself is live
+// Sine of every register of values whose frames hold a heard span: register b,
+// values lanes·b … lanes·b + lanes − 1, stands for frames_per_item frames from
+// frames_per_item·b on. Out of line, so that nothing but the loop itself is live
 // across the calls.
-template <class R>
-__attribute__((noinline)) void sines_of_registers(const double* in, double* out, std::size_t count, unsigned selected) {
+template <class R, std::size_t frames_per_item>
+__attribute__((noinline)) void sines_of_registers(const double* in, double* out, std::size_t count,
+                                                  std::uint64_t heard) {
     for (std::size_t b = 0; b < count; ++b) {
-        if (selected & (1u << b)) {
+        if (any_heard(heard, b * frames_per_item, frames_per_item)) {
             R::sine(R::load(&in[b * R::lanes])).store(&out[b * R::lanes]);
         }
     }
@@ -145,18 +134,18 @@ __attribute__((noinline)) void sines_of_registers(const double* in, double* out,
 struct SinePreparation {
     alignas(64) double angles[operator_count][chunk_frames];
     alignas(64) double feedback_sines[operator_count][chunk_frames];
-    Audible audible[operator_count];
+    unsigned heard[operator_count];  // heard_frames
 };
 
 template <class R>
 void prepare_sines(const VoiceChunk& voice, SinePreparation& sines) {
     using L = Layout<R>;
     const R turn = R::broadcast(two_pi);
-    unsigned feedback_blocks = 0;  // bit blocks · o + b: block b of operator o
+    std::uint64_t feedback_heard = 0;  // bit 16 · o + n: frame n of operator o
     for (std::size_t o = 0; o < operator_count; ++o) {
         const OperatorChunk& op = voice.operators[o];
-        sines.audible[o] = op.generate && !op.noise ? audible_parts<R>(op) : Audible{0, 0, 0};
-        if (sines.audible[o].spans == 0) {
+        sines.heard[o] = op.generate && !op.noise ? heard_frames<R>(op) : 0u;
+        if (sines.heard[o] == 0) {
             continue;
         }
         for (std::size_t n = 0; n < chunk_frames; n += R::lanes) {
@@ -164,31 +153,31 @@ void prepare_sines(const VoiceChunk& voice, SinePreparation& sines) {
         }
         // sin(a) × 0 adds nothing to a positive angle, so without feedback it is 0;
         // blocks nobody hears are 0 too, so no stale value enters the arithmetic.
-        const unsigned blocks = op.feedback != 0.0 ? sines.audible[o].blocks : 0u;
-        feedback_blocks |= blocks << (L::blocks * o);
+        const unsigned heard = op.feedback != 0.0 ? sines.heard[o] : 0u;
+        feedback_heard |= std::uint64_t{heard} << (chunk_frames * o);
         for (std::size_t b = 0; b < L::blocks; ++b) {
-            if (!(blocks & (1u << b))) {
+            if (!any_heard(heard, b * R::lanes, R::lanes)) {
                 R::zero().store(&sines.feedback_sines[o][b * R::lanes]);
             }
         }
     }
-    sines_of_registers<R>(&sines.angles[0][0], &sines.feedback_sines[0][0], operator_count * L::blocks,
-                          feedback_blocks);
+    sines_of_registers<R, R::lanes>(&sines.angles[0][0], &sines.feedback_sines[0][0], operator_count * L::blocks,
+                                    feedback_heard);
 }
 
 // Adds the heard registers of a sine operator; `sines` holds the sine of register k
 // at lanes · k, or, when `per_frame` is set, that of frame n at n for both channels.
 template <class R, bool per_frame, bool has_target>
-void add_sine_outputs(const OperatorChunk& op, const OperatorRegisters<R>& r, const Audible& audible,
-                      const double* sines, ModulationInput* target, StereoChunk& mix) {
+void add_sine_outputs(const OperatorChunk& op, const OperatorRegisters<R>& r, unsigned heard, const double* sines,
+                      ModulationInput* target, StereoChunk& mix) {
     using L = Layout<R>;
     for (std::size_t k = 0; k < L::registers; ++k) {
-        if (audible.registers & (1u << k)) {
-            const std::size_t n = k * L::frames_per_register;
+        const std::size_t n = k * L::frames_per_register;
+        if (any_heard(heard, n, L::frames_per_register)) {
             const R envelopes = R::per_frame(&op.envelope[n]);
             const R sine = per_frame ? R::per_frame(&sines[n]) : R::load(&sines[k * R::lanes]);
             const R s = ((sine * r.volume) * envelopes) * r.gain;
-            add_output<R, has_target>(s, r, k, spans_of_register<R>(audible.spans, k), target, mix);
+            add_output<R, has_target>(s, r, k, heard, target, mix);
         }
     }
 }
@@ -204,8 +193,8 @@ void render_unmodulated_sine(const OperatorChunk& op, const OperatorRegisters<R>
         const R phase_term = R::load(&sines.feedback_sines[o][n]) * r.feedback;
         ((phase_term * r.modulation_index) + R::load(&sines.angles[o][n])).store(&values[n]);
     }
-    sines_of_registers<R>(values, values, Layout<R>::blocks, sines.audible[o].blocks);
-    add_sine_outputs<R, true, has_target>(op, r, sines.audible[o], values, target, mix);
+    sines_of_registers<R, R::lanes>(values, values, Layout<R>::blocks, sines.heard[o]);
+    add_sine_outputs<R, true, has_target>(op, r, sines.heard[o], values, target, mix);
 }
 
 // The sine calls of an operator are made in one tight loop over its registers, with
@@ -223,8 +212,8 @@ void render_modulated_sine(const OperatorChunk& op, const OperatorRegisters<R>& 
         const R phase_term = (R::per_frame(&sines.feedback_sines[o][n]) * r.feedback) + (own + other * r.spread);
         ((phase_term * r.modulation_index) + R::per_frame(&sines.angles[o][n])).store(&values[k * R::lanes]);
     }
-    sines_of_registers<R>(values, values, L::registers, sines.audible[o].registers);
-    add_sine_outputs<R, false, has_target>(op, r, sines.audible[o], values, target, mix);
+    sines_of_registers<R, L::frames_per_register>(values, values, L::registers, sines.heard[o]);
+    add_sine_outputs<R, false, has_target>(op, r, sines.heard[o], values, target, mix);
 }
 
 // Register stores; a memset of this size costs a string instruction's start-up.
@@ -240,7 +229,7 @@ void render_operator(const OperatorChunk& op, const OperatorRegisters<R>& r, con
                      std::size_t o, const ModulationInput& input, ModulationInput* target, StereoChunk& mix) {
     if (op.noise) {
         render_noise<R, has_target>(op, r, target, mix);
-    } else if (sines.audible[o].spans == 0) {
+    } else if (sines.heard[o] == 0) {
         return;
     } else if (op.receives_modulation) {
         render_modulated_sine<R, has_target>(op, r, sines, o, input, target, mix);

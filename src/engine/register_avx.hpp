@@ -28,6 +28,10 @@ struct AvxRegister {
     }
     AvxRegister swap_channels() const { return {_mm256_permute_pd(v, 0b0101)}; }
     static AvxRegister sine(AvxRegister x) { return {Sleef_cinz_sind4_u35avx(x.v)}; }
+    // Bit i: lane i of a is above lane i of b.
+    static unsigned above(AvxRegister a, AvxRegister b) {
+        return static_cast<unsigned>(_mm256_movemask_pd(_mm256_cmp_pd(a.v, b.v, _CMP_GT_OQ)));
+    }
 
     friend AvxRegister operator+(AvxRegister a, AvxRegister b) { return {_mm256_add_pd(a.v, b.v)}; }
     friend AvxRegister operator*(AvxRegister a, AvxRegister b) { return {_mm256_mul_pd(a.v, b.v)}; }

@@ -36,6 +36,8 @@ struct Avx512Register {
     }
     Avx512Register swap_channels() const { return {_mm512_maskz_permute_pd(all_lanes, v, 0b01010101)}; }
     static Avx512Register sine(Avx512Register x) { return {Sleef_cinz_sind8_u35avx512fnofma(x.v)}; }
+    // Bit i: lane i of a is above lane i of b.
+    static unsigned above(Avx512Register a, Avx512Register b) { return _mm512_cmp_pd_mask(a.v, b.v, _CMP_GT_OQ); }
 
     // a + b in the lanes of the frame pairs whose bit is set in `pairs` (bit 0:
     // frames 0 and 1), a elsewhere.

@@ -25,6 +25,10 @@ struct Sse2Register {
     static Sse2Register per_frame(const double* f) { return {_mm_load1_pd(f)}; }
     Sse2Register swap_channels() const { return {_mm_shuffle_pd(v, v, 1)}; }
     static Sse2Register sine(Sse2Register x) { return {Sleef_cinz_sind2_u35sse2(x.v)}; }
+    // Bit i: lane i of a is above lane i of b.
+    static unsigned above(Sse2Register a, Sse2Register b) {
+        return static_cast<unsigned>(_mm_movemask_pd(_mm_cmpgt_pd(a.v, b.v)));
+    }
 
     friend Sse2Register operator+(Sse2Register a, Sse2Register b) { return {_mm_add_pd(a.v, b.v)}; }
     friend Sse2Register operator*(Sse2Register a, Sse2Register b) { return {_mm_mul_pd(a.v, b.v)}; }

@@ -29,6 +29,9 @@ struct PairedAvxRegister {
     }
     PairedAvxRegister swap_channels() const { return {low.swap_channels(), high.swap_channels()}; }
     static PairedAvxRegister sine(PairedAvxRegister x) { return {AvxRegister::sine(x.low), AvxRegister::sine(x.high)}; }
+    static unsigned above(PairedAvxRegister a, PairedAvxRegister b) {
+        return AvxRegister::above(a.low, b.low) | AvxRegister::above(a.high, b.high) << 4;
+    }
 
     static PairedAvxRegister add_in_pairs(unsigned pairs, PairedAvxRegister a, PairedAvxRegister b) {
         if (pairs == 1u || pairs == 2u) {
