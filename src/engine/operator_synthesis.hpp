@@ -8,9 +8,9 @@
 // their silence tests skip the same frames.
 //
 // A register type R provides: lanes, frames_per_silence_test, load, store,
-// broadcast, zero, per_channel, per_frame, swap_channels, sine, + and ×, above (a
-// bit per lane); and, when a register holds two spans of the silence test,
-// add_in_pairs.
+// broadcast, zero, first_frame_numbers, per_channel, per_frame, swap_channels, sine,
+// + and ×, above (a bit per lane); and, when a register holds two spans of the
+// silence test, add_in_pairs.
 #include "engine/voice_chunk.hpp"
 
 #include <cstddef>
@@ -137,10 +137,23 @@ struct SinePreparation {
     unsigned heard[operator_count];  // heard_frames
 };
 
+// 2π · phase of every frame.
+template <class R>
+void store_angles(const OperatorChunk& op, double (&angles)[chunk_frames]) {
+    const R turn = R::broadcast(two_pi);
+    const R start = R::broadcast(op.phase);
+    const R frequency = R::broadcast(op.frequency);
+    const R period = R::broadcast(op.time_per_sample);
+    R frame_numbers = R::first_frame_numbers();  // n + 1 for the frames of a block
+    for (std::size_t n = 0; n < chunk_frames; n += R::lanes) {
+        (turn * (start + (frame_numbers * frequency) * period)).store(&angles[n]);
+        frame_numbers = frame_numbers + R::broadcast(static_cast<double>(R::lanes));
+    }
+}
+
 template <class R>
 void prepare_sines(const VoiceChunk& voice, SinePreparation& sines) {
     using L = Layout<R>;
-    const R turn = R::broadcast(two_pi);
     std::uint64_t feedback_heard = 0;  // bit 16 · o + n: frame n of operator o
     for (std::size_t o = 0; o < operator_count; ++o) {
         const OperatorChunk& op = voice.operators[o];
@@ -148,9 +161,7 @@ void prepare_sines(const VoiceChunk& voice, SinePreparation& sines) {
         if (sines.heard[o] == 0) {
             continue;
         }
-        for (std::size_t n = 0; n < chunk_frames; n += R::lanes) {
-            (turn * R::load(&op.phase[n])).store(&sines.angles[o][n]);
-        }
+        store_angles<R>(op, sines.angles[o]);
         // sin(a) × 0 adds nothing to a positive angle, so without feedback it is 0;
         // blocks nobody hears are 0 too, so no stale value enters the arithmetic.
         const unsigned heard = op.feedback != 0.0 ? sines.heard[o] : 0u;

@@ -20,6 +20,7 @@ struct AvxRegister {
     void store(double* p) const { _mm256_store_pd(p, v); }
     static AvxRegister broadcast(double x) { return {_mm256_set1_pd(x)}; }
     static AvxRegister zero() { return {_mm256_setzero_pd()}; }
+    static AvxRegister first_frame_numbers() { return {_mm256_setr_pd(1.0, 2.0, 3.0, 4.0)}; }
     // [c0, c1, c0, c1]: a value per channel.
     static AvxRegister per_channel(const double (&c)[2]) { return {_mm256_setr_pd(c[0], c[1], c[0], c[1])}; }
     // [f0, f0, f1, f1]: a value per frame, for both of its channels.

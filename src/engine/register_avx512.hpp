@@ -23,6 +23,9 @@ struct Avx512Register {
     void store(double* p) const { _mm512_store_pd(p, v); }
     static Avx512Register broadcast(double x) { return {_mm512_set1_pd(x)}; }
     static Avx512Register zero() { return {_mm512_setzero_pd()}; }
+    static Avx512Register first_frame_numbers() {
+        return {_mm512_setr_pd(1.0, 2.0, 3.0, 4.0, 5.0, 6.0, 7.0, 8.0)};
+    }
     // [c0, c1, c0, c1, …]: a value per channel.
     static Avx512Register per_channel(const double (&c)[2]) {
         return {_mm512_setr_pd(c[0], c[1], c[0], c[1], c[0], c[1], c[0], c[1])};

@@ -19,6 +19,7 @@ struct Sse2Register {
     void store(double* p) const { _mm_store_pd(p, v); }
     static Sse2Register broadcast(double x) { return {_mm_set1_pd(x)}; }
     static Sse2Register zero() { return {_mm_setzero_pd()}; }
+    static Sse2Register first_frame_numbers() { return {_mm_setr_pd(1.0, 2.0)}; }
     // [c0, c1]: a value per channel.
     static Sse2Register per_channel(const double (&c)[2]) { return {_mm_setr_pd(c[0], c[1])}; }
     // [f0, f0]: the frame's value for both of its channels.

@@ -1,7 +1,7 @@
 #pragma once
 // What the operator generators need to synthesise one voice for one chunk, prepared
-// by the scalar part of the renderer: per-operator values read once per chunk, and
-// per-frame envelopes, phases and noise. Plain arrays only, so the generators'
+// by the scalar part of the renderer: per-operator values read once per chunk, the
+// phase the chunk starts from, and per-frame envelopes and noise. Plain arrays only, so the generators'
 // translation units, built for other instruction sets, include no library templates.
 #include "parameters/parameter_enums.hpp"
 
@@ -29,8 +29,11 @@ struct OperatorChunk {
     double feedback;
     double gain[2];    // pan gains, left and right
     double spread[2];  // share of the other channel's modulation input taken, left and right
+    // Cycles, never wrapped: frame n is at phase + ((n + 1) · frequency) · time_per_sample.
+    double phase;
+    double frequency;        // Hz
+    double time_per_sample;  // s
     alignas(64) double envelope[chunk_frames];
-    alignas(64) double phase[chunk_frames];  // cycles, never wrapped
     alignas(64) double noise_samples[chunk_frames];
 };
 

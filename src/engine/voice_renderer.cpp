@@ -1,7 +1,5 @@
 #include "engine/voice_renderer.hpp"
 
-#include <emmintrin.h>
-
 #include <optional>
 
 namespace quenmira {
@@ -102,19 +100,6 @@ private:
     }
 };
 
-// Phase of frame n is the stored phase plus (n + 1) sample periods of advance.
-void fill_phases(double& phase, double frequency, double dt, double (&phases)[chunk_frames]) {
-    const __m128d start = _mm_set1_pd(phase);
-    const __m128d f = _mm_set1_pd(frequency);
-    const __m128d period = _mm_set1_pd(dt);
-    __m128d frame_numbers = _mm_setr_pd(1.0, 2.0);
-    for (std::size_t n = 0; n < chunk_frames; n += 2) {
-        _mm_store_pd(&phases[n], _mm_add_pd(start, _mm_mul_pd(_mm_mul_pd(frame_numbers, f), period)));
-        frame_numbers = _mm_add_pd(frame_numbers, _mm_set1_pd(2.0));
-    }
-    phase = phase + static_cast<double>(chunk_frames) * frequency * dt;
-}
-
 // An operator is rendered when its volume is audible; a pure modulator also needs a
 // target that is rendered, is a sine and takes modulation. Checked from operator 2
 // upwards, so a chain of pure modulators falls silent together.
@@ -204,7 +189,11 @@ void prepare_voice_chunk(Voice& voice, ProcessingParameters& parameters, const C
         OperatorChunk& op = chunk.operators[o];
         evaluate_envelope(voice.operators[o].volume_envelope, curve, plain.operators[o].envelope, voice.key_pressed,
                           durations, op.generate ? op.envelope : nullptr);
-        fill_phases(voice.operators[o].phase, frequencies[o], dt, op.phase);
+        double& phase = voice.operators[o].phase;
+        op.phase = phase;
+        op.frequency = frequencies[o];
+        op.time_per_sample = dt;
+        phase = phase + static_cast<double>(chunk_frames) * frequencies[o] * dt;
     }
 
     const double master_volume = values.master_volume;

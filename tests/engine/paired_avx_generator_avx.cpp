@@ -21,6 +21,9 @@ struct PairedAvxRegister {
     }
     static PairedAvxRegister broadcast(double x) { return {AvxRegister::broadcast(x), AvxRegister::broadcast(x)}; }
     static PairedAvxRegister zero() { return {AvxRegister::zero(), AvxRegister::zero()}; }
+    static PairedAvxRegister first_frame_numbers() {
+        return {AvxRegister::first_frame_numbers(), AvxRegister::first_frame_numbers() + AvxRegister::broadcast(4.0)};
+    }
     static PairedAvxRegister per_channel(const double (&c)[2]) {
         return {AvxRegister::per_channel(c), AvxRegister::per_channel(c)};
     }
