@@ -26,6 +26,9 @@ double limited_output(double sample) {
 // release of one chunk would, so the cut does not click.
 void fade_out(VoiceChunk& chunk) {
     for (OperatorChunk& op : chunk.operators) {
+        if (!op.generate) {
+            continue;  // only rendered operators have envelope values
+        }
         for (std::size_t n = 0; n < chunk_frames; ++n) {
             op.envelope[n] *= static_cast<double>(chunk_frames - 1 - n) / static_cast<double>(chunk_frames);
         }

@@ -139,11 +139,11 @@ struct SinePreparation {
 
 // 2π · phase of every frame.
 template <class R>
-void store_angles(const OperatorChunk& op, double (&angles)[chunk_frames]) {
+void store_angles(const OperatorChunk& op, double time_per_sample, double (&angles)[chunk_frames]) {
     const R turn = R::broadcast(two_pi);
     const R start = R::broadcast(op.phase);
     const R frequency = R::broadcast(op.frequency);
-    const R period = R::broadcast(op.time_per_sample);
+    const R period = R::broadcast(time_per_sample);
     R frame_numbers = R::first_frame_numbers();  // n + 1 for the frames of a block
     for (std::size_t n = 0; n < chunk_frames; n += R::lanes) {
         (turn * (start + (frame_numbers * frequency) * period)).store(&angles[n]);
@@ -161,7 +161,7 @@ void prepare_sines(const VoiceChunk& voice, SinePreparation& sines) {
         if (sines.heard[o] == 0) {
             continue;
         }
-        store_angles<R>(op, sines.angles[o]);
+        store_angles<R>(op, voice.time_per_sample, sines.angles[o]);
         // sin(a) × 0 adds nothing to a positive angle, so without feedback it is 0;
         // blocks nobody hears are 0 too, so no stale value enters the arithmetic.
         const unsigned heard = op.feedback != 0.0 ? sines.heard[o] : 0u;

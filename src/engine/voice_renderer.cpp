@@ -192,7 +192,6 @@ void prepare_voice_chunk(Voice& voice, ProcessingParameters& parameters, const C
         double& phase = voice.operators[o].phase;
         op.phase = phase;
         op.frequency = frequencies[o];
-        op.time_per_sample = dt;
         phase = phase + static_cast<double>(chunk_frames) * frequencies[o] * dt;
     }
 
@@ -201,6 +200,7 @@ void prepare_voice_chunk(Voice& voice, ProcessingParameters& parameters, const C
         voice.end();
     }
     chunk.voice_gain = master_volume * voice_gain_factor * voice.velocity;
+    chunk.time_per_sample = dt;
 
     for (std::size_t o = operator_count; o-- > 0;) {
         OperatorChunk& op = chunk.operators[o];
