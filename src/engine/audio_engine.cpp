@@ -125,7 +125,7 @@ void AudioEngine::render_chunk(SyncState& sync) {
             parameters_read = true;
         }
         prepare_voice_chunk(voice, processing_parameters_, chunk_parameters_, envelope_curve_, noise_, clock,
-                            voice_chunk_);
+                            *generator_, voice_chunk_);
         if (voice.silencing) {
             fade_out(voice_chunk_);
             voice.end_silenced();

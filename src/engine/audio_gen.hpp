@@ -2,7 +2,10 @@
 // The operator generators: the same synthesis over eight f64 lanes (four stereo
 // frames per register) with AVX-512, four lanes (two frames) with AVX, or two lanes
 // (one frame) with SSE2. Which one runs is decided once per process.
+#include "engine/stage_course.hpp"
 #include "engine/voice_chunk.hpp"
+
+#include <cstddef>
 
 namespace quenmira {
 
@@ -12,6 +15,10 @@ class AudioGen {
 public:
     // Synthesises operators 4 to 1 of one prepared voice and adds its output to `mix`.
     virtual void render_voice(const VoiceChunk& voice, StereoChunk& mix) const = 0;
+    // The volumes of frames begin … end − 1 along an envelope stage, stage_volume_at
+    // of each, taken with this kind's registers; `table` holds the curve points.
+    virtual void store_stage_volumes(const StageCourse& course, const double* table, const double* durations,
+                                     std::size_t begin, std::size_t end, double* values) const = 0;
     virtual AudioGenKind kind() const = 0;
 
 protected:
@@ -21,18 +28,24 @@ protected:
 class Avx512 final : public AudioGen {
 public:
     void render_voice(const VoiceChunk& voice, StereoChunk& mix) const override;
+    void store_stage_volumes(const StageCourse& course, const double* table, const double* durations,
+                             std::size_t begin, std::size_t end, double* values) const override;
     AudioGenKind kind() const override;
 };
 
 class Avx final : public AudioGen {
 public:
     void render_voice(const VoiceChunk& voice, StereoChunk& mix) const override;
+    void store_stage_volumes(const StageCourse& course, const double* table, const double* durations,
+                             std::size_t begin, std::size_t end, double* values) const override;
     AudioGenKind kind() const override;
 };
 
 class Fallback final : public AudioGen {
 public:
     void render_voice(const VoiceChunk& voice, StereoChunk& mix) const override;
+    void store_stage_volumes(const StageCourse& course, const double* table, const double* durations,
+                             std::size_t begin, std::size_t end, double* values) const override;
     AudioGenKind kind() const override;
 };
 

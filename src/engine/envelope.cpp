@@ -1,12 +1,14 @@
 #include "engine/envelope.hpp"
 
+#include "engine/audio_gen.hpp"
 #include "engine/voice_chunk.hpp"
 
-#include <emmintrin.h>
-
 #include <algorithm>
+#include <tuple>
 
 namespace quenmira {
+
+static_assert(std::tuple_size_v<EnvelopeCurveTable> == envelope_curve_points);
 
 namespace {
 
@@ -32,17 +34,6 @@ double stage_target(const EnvelopeParameters& parameters, VolumeEnvelopeStage st
     }
 }
 
-// An attack, decay or release: its volume goes from `from` towards from + span,
-// along the curve table blended with a straight line for stages under 10 ms.
-struct StageCourse {
-    double start;   // voice duration (s) at which the stage began
-    double length;  // s
-    double from;
-    double span;
-    double linear_share;
-    double logarithmic_share;
-};
-
 StageCourse course_of(double start, double from, double length, double target) {
     const double logarithmic_share = std::min(length * 100.0, 1.0);
     return {start, length, from, target - from, 1.0 - logarithmic_share, logarithmic_share};
@@ -51,47 +42,6 @@ StageCourse course_of(double start, double from, double length, double target) {
 StageCourse course_of(const VoiceOperatorVolumeEnvelope& envelope, const EnvelopeParameters& parameters) {
     return course_of(envelope.duration_at_state_change, envelope.volume_at_state_change,
                      stage_duration(parameters, envelope.stage), stage_target(parameters, envelope.stage));
-}
-
-// The volume at voice duration x, before the stage is complete (x − start < length),
-// so 0 ≤ r ≤ 1 and 0 ≤ f ≤ 31: the table is interpolated between entries i and
-// i + 1 for i = min(⌊f⌋, 30): at f = 31 the weight 1 on entry 31 gives it exactly,
-// as ⌊f⌋ = 31 with weight 0 would (entry 31 − entry 30 is exact).
-inline double volume_at(const StageCourse& course, const EnvelopeCurveTable& table, double x) {
-    const double r = (x - course.start) / course.length;
-    const double f = 31.0 * r;
-    const int i = static_cast<int>(std::min(f, 30.0));
-    const double shaped = table[i] + (table[i + 1] - table[i]) * (f - static_cast<double>(i));
-    return course.from + course.span * (r * course.linear_share + shaped * course.logarithmic_share);
-}
-
-// The volumes of frames begin … end − 1: volume_at two frames at a time, operation
-// for operation the same in each lane.
-void store_volumes(const StageCourse& course, const EnvelopeCurveTable& table, const double* durations,
-                   std::size_t begin, std::size_t end, double* values) {
-    const __m128d start = _mm_set1_pd(course.start);
-    const __m128d length = _mm_set1_pd(course.length);
-    const __m128d from = _mm_set1_pd(course.from);
-    const __m128d span = _mm_set1_pd(course.span);
-    const __m128d linear_share = _mm_set1_pd(course.linear_share);
-    const __m128d logarithmic_share = _mm_set1_pd(course.logarithmic_share);
-    std::size_t k = begin;
-    for (; k + 1 < end; k += 2) {
-        const __m128d r = _mm_div_pd(_mm_sub_pd(_mm_loadu_pd(&durations[k]), start), length);
-        const __m128d f = _mm_mul_pd(_mm_set1_pd(31.0), r);
-        const __m128i i = _mm_cvttpd_epi32(_mm_min_pd(f, _mm_set1_pd(30.0)));
-        // Entries i and i + 1 of each lane, side by side.
-        const __m128d first = _mm_loadu_pd(&table[static_cast<std::size_t>(_mm_cvtsi128_si32(i))]);
-        const __m128d second = _mm_loadu_pd(&table[static_cast<std::size_t>(_mm_cvtsi128_si32(_mm_shuffle_epi32(i, 1)))]);
-        const __m128d at = _mm_unpacklo_pd(first, second);
-        const __m128d next = _mm_unpackhi_pd(first, second);
-        const __m128d shaped = _mm_add_pd(at, _mm_mul_pd(_mm_sub_pd(next, at), _mm_sub_pd(f, _mm_cvtepi32_pd(i))));
-        const __m128d curve = _mm_add_pd(_mm_mul_pd(r, linear_share), _mm_mul_pd(shaped, logarithmic_share));
-        _mm_storeu_pd(&values[k], _mm_add_pd(from, _mm_mul_pd(span, curve)));
-    }
-    if (k < end) {
-        values[k] = volume_at(course, table, durations[k]);
-    }
 }
 
 // The first of the frames begin … frames − 1 at which the stage is complete, or
@@ -140,7 +90,8 @@ void fill(double* values, std::size_t begin, double value) {
 void read_last_volume(VoiceOperatorVolumeEnvelope& envelope, const EnvelopeCurveTable& table) {
     const UnreadEnvelopeVolume& unread = *envelope.unread;
     envelope.last_volume =
-        volume_at(course_of(unread.start, unread.from, unread.length, unread.target), table, unread.duration);
+        stage_volume_at(course_of(unread.start, unread.from, unread.length, unread.target), table.data(),
+                        unread.duration);
     envelope.unread.reset();
     if (envelope.restarted_unread) {
         envelope.volume_at_state_change = envelope.last_volume;
@@ -176,7 +127,7 @@ bool leave_unread(VoiceOperatorVolumeEnvelope& envelope, const EnvelopeParameter
 template <std::size_t frames>
 void evaluate_envelope(VoiceOperatorVolumeEnvelope& envelope, const EnvelopeCurveTable& table,
                        const EnvelopeParameters& parameters, bool key_pressed, const double (&durations)[frames],
-                       double* values) {
+                       double* values, const AudioGen* generator) {
     // An ended envelope, and a held note in sustain, stay as they are.
     if (envelope.stage == VolumeEnvelopeStage::Ended) {
         fill<frames>(values, 0, 0.0);
@@ -212,11 +163,17 @@ void evaluate_envelope(VoiceOperatorVolumeEnvelope& envelope, const EnvelopeCurv
         const StageCourse course = course_of(envelope, parameters);
         const std::size_t end = completing_frame(course, durations, n, frames);
         if (end > n) {
-            if (values != nullptr) {
-                store_volumes(course, table, durations, n, end, values);
-                envelope.last_volume = values[end - 1];
+            if (values == nullptr) {
+                envelope.last_volume = stage_volume_at(course, table.data(), durations[end - 1]);
             } else {
-                envelope.last_volume = volume_at(course, table, durations[end - 1]);
+                if (generator != nullptr) {
+                    generator->store_stage_volumes(course, table.data(), durations, n, end, values);
+                } else {
+                    for (std::size_t k = n; k < end; ++k) {
+                        values[k] = stage_volume_at(course, table.data(), durations[k]);
+                    }
+                }
+                envelope.last_volume = values[end - 1];
             }
         }
         if (end == frames) {
@@ -232,16 +189,16 @@ void evaluate_envelope(VoiceOperatorVolumeEnvelope& envelope, const EnvelopeCurv
 }
 
 template void evaluate_envelope<1>(VoiceOperatorVolumeEnvelope&, const EnvelopeCurveTable&, const EnvelopeParameters&,
-                                   bool, const double (&)[1], double*);
+                                   bool, const double (&)[1], double*, const AudioGen*);
 template void evaluate_envelope<chunk_frames>(VoiceOperatorVolumeEnvelope&, const EnvelopeCurveTable&,
                                               const EnvelopeParameters&, bool, const double (&)[chunk_frames],
-                                              double*);
+                                              double*, const AudioGen*);
 
 double get_volume(VoiceOperatorVolumeEnvelope& envelope, const EnvelopeCurveTable& table,
                   const EnvelopeParameters& parameters, bool key_pressed, double duration) {
     const double durations[1] = {duration};
     double value = 0.0;
-    evaluate_envelope<1>(envelope, table, parameters, key_pressed, durations, &value);
+    evaluate_envelope<1>(envelope, table, parameters, key_pressed, durations, &value, nullptr);
     return value;
 }
 

@@ -9,6 +9,8 @@
 
 namespace quenmira {
 
+class AudioGen;
+
 enum class VolumeEnvelopeStage : std::uint8_t { Attack = 0, Decay = 1, Sustain = 2, Release = 3, Ended = 4 };
 
 // The operator's envelope settings as stored (durations in seconds, volumes 0–1).
@@ -61,11 +63,13 @@ struct VoiceOperatorVolumeEnvelope {
 // which is worked out only when one needs it. The frames between two stage changes
 // are taken in one run; either way the envelope continues as sample-by-sample
 // evaluation would, bit for bit.
-// Built for one frame (get_volume) and for a chunk of frames.
+// The runs take the generator's registers (AudioGen::store_stage_volumes), or
+// one frame after the other without a generator. Built for one frame (get_volume)
+// and for a chunk of frames.
 template <std::size_t frames>
 void evaluate_envelope(VoiceOperatorVolumeEnvelope& envelope, const EnvelopeCurveTable& table,
                        const EnvelopeParameters& parameters, bool key_pressed, const double (&durations)[frames],
-                       double* values);
+                       double* values, const AudioGen* generator);
 
 // Envelope volume at voice duration `duration` (s): one sample of evaluate_envelope.
 double get_volume(VoiceOperatorVolumeEnvelope& envelope, const EnvelopeCurveTable& table,

@@ -18,6 +18,8 @@ struct AvxRegister {
 
     static AvxRegister load(const double* p) { return {_mm256_load_pd(p)}; }
     void store(double* p) const { _mm256_store_pd(p, v); }
+    static AvxRegister load_unaligned(const double* p) { return {_mm256_loadu_pd(p)}; }
+    void store_unaligned(double* p) const { _mm256_storeu_pd(p, v); }
     static AvxRegister broadcast(double x) { return {_mm256_set1_pd(x)}; }
     static AvxRegister zero() { return {_mm256_setzero_pd()}; }
     static AvxRegister first_frame_numbers() { return {_mm256_setr_pd(1.0, 2.0, 3.0, 4.0)}; }
@@ -33,9 +35,25 @@ struct AvxRegister {
     static unsigned above(AvxRegister a, AvxRegister b) {
         return static_cast<unsigned>(_mm256_movemask_pd(_mm256_cmp_pd(a.v, b.v, _CMP_GT_OQ)));
     }
+    // a < b ? a : b in each lane.
+    static AvxRegister min(AvxRegister a, AvxRegister b) { return {_mm256_min_pd(a.v, b.v)}; }
+    // For i = each lane of x truncated (0 ≤ x < 2^31): entries i and i + 1 of table,
+    // and i itself.
+    static AvxRegister interpolation_points(const double* table, AvxRegister x, AvxRegister& at, AvxRegister& next) {
+        const __m128i i = _mm256_cvttpd_epi32(x.v);
+        const __m128d p0 = _mm_loadu_pd(&table[_mm_cvtsi128_si32(i)]);
+        const __m128d p1 = _mm_loadu_pd(&table[_mm_extract_epi32(i, 1)]);
+        const __m128d p2 = _mm_loadu_pd(&table[_mm_extract_epi32(i, 2)]);
+        const __m128d p3 = _mm_loadu_pd(&table[_mm_extract_epi32(i, 3)]);
+        at = {_mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_unpacklo_pd(p0, p1)), _mm_unpacklo_pd(p2, p3), 1)};
+        next = {_mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_unpackhi_pd(p0, p1)), _mm_unpackhi_pd(p2, p3), 1)};
+        return {_mm256_cvtepi32_pd(i)};
+    }
 
     friend AvxRegister operator+(AvxRegister a, AvxRegister b) { return {_mm256_add_pd(a.v, b.v)}; }
+    friend AvxRegister operator-(AvxRegister a, AvxRegister b) { return {_mm256_sub_pd(a.v, b.v)}; }
     friend AvxRegister operator*(AvxRegister a, AvxRegister b) { return {_mm256_mul_pd(a.v, b.v)}; }
+    friend AvxRegister operator/(AvxRegister a, AvxRegister b) { return {_mm256_div_pd(a.v, b.v)}; }
 };
 
 } // namespace

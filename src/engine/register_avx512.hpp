@@ -21,6 +21,8 @@ struct Avx512Register {
 
     static Avx512Register load(const double* p) { return {_mm512_load_pd(p)}; }
     void store(double* p) const { _mm512_store_pd(p, v); }
+    static Avx512Register load_unaligned(const double* p) { return {_mm512_loadu_pd(p)}; }
+    void store_unaligned(double* p) const { _mm512_storeu_pd(p, v); }
     static Avx512Register broadcast(double x) { return {_mm512_set1_pd(x)}; }
     static Avx512Register zero() { return {_mm512_setzero_pd()}; }
     static Avx512Register first_frame_numbers() {
@@ -41,6 +43,17 @@ struct Avx512Register {
     static Avx512Register sine(Avx512Register x) { return {Sleef_cinz_sind8_u35avx512fnofma(x.v)}; }
     // Bit i: lane i of a is above lane i of b.
     static unsigned above(Avx512Register a, Avx512Register b) { return _mm512_cmp_pd_mask(a.v, b.v, _CMP_GT_OQ); }
+    // a < b ? a : b in each lane.
+    static Avx512Register min(Avx512Register a, Avx512Register b) { return {_mm512_maskz_min_pd(all_lanes, a.v, b.v)}; }
+    // For i = each lane of x truncated (0 ≤ x < 2^31): entries i and i + 1 of table,
+    // and i itself.
+    static Avx512Register interpolation_points(const double* table, Avx512Register x, Avx512Register& at,
+                                               Avx512Register& next) {
+        const __m256i i = _mm512_maskz_cvttpd_epi32(all_lanes, x.v);
+        at = {_mm512_mask_i32gather_pd(_mm512_setzero_pd(), all_lanes, i, table, 8)};
+        next = {_mm512_mask_i32gather_pd(_mm512_setzero_pd(), all_lanes, i, table + 1, 8)};
+        return {_mm512_maskz_cvtepi32_pd(all_lanes, i)};
+    }
 
     // a + b in the lanes of the frame pairs whose bit is set in `pairs` (bit 0:
     // frames 0 and 1), a elsewhere.
@@ -50,7 +63,9 @@ struct Avx512Register {
     }
 
     friend Avx512Register operator+(Avx512Register a, Avx512Register b) { return {_mm512_add_pd(a.v, b.v)}; }
+    friend Avx512Register operator-(Avx512Register a, Avx512Register b) { return {_mm512_sub_pd(a.v, b.v)}; }
     friend Avx512Register operator*(Avx512Register a, Avx512Register b) { return {_mm512_mul_pd(a.v, b.v)}; }
+    friend Avx512Register operator/(Avx512Register a, Avx512Register b) { return {_mm512_div_pd(a.v, b.v)}; }
 };
 
 } // namespace

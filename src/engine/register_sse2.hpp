@@ -17,6 +17,8 @@ struct Sse2Register {
 
     static Sse2Register load(const double* p) { return {_mm_load_pd(p)}; }
     void store(double* p) const { _mm_store_pd(p, v); }
+    static Sse2Register load_unaligned(const double* p) { return {_mm_loadu_pd(p)}; }
+    void store_unaligned(double* p) const { _mm_storeu_pd(p, v); }
     static Sse2Register broadcast(double x) { return {_mm_set1_pd(x)}; }
     static Sse2Register zero() { return {_mm_setzero_pd()}; }
     static Sse2Register first_frame_numbers() { return {_mm_setr_pd(1.0, 2.0)}; }
@@ -30,9 +32,24 @@ struct Sse2Register {
     static unsigned above(Sse2Register a, Sse2Register b) {
         return static_cast<unsigned>(_mm_movemask_pd(_mm_cmpgt_pd(a.v, b.v)));
     }
+    // a < b ? a : b in each lane.
+    static Sse2Register min(Sse2Register a, Sse2Register b) { return {_mm_min_pd(a.v, b.v)}; }
+    // For i = each lane of x truncated (0 ≤ x < 2^31): entries i and i + 1 of table,
+    // and i itself.
+    static Sse2Register interpolation_points(const double* table, Sse2Register x, Sse2Register& at,
+                                             Sse2Register& next) {
+        const __m128i i = _mm_cvttpd_epi32(x.v);
+        const __m128d first = _mm_loadu_pd(&table[_mm_cvtsi128_si32(i)]);
+        const __m128d second = _mm_loadu_pd(&table[_mm_cvtsi128_si32(_mm_shuffle_epi32(i, 1))]);
+        at = {_mm_unpacklo_pd(first, second)};
+        next = {_mm_unpackhi_pd(first, second)};
+        return {_mm_cvtepi32_pd(i)};
+    }
 
     friend Sse2Register operator+(Sse2Register a, Sse2Register b) { return {_mm_add_pd(a.v, b.v)}; }
+    friend Sse2Register operator-(Sse2Register a, Sse2Register b) { return {_mm_sub_pd(a.v, b.v)}; }
     friend Sse2Register operator*(Sse2Register a, Sse2Register b) { return {_mm_mul_pd(a.v, b.v)}; }
+    friend Sse2Register operator/(Sse2Register a, Sse2Register b) { return {_mm_div_pd(a.v, b.v)}; }
 };
 
 } // namespace

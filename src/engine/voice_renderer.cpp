@@ -163,7 +163,7 @@ ChunkParameters read_chunk_parameters(ProcessingParameters& parameters, const Ch
 
 void prepare_voice_chunk(Voice& voice, ProcessingParameters& parameters, const ChunkParameters& plain,
                          const EnvelopeCurveTable& curve, NoiseGenerator& noise, const ChunkClock& clock,
-                         VoiceChunk& chunk) {
+                         const AudioGen& generator, VoiceChunk& chunk) {
     const double time = clock.start_time;
     const double dt = clock.time_per_sample;
     const VoiceValues values(plain, parameters,
@@ -188,7 +188,7 @@ void prepare_voice_chunk(Voice& voice, ProcessingParameters& parameters, const C
     for (std::size_t o = 0; o < operator_count; ++o) {
         OperatorChunk& op = chunk.operators[o];
         evaluate_envelope(voice.operators[o].volume_envelope, curve, plain.operators[o].envelope, voice.key_pressed,
-                          durations, op.generate ? op.envelope : nullptr);
+                          durations, op.generate ? op.envelope : nullptr, &generator);
         double& phase = voice.operators[o].phase;
         op.phase = phase;
         op.frequency = frequencies[o];

@@ -2,6 +2,7 @@
 // The scalar half of rendering one voice for one chunk: LFO additions, parameter
 // reads, frequencies, envelopes per frame, phases, which operators are heard, voice
 // end and noise. The generators (AudioGen) synthesise from what it prepares.
+#include "engine/audio_gen.hpp"
 #include "engine/envelope.hpp"
 #include "engine/lfo.hpp"
 #include "engine/noise_generator.hpp"
@@ -45,10 +46,11 @@ struct ChunkParameters {
 
 ChunkParameters read_chunk_parameters(ProcessingParameters& parameters, const ChunkClock& clock);
 
-// Advances the voice by one chunk and fills `chunk`. Ends the voice when all its
-// envelopes have ended; the chunk is still complete and must be rendered.
+// Advances the voice by one chunk and fills `chunk` for `generator`, whose registers
+// also take the envelopes' runs of frames. Ends the voice when all its envelopes
+// have ended; the chunk is still complete and must be rendered.
 void prepare_voice_chunk(Voice& voice, ProcessingParameters& parameters, const ChunkParameters& plain,
                          const EnvelopeCurveTable& curve, NoiseGenerator& noise, const ChunkClock& clock,
-                         VoiceChunk& chunk);
+                         const AudioGen& generator, VoiceChunk& chunk);
 
 } // namespace quenmira

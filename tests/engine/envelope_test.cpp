@@ -1,11 +1,15 @@
 #include "engine/envelope.hpp"
 
+#include "engine/audio_gen.hpp"
+#include "paired_avx_generator.hpp"
+
 #include <gtest/gtest.h>
 
 #include <bit>
 #include <cmath>
 #include <cstdint>
 #include <random>
+#include <string>
 
 namespace quenmira {
 namespace {
@@ -98,8 +102,30 @@ bool same_bits(double a, double b) { return std::bit_cast<std::uint64_t>(a) == s
 // Short random stages put stage changes anywhere in a chunk; keys are let go and
 // struck again at random, settings change between chunks, and after every chunk a
 // probe continues both envelopes by one sample, which shows any difference left in
-// them (a last volume left unread included).
-TEST(EnvelopeChunks, AreSampleBySampleEvaluationBitForBit) {
+// them (a last volume left unread included). The runs of frames are taken with the
+// registers of each generator kind, and one frame after the other without one.
+struct RunsWith {
+    const char* name;
+    AudioGenKind needs;
+    const AudioGen* generator;
+};
+
+const test::PairedAvx paired_avx;
+const RunsWith runs_with[] = {{"Avx512", AudioGenKind::Avx512, &audio_gen(AudioGenKind::Avx512)},
+                              {"PairedAvx", AudioGenKind::Avx, &paired_avx},
+                              {"Avx", AudioGenKind::Avx, &audio_gen(AudioGenKind::Avx)},
+                              {"Fallback", AudioGenKind::Fallback, &audio_gen(AudioGenKind::Fallback)},
+                              {"FrameByFrame", AudioGenKind::Fallback, nullptr}};
+
+void PrintTo(const RunsWith* runs, std::ostream* out) { *out << runs->name; }
+
+class EnvelopeChunks : public ::testing::TestWithParam<const RunsWith*> {};
+
+TEST_P(EnvelopeChunks, AreSampleBySampleEvaluationBitForBit) {
+    if (!audio_gen_supported(GetParam()->needs)) {
+        GTEST_SKIP() << "this processor cannot run " << GetParam()->name;
+    }
+    const AudioGen* generator = GetParam()->generator;
     constexpr std::size_t frames = 16;
     std::mt19937_64 random(1517);
     std::uniform_real_distribution<double> unit(0.0, 1.0);
@@ -131,7 +157,7 @@ TEST(EnvelopeChunks, AreSampleBySampleEvaluationBitForBit) {
             const bool heard = unit(random) < 0.5;
             const VolumeEnvelopeStage stage_before = by_sample.stage;
             double values[frames];
-            evaluate_envelope(by_chunk, curve, parameters, pressed, durations, heard ? values : nullptr);
+            evaluate_envelope(by_chunk, curve, parameters, pressed, durations, heard ? values : nullptr, generator);
             for (std::size_t n = 0; n < frames; ++n) {
                 const double expected = get_volume(by_sample, curve, parameters, pressed, durations[n]);
                 if (heard) {
@@ -158,6 +184,10 @@ TEST(EnvelopeChunks, AreSampleBySampleEvaluationBitForBit) {
     EXPECT_GT(unheard_chunks, 10000u);
     EXPECT_GT(stage_changes, 1000u);
 }
+
+INSTANTIATE_TEST_SUITE_P(Generators, EnvelopeChunks,
+                         ::testing::Values(&runs_with[0], &runs_with[1], &runs_with[2], &runs_with[3], &runs_with[4]),
+                         [](const auto& info) { return std::string(info.param->name); });
 
 } // namespace
 } // namespace quenmira

@@ -386,7 +386,7 @@ Streams run(const Scenario& scenario, const Generator& generator) {
             VoiceChunk chunk{};
             const ChunkClock clock{time, dt, scenario.tempo};
             const ChunkParameters plain = read_chunk_parameters(parameters, clock);
-            prepare_voice_chunk(voice, parameters, plain, curve, noise, clock, chunk);
+            prepare_voice_chunk(voice, parameters, plain, curve, noise, clock, gen, chunk);
             gen.render_voice(chunk, mix);
         }
         if (reference_voice.active) {

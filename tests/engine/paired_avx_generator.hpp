@@ -10,6 +10,8 @@ class PairedAvx final : public AudioGen {
 public:
     // Needs AVX: audio_gen_supported(AudioGenKind::Avx).
     void render_voice(const VoiceChunk& voice, StereoChunk& mix) const override;
+    void store_stage_volumes(const StageCourse& course, const double* table, const double* durations,
+                             std::size_t begin, std::size_t end, double* values) const override;
     AudioGenKind kind() const override;
 };
 

@@ -2,6 +2,7 @@
 // of its own besides the generator.
 #include "engine/operator_synthesis.hpp"
 #include "engine/register_avx.hpp"
+#include "engine/stage_volumes.hpp"
 #include "paired_avx_generator.hpp"
 
 namespace quenmira::test {
@@ -19,6 +20,13 @@ struct PairedAvxRegister {
         low.store(p);
         high.store(p + 4);
     }
+    static PairedAvxRegister load_unaligned(const double* p) {
+        return {AvxRegister::load_unaligned(p), AvxRegister::load_unaligned(p + 4)};
+    }
+    void store_unaligned(double* p) const {
+        low.store_unaligned(p);
+        high.store_unaligned(p + 4);
+    }
     static PairedAvxRegister broadcast(double x) { return {AvxRegister::broadcast(x), AvxRegister::broadcast(x)}; }
     static PairedAvxRegister zero() { return {AvxRegister::zero(), AvxRegister::zero()}; }
     static PairedAvxRegister first_frame_numbers() {
@@ -35,6 +43,14 @@ struct PairedAvxRegister {
     static unsigned above(PairedAvxRegister a, PairedAvxRegister b) {
         return AvxRegister::above(a.low, b.low) | AvxRegister::above(a.high, b.high) << 4;
     }
+    static PairedAvxRegister min(PairedAvxRegister a, PairedAvxRegister b) {
+        return {AvxRegister::min(a.low, b.low), AvxRegister::min(a.high, b.high)};
+    }
+    static PairedAvxRegister interpolation_points(const double* table, PairedAvxRegister x, PairedAvxRegister& at,
+                                                  PairedAvxRegister& next) {
+        return {AvxRegister::interpolation_points(table, x.low, at.low, next.low),
+                AvxRegister::interpolation_points(table, x.high, at.high, next.high)};
+    }
 
     static PairedAvxRegister add_in_pairs(unsigned pairs, PairedAvxRegister a, PairedAvxRegister b) {
         if (pairs == 1u || pairs == 2u) {
@@ -46,8 +62,14 @@ struct PairedAvxRegister {
     friend PairedAvxRegister operator+(PairedAvxRegister a, PairedAvxRegister b) {
         return {a.low + b.low, a.high + b.high};
     }
+    friend PairedAvxRegister operator-(PairedAvxRegister a, PairedAvxRegister b) {
+        return {a.low - b.low, a.high - b.high};
+    }
     friend PairedAvxRegister operator*(PairedAvxRegister a, PairedAvxRegister b) {
         return {a.low * b.low, a.high * b.high};
+    }
+    friend PairedAvxRegister operator/(PairedAvxRegister a, PairedAvxRegister b) {
+        return {a.low / b.low, a.high / b.high};
     }
 };
 
@@ -55,6 +77,11 @@ struct PairedAvxRegister {
 
 void PairedAvx::render_voice(const VoiceChunk& voice, StereoChunk& mix) const {
     synthesise_voice<PairedAvxRegister>(voice, mix);
+}
+
+void PairedAvx::store_stage_volumes(const StageCourse& course, const double* table, const double* durations,
+                                    std::size_t begin, std::size_t end, double* values) const {
+    store_stage_volumes_with<PairedAvxRegister>(course, table, durations, begin, end, values);
 }
 
 } // namespace quenmira::test
