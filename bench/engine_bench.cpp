@@ -244,17 +244,27 @@ public:
     // Coloured only on a terminal, so that the output can be read by scripts.
     SummaryReporter() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_Defaults : OO_Tabular) {}
 
+    // Of repeated benchmarks only the aggregates are shown; the summary takes the
+    // repetitions themselves.
     void ReportRuns(const std::vector<Run>& runs) override {
+        std::vector<Run> shown;
         for (const Run& run : runs) {
-            if (run.run_type != Run::RT_Iteration || run.error_occurred) continue;
-            const auto factor = run.counters.find("realtime_factor");
-            // Seconds per block: from the real-time factor, or the bare loop's CPU time.
-            const double seconds = factor != run.counters.end()
-                                       ? block_seconds / factor->second.value
-                                       : run.GetAdjustedCPUTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
-            block_seconds_[run.benchmark_name()].push_back(seconds);
+            if (run.run_type == Run::RT_Iteration && !run.error_occurred) {
+                const auto factor = run.counters.find("realtime_factor");
+                // Seconds per block: from the real-time factor, or the bare loop's CPU time.
+                const double seconds =
+                    factor != run.counters.end()
+                        ? block_seconds / factor->second.value
+                        : run.GetAdjustedCPUTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
+                block_seconds_[run.benchmark_name()].push_back(seconds);
+            }
+            if (run.run_type == Run::RT_Aggregate || run.repetitions <= 1 || run.error_occurred) {
+                shown.push_back(run);
+            }
         }
-        ConsoleReporter::ReportRuns(runs);
+        if (!shown.empty()) {
+            ConsoleReporter::ReportRuns(shown);
+        }
     }
 
     void print_summary() const {
