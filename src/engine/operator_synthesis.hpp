@@ -119,8 +119,9 @@ unsigned heard_frames(const OperatorChunk& op) {
 template <class R, std::size_t frames_per_item>
 __attribute__((noinline)) void sines_of_registers(const double* in, double* out, std::size_t count,
                                                   std::uint64_t heard) {
-    for (std::size_t b = 0; b < count; ++b) {
-        if (any_heard(heard, b * frames_per_item, frames_per_item)) {
+    constexpr std::uint64_t item = (std::uint64_t{1} << frames_per_item) - 1;
+    for (std::size_t b = 0; b < count; ++b, heard >>= frames_per_item) {
+        if (heard & item) {
             R::sine(R::load(&in[b * R::lanes])).store(&out[b * R::lanes]);
         }
     }
