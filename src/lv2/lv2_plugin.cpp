@@ -1,5 +1,6 @@
 #include "lv2/lv2_plugin.hpp"
 
+#include "engine/audio_gen_selection.hpp"
 #include "log/log.hpp"
 #include "lv2/parameter_ports.hpp"
 #include "lv2/plugin_identity.hpp"
@@ -62,6 +63,7 @@ Lv2Plugin::Lv2Plugin(std::shared_ptr<SyncState> sync, Lv2HostServices& host, con
                      LV2_Log_Log* log, double sample_rate, std::uint64_t noise_seed)
     : engine_(noise_seed), sync_(std::move(sync)), host_(host), urids_(urids), host_log_(log) {
     log_opened_ = log::open();
+    log::info(process_audio_gen_selection().log_line);
     engine_.set_sample_rate(sample_rate);
     const Preset& preset = sync_->bank.current_preset();
     for (std::size_t i = 0; i < port_values_.size(); ++i) {
