@@ -2,6 +2,7 @@
 // One parameter of one preset: its value word, shared lock-free by the host's
 // threads, the audio thread and the editor, and its fixed name and text
 // conversions.
+#include <algorithm>
 #include <atomic>
 #include <bit>
 #include <cstddef>
@@ -51,6 +52,13 @@ public:
 private:
     std::atomic<std::uint64_t> bits_;
 };
+
+// A value as the bank stores it: within 0..1, with -0 as +0 (the sign bit is the
+// pending flag). NaN is returned as NaN: each writer decides what it means.
+inline double clamped_sync_value(double value)
+{
+    return std::clamp(value, 0.0, 1.0) + 0.0;
+}
 
 // Parses host text into a sync value; none when the text is not accepted.
 using ValueFromText = std::optional<double> (*)(std::string_view text);

@@ -8,16 +8,6 @@
 #include <optional>
 
 namespace quenmira {
-namespace {
-
-// Sync values are normalised and never negative (the sign bit is the pending
-// flag), so loaded values are clamped into 0..1; -0 becomes +0.
-double loaded_sync_value(double value)
-{
-    return std::clamp(value, 0.0, 1.0) + 0.0;
-}
-
-} // namespace
 
 bool has_valid_values(const PresetRecord& record)
 {
@@ -37,7 +27,7 @@ bool Preset::import_preset_record(const PresetRecord& record)
         const std::optional<double> value = parse_number_text(record.parameters[i].value_float);
         if (!value)
             return false;
-        values[i] = loaded_sync_value(*value);
+        values[i] = clamped_sync_value(*value);
     }
     name.store(record.name);
     for (std::size_t i = 0; i < count; ++i)

@@ -95,11 +95,16 @@ bool PresetBank::take_editor_changes(ParameterChanges& changes)
     return true;
 }
 
-void PresetBank::store_and_mark_from_host(Preset& preset, std::size_t index, double value)
+// Clamped when stored, so that what plays, what a chunk saves and what a reload
+// gives back are one and the same value.
+bool PresetBank::store_and_mark_from_host(Preset& preset, std::size_t index, double value)
 {
-    preset.parameters[index].value.set(value);
+    if (std::isnan(value))
+        return false;
+    preset.parameters[index].value.set(clamped_sync_value(value));
     audio_changes_.mark(index);
     editor_changes_.mark(index);
+    return true;
 }
 
 void PresetBank::set_parameter_from_host(std::size_t index, double value)
@@ -115,10 +120,7 @@ bool PresetBank::set_parameter_text_from_host(std::size_t index, std::string_vie
     if (index >= preset.parameters.size())
         return false;
     const std::optional<double> value = preset.parameters[index].value_from_text(text);
-    if (!value)
-        return false;
-    store_and_mark_from_host(preset, index, *value);
-    return true;
+    return value && store_and_mark_from_host(preset, index, *value);
 }
 
 void PresetBank::set_parameter_from_editor(std::size_t index, double value)
@@ -126,7 +128,7 @@ void PresetBank::set_parameter_from_editor(std::size_t index, double value)
     Preset& preset = current();
     if (index >= preset.parameters.size() || std::isnan(value))
         return;
-    preset.parameters[index].value.set(std::clamp(value, 0.0, 1.0) + 0.0);
+    preset.parameters[index].value.set(clamped_sync_value(value));
     audio_changes_.mark(index);
 }
 

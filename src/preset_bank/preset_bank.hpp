@@ -52,8 +52,8 @@ public:
     bool preset_list_changed() const { return preset_list_changed_.load(); }
 
     // Write paths on the current preset; indices beyond its parameters are ignored.
-    // Host: stored as given (a negative value loses its sign), marked for the
-    // audio side and then the editor.
+    // Host: stored clamped into 0..1 (NaN changes nothing), marked for the audio
+    // side and then the editor.
     void set_parameter_from_host(std::size_t index, double value);
     // Host text entry: parsed by the parameter's value type, then as above; false
     // (nothing changed) when the index is out of range or the text not accepted.
@@ -78,7 +78,8 @@ public:
 
 private:
     Preset& current() { return presets_[current_index_.load()]; }
-    void store_and_mark_from_host(Preset& preset, std::size_t index, double value);
+    // False (nothing stored) for NaN.
+    bool store_and_mark_from_host(Preset& preset, std::size_t index, double value);
     void mark_everything();
 
     std::array<Preset, preset_count> presets_;

@@ -30,6 +30,7 @@ struct SyncState {
     PresetBank bank;
 
     // setParameter / getParameter: lock-free and allocation-free, safe on any thread.
+    // A value is stored clamped into 0..1; NaN leaves the parameter as it was.
     void set_parameter(std::int32_t index, float value);
     float get_parameter(std::int32_t index) const; // 0 for an invalid index
     bool can_be_automated(std::int32_t index) const;

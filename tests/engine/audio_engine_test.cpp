@@ -171,10 +171,15 @@ TEST_F(AudioEngineTest, ProgramSwitchAppliesTheNewPresetsValues) {
 }
 
 TEST_F(AudioEngineTest, LoudChordIsClippedAtFiveNotWrapped) {
-    // A host value beyond 1 is used as it is: a volume gain of 200.
+    // A host value beyond 1 is stored as 1, a volume gain of 2, what a reload of the
+    // preset gives too; with the master volume as high, every key at once passes the limit.
     sync.bank.set_parameter_from_host(op(0, OperatorRow::Volume), 100.0);
+    sync.bank.set_parameter_from_host(0, 100.0);
+    EXPECT_EQ(sync.get_parameter(static_cast<std::int32_t>(op(0, OperatorRow::Volume))), 1.0f);
     render(engine, sync, 16, 16);
-    send(engine, {{0x90, 60, 127}, {0x90, 64, 127}});
+    for (int key = 0; key < 128; ++key) {
+        send(engine, {{0x90, static_cast<unsigned char>(key), 127}});
+    }
     const Output out = render(engine, sync, 8192, 256);
     float high = 0.0f, low = 0.0f;
     int at_limit = 0;
@@ -185,29 +190,23 @@ TEST_F(AudioEngineTest, LoudChordIsClippedAtFiveNotWrapped) {
     }
     EXPECT_EQ(high, 5.0f);
     EXPECT_EQ(low, -5.0f);
-    EXPECT_GT(at_limit, 1000);
+    EXPECT_GT(at_limit, 100);
 }
 
-TEST_F(AudioEngineTest, NanVolumeFromTheHostIsSilenceNotAFullScaleBurst) {
-    // The attack level is used unclamped, so attack and decay (4 ms each) are NaN;
-    // the sustain level is the decay volume, a number again.
+TEST_F(AudioEngineTest, NanVolumeFromTheHostChangesNothing) {
+    // A NaN attack level would be NaN through attack and decay; it is never stored,
+    // so the note plays exactly as without it.
+    AudioEngine reference{seed};
+    SyncState reference_sync;
     sync.bank.set_parameter_from_host(op(0, OperatorRow::AttackVolume), std::numeric_limits<double>::quiet_NaN());
-    send(engine, {{0x90, 60, 127}});
-    const Output out = render(engine, sync, 4096, 512);
-    const std::size_t nan_frames = 2 * 176;
-    float loudest = 0.0f;
-    int silent_during_nan = 0, sounding_after = 0;
-    for (std::size_t i = 0; i < out.left.size(); ++i) {
-        loudest = std::max({loudest, std::abs(out.left[i]), std::abs(out.right[i])});
-        if (i < nan_frames) {
-            silent_during_nan += out.left[i] == 0.0f && out.right[i] == 0.0f;
-        } else {
-            sounding_after += out.left[i] != 0.0f;
-        }
+    for (AudioEngine* e : {&engine, &reference}) {
+        send(*e, {{0x90, 60, 127}});
     }
-    EXPECT_LT(loudest, 0.1f);
-    EXPECT_EQ(silent_during_nan, static_cast<int>(nan_frames));
-    EXPECT_GT(sounding_after, 3000);
+    const Output out = render(engine, sync, 4096, 512);
+    const Output expected = render(reference, reference_sync, 4096, 512);
+    EXPECT_EQ(out.left, expected.left);
+    EXPECT_EQ(out.right, expected.right);
+    EXPECT_GT(*std::max_element(out.left.begin(), out.left.end()), 0.01f);
 }
 
 vst2::VstTimeInfo host_time{};

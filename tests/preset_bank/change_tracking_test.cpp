@@ -104,15 +104,21 @@ TEST_F(ChangeTracking, EditorWritesAreClampedAndNanIgnored)
     EXPECT_FALSE(bank->get_changed_parameters_from_processing(changes));
 }
 
-TEST_F(ChangeTracking, HostStoresOutOfRangeValuesAndDropsTheSign)
+TEST_F(ChangeTracking, HostWritesAreClampedAndNanIgnored)
 {
     bank->set_parameter_from_host(2, 1.5);
-    EXPECT_EQ(value(0, 2).get(), 1.5);
+    EXPECT_EQ(value(0, 2).get(), 1.0);
     bank->set_parameter_from_host(3, -0.5);
-    EXPECT_EQ(value(0, 3).get(), 0.5);
+    EXPECT_EQ(std::bit_cast<std::uint64_t>(value(0, 3).get()), std::bit_cast<std::uint64_t>(0.0));
     EXPECT_THAT(audio_take(), ElementsAre(2u, 3u));
-    EXPECT_EQ(changes[2], 1.5);
-    EXPECT_EQ(changes[3], 0.5);
+    EXPECT_EQ(changes[2], 1.0);
+    EXPECT_EQ(changes[3], 0.0);
+
+    drain(*bank);
+    bank->set_parameter_from_host(2, std::nan(""));
+    EXPECT_EQ(value(0, 2).get(), 1.0);
+    EXPECT_FALSE(bank->get_changed_parameters_from_processing(changes));
+    EXPECT_FALSE(bank->take_editor_changes(changes));
 }
 
 TEST_F(ChangeTracking, ReadsMaskThePendingFlag)

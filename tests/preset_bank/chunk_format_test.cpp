@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <cmath>
+#include <limits>
 #include <string>
 
 namespace quenmira {
@@ -161,30 +163,43 @@ TEST(ChunkRoundTrip, BankChunkRestoresAllPresets)
     EXPECT_EQ(as_text(target->get_chunk(false)), as_text(source->get_chunk(false)));
 }
 
-TEST(ChunkRoundTrip, ValuesTheHostStoredOutsideTheRangeComeBackClamped)
+// What plays, what a chunk saves and what a reload gives back are one value: the
+// host's value clamped into 0..1 when it is stored; a NaN leaves the value as it was.
+TEST(ChunkRoundTrip, HostValuesOutsideTheRangePlaySaveAndReloadAsOneValue)
 {
-    auto state = drained_state();
-    state->set_parameter(2, 1.5f);
-    const std::vector<char> chunk = state->get_chunk(true);
-    EXPECT_NE(as_text(chunk).find("\"value_float\": \"1.5\""), std::string::npos);
-    ASSERT_TRUE(state->set_chunk(chunk, true));
-    EXPECT_EQ(state->get_parameter(2), 1.0f);
-}
+    constexpr float inf = std::numeric_limits<float>::infinity();
+    struct Case {
+        float sent;
+        double kept; // NaN: the value before
+    };
+    const Case cases[] = {{2.0f, 1.0}, {100.0f, 1.0}, {-1.0f, 0.0}, {-0.0f, 0.0}, {inf, 1.0}, {-inf, 0.0},
+                          {std::numeric_limits<float>::quiet_NaN(), std::nan("")}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sent);
+        for (const std::int32_t index : {0, 14, 64}) { // master volume, a release time, an LFO shape
+            auto state = drained_state();
+            const double before = state->bank.current_preset().parameters[index].value.get();
+            const double expected = std::isnan(c.kept) ? before : c.kept;
+            state->set_parameter(index, c.sent);
 
-TEST(ChunkRoundTrip, NonFiniteHostValuesAreWrittenAsNormalValuesSoTheChunkStillLoads)
-{
-    auto state = drained_state();
-    state->set_parameter(2, std::numeric_limits<float>::quiet_NaN());
-    state->set_parameter(5, std::numeric_limits<float>::infinity());
-    state->set_parameter(6, -std::numeric_limits<float>::infinity()); // stored without its sign
-    for (const bool preset_only : {true, false}) {
-        const std::vector<char> chunk = state->get_chunk(preset_only);
-        auto target = drained_state();
-        ASSERT_TRUE(target->set_chunk(chunk, preset_only)) << preset_only;
-        EXPECT_EQ(target->get_parameter(2), 0.0f);
-        EXPECT_EQ(target->get_parameter(5), 1.0f);
-        EXPECT_EQ(target->get_parameter(6), 1.0f);
-        EXPECT_EQ(target->get_parameter(7), state->get_parameter(7));
+            ParameterChanges heard;
+            const bool delivered = state->bank.get_changed_parameters_from_processing(heard);
+            EXPECT_EQ(delivered, !std::isnan(c.kept)) << "a NaN marks nothing";
+            if (delivered) {
+                EXPECT_EQ(std::bit_cast<std::uint64_t>(heard[index].value()), std::bit_cast<std::uint64_t>(expected));
+            }
+            EXPECT_EQ(state->get_parameter(index), static_cast<float>(expected));
+
+            for (const bool preset_only : {true, false}) {
+                const std::vector<char> chunk = state->get_chunk(preset_only);
+                const nlohmann::json saved = nlohmann::json::parse(as_text(chunk).substr(chunk_header.size()));
+                const nlohmann::json& preset = preset_only ? saved : saved["presets"][0];
+                EXPECT_EQ(parse_number_text(preset["parameters"][index]["value_float"].get<std::string>()), expected);
+                auto reloaded = drained_state();
+                ASSERT_TRUE(reloaded->set_chunk(chunk, preset_only));
+                EXPECT_EQ(reloaded->get_parameter(index), static_cast<float>(expected)) << preset_only;
+            }
+        }
     }
 }
 

@@ -96,12 +96,13 @@ TEST_F(HostCalls, SetParameterStoresFlaggedAndMarksBothSets)
 
 TEST_F(HostCalls, ValuesCrossTheBoundaryExactly)
 {
+    // Outside 0..1 a value is kept at the nearer end.
     state->set_parameter(2, 1.5f);
-    EXPECT_EQ(state->get_parameter(2), 1.5f);
-    EXPECT_EQ(state->parameter_display(2), "3.0000");
+    EXPECT_EQ(state->get_parameter(2), 1.0f);
+    EXPECT_EQ(state->parameter_display(2), "2.0000");
 
     state->set_parameter(5, -0.5f);
-    EXPECT_EQ(state->get_parameter(5), 0.5f);
+    EXPECT_EQ(state->get_parameter(5), 0.0f);
 
     // 0.1 is not a float: the stored double is the float's exact value.
     state->set_parameter(6, 0.1f);
@@ -109,7 +110,7 @@ TEST_F(HostCalls, ValuesCrossTheBoundaryExactly)
     EXPECT_EQ(state->get_parameter(6), 0.1f);
 
     audio_take();
-    EXPECT_EQ(changes[5], 0.5);
+    EXPECT_EQ(changes[5], 0.0);
 }
 
 TEST_F(HostCalls, StringToParameterParsesOrLeavesEverythingAsItWas)

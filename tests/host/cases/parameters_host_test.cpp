@@ -50,17 +50,17 @@ TEST_F(HostParameters, SetParameterIsReadBackAndShown)
     EXPECT_EQ(host_.get_parameter(3), 0.25f);
     EXPECT_EQ(display(3), "-25L");
 
-    host_.set_parameter(2, 1.5f); // stored as given, not clamped
-    EXPECT_EQ(host_.get_parameter(2), 1.5f);
-    EXPECT_EQ(display(2), "3.0000");
+    host_.set_parameter(2, 1.5f); // kept at the top of the range, as it plays
+    EXPECT_EQ(host_.get_parameter(2), 1.0f);
+    EXPECT_EQ(display(2), "2.0000");
 
-    host_.set_parameter(2, -0.5f); // the sign bit is the pending flag
-    EXPECT_EQ(host_.get_parameter(2), 0.5f);
+    host_.set_parameter(2, -0.5f);
+    EXPECT_EQ(host_.get_parameter(2), 0.0f);
 }
 
 TEST_F(HostParameters, SingleToDoubleToSingleIsExact)
 {
-    const float values[] = {0.0f, 1.0f, 0.1f, 0.333333343f, 1e-30f, 0.999999940f, 7.0f};
+    const float values[] = {0.0f, 1.0f, 0.1f, 0.333333343f, 1e-30f, 0.999999940f};
     for (const float value : values) {
         host_.set_parameter(20, value);
         EXPECT_EQ(host_.get_parameter(20), value);
