@@ -83,8 +83,7 @@ intptr dispatch_unguarded(AEffect* effect, Quenmira& plugin, int32 opcode, int32
     case effGetChunk:
         return static_cast<intptr>(plugin.get_chunk(index != 0, static_cast<void**>(ptr)));
     case effSetChunk:
-        plugin.set_chunk(ptr, static_cast<std::int64_t>(value), index != 0);
-        return 0;
+        return plugin.set_chunk(ptr, static_cast<std::int64_t>(value), index != 0) ? 1 : 0;
     case effProcessEvents:
         plugin.process_events(static_cast<const VstEvents*>(ptr));
         return 0;

@@ -36,8 +36,10 @@ public:
     void process_events(const vst2::VstEvents* events);
     void process(float** outputs, std::int32_t frames);
 
-    // effGetChunk: the bytes stay valid until the next call or until the object goes.
+    // effGetChunk: the bytes stay valid until the calling thread's next call or
+    // until the object goes.
     std::int64_t get_chunk(bool preset_only, void** data);
+    // effSetChunk: true when the chunk loaded, false when it was refused.
     bool set_chunk(const void* data, std::int64_t size, bool preset_only);
 
     // effCanDo: 1 for what we do, 0 (don't know) for everything else; never -1.

@@ -195,7 +195,9 @@ bool PresetBank::import_bank_from_bytes(std::string_view bytes, std::string* err
             preset.name.store(numbered_preset_name(slot));
         }
     }
-    select_preset(0);
+    // The current program number stays: a host that restores a project selects the
+    // program before or after loading the bank, and either order must end on it.
+    select_preset(current_index());
     return true;
 }
 

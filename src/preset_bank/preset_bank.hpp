@@ -70,8 +70,9 @@ public:
     // nothing changed, when it does not read.
     bool load_preset_chunk(std::string_view chunk);
     // Loads a bank: slots beyond the record get the default values and numbered
-    // names, then preset 0 is selected. On failure nothing changes, `error` (when
-    // given) receives the reader's text and the answer is false.
+    // names, then the current preset is selected again (its number is kept, its
+    // values are the new bank's). On failure nothing changes, `error` (when given)
+    // receives the reader's text and the answer is false.
     bool import_bank_from_bytes(std::string_view bytes, std::string* error = nullptr);
     // import_bank_from_bytes, logging "Couldn't load bank data: …" on failure.
     bool load_bank_chunk(std::string_view chunk);

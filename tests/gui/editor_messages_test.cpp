@@ -221,17 +221,21 @@ TEST_F(EditorTest, ABankChunkLoadReachesTheWidgetsAndThePresetPicker)
 {
     state->set_program(3);
     state->set_program_name("Third");
-    state->set_program(0);
+    state->set_program(7);
     state->set_parameter(static_cast<std::int32_t>(op1_volume), 0.3f);
     const std::vector<char> bank = state->get_chunk(false);
     state->set_parameter(static_cast<std::int32_t>(op1_volume), 0.9f);
+    state->set_program(3);
+    state->set_program_name("Renamed");
     state->set_program(7);
     app->update(message::WindowFrame{});
     ASSERT_EQ(app->preset_picker().selected(), 7u);
+    ASSERT_EQ(app->operator_widgets(0).volume().position(), 0.9f);
 
+    // The program number stays; its values and every name come from the bank.
     ASSERT_TRUE(state->set_chunk(bank, false));
     app->update(message::WindowFrame{});
-    EXPECT_EQ(app->preset_picker().selected(), 0u);
+    EXPECT_EQ(app->preset_picker().selected(), 7u);
     EXPECT_EQ(app->preset_picker().options()[3].title, "Third");
     EXPECT_EQ(app->operator_widgets(0).volume().position(), 0.3f);
 }

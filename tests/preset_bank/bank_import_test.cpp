@@ -103,7 +103,7 @@ TEST(BankImport, ThreePresetsFillTheFirstSlotsAndDefaultsTheRest)
     state->bank.set_parameter_from_editor(2, 0.9);
     ASSERT_TRUE(state->set_chunk(bytes_of(std::string(chunk_header) + bank_json(3, parameter_count)), false));
 
-    EXPECT_EQ(state->program(), 0);
+    EXPECT_EQ(state->program(), 9) << "the program number stays";
     EXPECT_EQ(state->program_name(0), "P0");
     EXPECT_EQ(state->program_name(2), "P2");
     EXPECT_EQ(state->bank.preset(2).parameters[5].value.get(), 0.007);
@@ -118,7 +118,7 @@ TEST(BankImport, ThreePresetsFillTheFirstSlotsAndDefaultsTheRest)
     ParameterChanges changes;
     ASSERT_TRUE(state->bank.get_changed_parameters_from_processing(changes));
     EXPECT_EQ(testing::present_indices(changes).size(), parameter_count);
-    EXPECT_EQ(changes[5], 0.005);
+    EXPECT_EQ(changes[2], defaults[2].value.get()) << "slot 9 plays the new bank's values, not the 0.9";
 }
 
 TEST(BankImport, PresetsBeyond128AreIgnored)

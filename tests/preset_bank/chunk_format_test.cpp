@@ -152,7 +152,7 @@ TEST(ChunkRoundTrip, BankChunkRestoresAllPresets)
     auto target = drained_state();
     target->set_program(12);
     ASSERT_TRUE(target->set_chunk(chunk, false));
-    EXPECT_EQ(target->program(), 0);
+    EXPECT_EQ(target->program(), 12) << "a bank load keeps the program number";
     for (std::size_t slot = 0; slot < PresetBank::preset_count; ++slot) {
         const Preset& expected = source->bank.preset(slot);
         const Preset& loaded = target->bank.preset(slot);

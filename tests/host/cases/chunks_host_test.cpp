@@ -5,6 +5,7 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
 
 using namespace quenmira::test;
 
@@ -28,10 +29,10 @@ protected:
     }
 };
 
-void load_chunk(TestHost& host, const std::string& bytes, bool preset_only)
+vst2::intptr load_chunk(TestHost& host, const std::string& bytes, bool preset_only)
 {
-    host.dispatch(vst2::effSetChunk, preset_only ? 1 : 0, static_cast<vst2::intptr>(bytes.size()),
-                  const_cast<char*>(bytes.data()));
+    return host.dispatch(vst2::effSetChunk, preset_only ? 1 : 0, static_cast<vst2::intptr>(bytes.size()),
+                         const_cast<char*>(bytes.data()));
 }
 
 } // namespace
@@ -74,7 +75,7 @@ TEST_F(HostChunks, PresetChunkMovesTheCurrentPresetToAnotherInstance)
     EXPECT_EQ(other.text(vst2::effGetProgramName, 0, 24), "Bell \"1\"\\2\n");
 }
 
-TEST_F(HostChunks, BankChunkRoundTripRestoresEveryPresetAndSelectsTheFirst)
+TEST_F(HostChunks, BankChunkRoundTripRestoresEveryPresetAndKeepsTheProgramNumber)
 {
     host_.dispatch(vst2::effSetProgram, 0, 9);
     host_.set_parameter(20, 0.625f);
@@ -84,11 +85,78 @@ TEST_F(HostChunks, BankChunkRoundTripRestoresEveryPresetAndSelectsTheFirst)
     TestHost other;
     ASSERT_TRUE(other.load(built_plugin_path()));
     other.dispatch(vst2::effSetProgram, 0, 3);
-    load_chunk(other, bank, false);
-    EXPECT_EQ(other.dispatch(vst2::effGetProgram), 0);
+    EXPECT_EQ(load_chunk(other, bank, false), 1);
+    EXPECT_EQ(other.dispatch(vst2::effGetProgram), 3);
     EXPECT_EQ(other.text(vst2::effGetProgramNameIndexed, 9, 24), "Zweiter Ölpad");
     other.dispatch(vst2::effSetProgram, 0, 9);
     EXPECT_EQ(other.get_parameter(20), 0.625f);
+}
+
+// Ardour restores a project with effSetProgram(saved program) and then
+// effSetChunk(bank); other hosts load the bank first. Both must end on the saved
+// program with the saved values, in what is heard too.
+TEST_F(HostChunks, ProgramAndBankRestoreTheSavedSoundInEitherOrder)
+{
+    host_.dispatch(vst2::effSetProgram, 0, 5);
+    const std::pair<vst2::int32, float> own[] = {{0, 0.75f}, {2, 0.375f}, {14, 0.5f}, {64, 0.25f}};
+    for (const auto& [index, value] : own)
+        host_.set_parameter(index, value);
+    host_.dispatch(vst2::effSetProgramName, 0, 0, const_cast<char*>("006 mine"));
+    const std::string bank = chunk(false);
+    host_.send_midi({{0x90, 60, 100, 0}});
+    const StereoBlock saved_sound = host_.process(2048);
+
+    for (const bool program_first : {true, false}) {
+        SCOPED_TRACE(program_first ? "effSetProgram(5), then effSetChunk(bank)" : "effSetChunk(bank), then effSetProgram(5)");
+        TestHost restored;
+        ASSERT_TRUE(restored.load(built_plugin_path()));
+        if (program_first)
+            restored.dispatch(vst2::effSetProgram, 0, 5);
+        EXPECT_EQ(load_chunk(restored, bank, false), 1);
+        if (!program_first)
+            restored.dispatch(vst2::effSetProgram, 0, 5);
+        restored.send_midi({{0x90, 60, 100, 0}});
+        const StereoBlock sound = restored.process(2048);
+
+        EXPECT_EQ(restored.dispatch(vst2::effGetProgram), 5);
+        EXPECT_EQ(restored.text(vst2::effGetProgramName, 0, 24), "006 mine");
+        for (const auto& [index, value] : own)
+            EXPECT_EQ(restored.get_parameter(index), value) << index;
+        // The first preset plays only sines, so the noise seed does not matter.
+        EXPECT_EQ(sound.left, saved_sound.left);
+        EXPECT_EQ(sound.right, saved_sound.right);
+    }
+}
+
+TEST_F(HostChunks, SetChunkAnswersWhetherTheChunkLoaded)
+{
+    const std::string preset = chunk(true);
+    const std::string bank = chunk(false);
+    EXPECT_EQ(load_chunk(host_, preset, true), 1);
+    EXPECT_EQ(load_chunk(host_, bank, false), 1);
+    EXPECT_EQ(load_chunk(host_, preset.substr(0, preset.size() / 2), true), 0);
+    EXPECT_EQ(load_chunk(host_, bank.substr(0, bank.size() / 2), false), 0);
+    EXPECT_EQ(load_chunk(host_, "random bytes \x01\x02", false), 0);
+    EXPECT_EQ(host_.dispatch(vst2::effSetChunk, 0, 100, nullptr), 0);
+    EXPECT_NE(log_text().find("Couldn't load bank data: "), std::string::npos) << log_text();
+}
+
+// Master volume 2.0 used to play at twice the gain a reload gave it.
+TEST_F(HostChunks, AnOutOfRangeHostValueSoundsTheSameAfterAReload)
+{
+    host_.set_parameter(0, 2.0f);
+    host_.set_parameter(14, 100.0f);
+    const std::string preset = chunk(true);
+    host_.send_midi({{0x90, 69, 127, 0}});
+    const StereoBlock played = host_.process(4096);
+
+    TestHost reloaded;
+    ASSERT_TRUE(reloaded.load(built_plugin_path()));
+    EXPECT_EQ(load_chunk(reloaded, preset, true), 1);
+    reloaded.send_midi({{0x90, 69, 127, 0}});
+    EXPECT_EQ(reloaded.process(4096).left, played.left);
+    EXPECT_EQ(reloaded.get_parameter(0), host_.get_parameter(0));
+    EXPECT_EQ(reloaded.get_parameter(14), host_.get_parameter(14));
 }
 
 TEST_F(HostChunks, ChunkPointerStaysValidUntilTheNextRequest)
