@@ -72,9 +72,9 @@ std::int64_t Quenmira::get_chunk(bool preset_only, void** data)
 {
     if (data == nullptr)
         return 0;
-    chunk_ = sync_->get_chunk(preset_only);
-    *data = chunk_.data();
-    return static_cast<std::int64_t>(chunk_.size());
+    const std::span<const char> kept = chunks_.keep(sync_->get_chunk(preset_only));
+    *data = const_cast<char*>(kept.data()); // the interface's pointer is not const
+    return static_cast<std::int64_t>(kept.size());
 }
 
 bool Quenmira::set_chunk(const void* data, std::int64_t size, bool preset_only)

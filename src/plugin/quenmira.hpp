@@ -5,11 +5,11 @@
 #include "engine/audio_engine.hpp"
 #include "gui/gui.hpp"
 #include "host/host_services.hpp"
+#include "plugin/chunk_buffers.hpp"
 #include "vst2/aeffect.hpp"
 
 #include <cstdint>
 #include <memory>
-#include <vector>
 
 namespace quenmira {
 
@@ -64,7 +64,7 @@ private:
     std::shared_ptr<SyncState> sync_;
     std::unique_ptr<Gui> editor_;
     bool editor_taken_ = false;
-    std::vector<char> chunk_;
+    ChunkBuffers chunks_;
     bool log_opened_ = false;
 };
 

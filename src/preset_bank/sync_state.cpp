@@ -99,12 +99,14 @@ std::string SyncState::current_program_name() const
 
 std::vector<char> SyncState::get_chunk(bool preset_only) const
 {
+    std::lock_guard lock(chunk_mutex_);
     return preset_only ? bank.preset_chunk() : bank.bank_chunk();
 }
 
 bool SyncState::set_chunk(std::span<const char> data, bool preset_only)
 {
     const std::string_view chunk(data.data(), data.size());
+    std::lock_guard lock(chunk_mutex_);
     return preset_only ? bank.load_preset_chunk(chunk) : bank.load_bank_chunk(chunk);
 }
 

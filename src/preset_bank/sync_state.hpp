@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <span>
 #include <string>
@@ -52,12 +53,15 @@ struct SyncState {
 
     // effGetChunk / effSetChunk: the current preset (preset_only) or the whole bank.
     // A failed preset load is silent; a failed bank load is logged. Either way
-    // nothing changes and the answer is false.
+    // nothing changes and the answer is false. Hosts may call these from several
+    // threads at once (an autosave worker beside the UI thread): they take turns,
+    // so a chunk read or loaded is one whole state, never a mixture of two loads.
     std::vector<char> get_chunk(bool preset_only) const;
     bool set_chunk(std::span<const char> data, bool preset_only);
 
 private:
     std::unique_ptr<HostServices> host_;
+    mutable std::mutex chunk_mutex_; // never taken on the audio thread
 };
 
 // The parameter index the host's signed index stands for, when valid.

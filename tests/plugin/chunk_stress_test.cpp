@@ -1,0 +1,140 @@
+// Chunk calls from two host threads at once (an autosave worker beside the UI
+// thread) while the audio thread renders, all through the plug-in's dispatcher.
+// Run under ThreadSanitizer too: the checks here catch bytes freed or rewritten
+// under a caller and states mixed from two loads, the sanitizer catches the races.
+#include "plugin/plugin_entry.hpp"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace quenmira {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr auto run_time = std::chrono::seconds(2);
+
+vst2::intptr quiet_host(vst2::AEffect*, vst2::int32 opcode, vst2::int32, vst2::intptr, void*, float)
+{
+    return opcode == vst2::audioMasterVersion ? 2400 : 0;
+}
+
+vst2::intptr dispatch(vst2::AEffect* effect, vst2::int32 opcode, vst2::int32 index = 0, vst2::intptr value = 0,
+                      void* ptr = nullptr)
+{
+    return effect->dispatcher(effect, opcode, index, value, ptr, 0.0f);
+}
+
+struct HandedOut {
+    const char* data = nullptr;
+    std::size_t size = 0;
+    std::string copy() const { return {data, size}; }
+};
+
+HandedOut get_chunk(vst2::AEffect* effect, bool preset_only)
+{
+    void* data = nullptr;
+    const vst2::intptr size = dispatch(effect, vst2::effGetChunk, preset_only ? 1 : 0, 0, &data);
+    return {static_cast<const char*>(data), static_cast<std::size_t>(size)};
+}
+
+bool set_chunk(vst2::AEffect* effect, const std::string& chunk)
+{
+    return dispatch(effect, vst2::effSetChunk, 1, static_cast<vst2::intptr>(chunk.size()),
+                    const_cast<char*>(chunk.data())) == 1;
+}
+
+// A preset chunk in which every value and the name differ from the other state's.
+std::string whole_state(vst2::AEffect* effect, float value, const char* name)
+{
+    for (vst2::int32 i = 0; i < effect->numParams; ++i)
+        effect->setParameter(effect, i, value + 0.001f * static_cast<float>(i));
+    dispatch(effect, vst2::effSetProgramName, 0, 0, const_cast<char*>(name));
+    return get_chunk(effect, true).copy();
+}
+
+struct Failures {
+    std::atomic<int> bytes_changed_under_caller{0};
+    std::atomic<int> mixed_states{0};
+    std::atomic<int> refused_loads{0};
+};
+
+TEST(ChunkStress, TwoChunkThreadsAndTheAudioThreadNeverSeeFreedOrMixedChunks)
+{
+    vst2::AEffect* effect = create_effect(quiet_host);
+    ASSERT_NE(effect, nullptr);
+    const std::array<std::string, 2> states = {whole_state(effect, 0.125f, "state A"),
+                                               whole_state(effect, 0.5f, "state B")};
+    ASSERT_NE(states[0], states[1]);
+    ASSERT_TRUE(set_chunk(effect, states[0]));
+
+    Failures failures;
+    std::atomic<bool> stop{false};
+    std::array<std::atomic<long>, 2> calls{};
+    std::vector<std::thread> threads;
+
+    // Each asks for chunks (a bank now and then), keeps the pointer it was given,
+    // waits for the other to have asked meanwhile, and finds its bytes unchanged.
+    // Every preset chunk is one of the two states, never a mixture.
+    for (int me = 0; me < 2; ++me) {
+        threads.emplace_back([&, me] {
+            const int other = 1 - me;
+            for (long n = 0; !stop.load(); ++n) {
+                const bool preset_only = n % 16 != 0;
+                const HandedOut handed = get_chunk(effect, preset_only);
+                const std::string copy = handed.copy();
+                calls[static_cast<std::size_t>(me)].fetch_add(1);
+                if (preset_only && copy != states[0] && copy != states[1])
+                    ++failures.mixed_states;
+                const long seen = calls[static_cast<std::size_t>(other)].load();
+                const auto give_up = Clock::now() + std::chrono::milliseconds(200);
+                while (calls[static_cast<std::size_t>(other)].load() == seen && !stop.load() && Clock::now() < give_up)
+                    std::this_thread::yield();
+                if (std::memcmp(handed.data, copy.data(), copy.size()) != 0)
+                    ++failures.bytes_changed_under_caller;
+            }
+        });
+    }
+    // Two loaders race each other with the two whole states.
+    for (int loader = 0; loader < 2; ++loader) {
+        threads.emplace_back([&, loader] {
+            while (!stop.load()) {
+                if (!set_chunk(effect, states[static_cast<std::size_t>(loader)]))
+                    ++failures.refused_loads;
+            }
+        });
+    }
+    std::atomic<long> blocks{0};
+    threads.emplace_back([&] { // the audio thread
+        std::vector<float> left(512), right(512);
+        float* outputs[] = {left.data(), right.data()};
+        while (!stop.load()) {
+            effect->processReplacing(effect, nullptr, outputs, 512);
+            ++blocks;
+        }
+    });
+
+    std::this_thread::sleep_for(run_time);
+    stop.store(true);
+    for (std::thread& thread : threads)
+        thread.join();
+
+    EXPECT_EQ(failures.bytes_changed_under_caller.load(), 0);
+    EXPECT_EQ(failures.mixed_states.load(), 0);
+    EXPECT_EQ(failures.refused_loads.load(), 0);
+    EXPECT_GT(calls[0].load(), 10);
+    EXPECT_GT(calls[1].load(), 10);
+    EXPECT_GT(blocks.load(), 10);
+    const std::string last = get_chunk(effect, true).copy();
+    EXPECT_TRUE(last == states[0] || last == states[1]) << "the state left is one of the two, whole";
+    dispatch(effect, vst2::effClose);
+}
+
+} // namespace
+} // namespace quenmira
