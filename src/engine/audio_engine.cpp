@@ -49,12 +49,13 @@ AudioEngine::AudioEngine(std::uint64_t noise_seed, const AudioGen& generator)
       voices_(make_voices()),
       generator_(&generator) {}
 
-void AudioEngine::set_sample_rate(double rate) {
-    if (!std::isfinite(rate) || rate <= 0.0) {
-        return;
+bool AudioEngine::set_sample_rate(double rate) {
+    if (!(rate >= min_sample_rate && rate <= max_sample_rate)) {
+        return false;
     }
     sample_rate_ = rate;
     time_per_sample_ = 1.0 / rate;
+    return true;
 }
 
 void AudioEngine::receive_midi(const MidiMessage& message) {

@@ -25,6 +25,11 @@ struct SyncState;
 class AudioEngine {
 public:
     static constexpr double default_sample_rate = 44100.0;
+    // The rates a host may set. Anything outside is a host's fault (an integer
+    // 44100 read as a float is 6.18e-41 Hz) that would push time and phases so far
+    // that later periods no longer change them, for good.
+    static constexpr double min_sample_rate = 1000.0;
+    static constexpr double max_sample_rate = 1536000.0;
     static constexpr double output_limit = 5.0;
 
     // The generator of this process's selection (processor and QUENMIRA_GENERATOR).
@@ -34,8 +39,9 @@ public:
     AudioEngine(std::uint64_t noise_seed, AudioGenKind generator);
     AudioEngine(std::uint64_t noise_seed, const AudioGen& generator);
 
-    // effSetSampleRate. Rates that are not finite or not above 0 are ignored.
-    void set_sample_rate(double rate);
+    // effSetSampleRate. False, keeping the current rate, for NaN and for rates
+    // outside min_sample_rate..max_sample_rate.
+    bool set_sample_rate(double rate);
 
     // Queues one message for the next process() call (audio thread, before it).
     // It acts at the first chunk boundary of the output stream at or after its frame

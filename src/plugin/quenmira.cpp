@@ -7,6 +7,7 @@
 #include "preset_bank/sync_state.hpp"
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <span>
 #include <string>
@@ -53,7 +54,14 @@ void Quenmira::open()
 
 void Quenmira::set_sample_rate(float rate)
 {
-    engine_.set_sample_rate(static_cast<double>(rate));
+    if (engine_.set_sample_rate(static_cast<double>(rate)) || rate_refusal_logged_)
+        return;
+    rate_refusal_logged_ = true;
+    char message[160];
+    std::snprintf(message, sizeof message, "ignored sample rate %.7g Hz (accepted: %.10g to %.10g Hz), playing at %.10g Hz",
+                  static_cast<double>(rate), AudioEngine::min_sample_rate, AudioEngine::max_sample_rate,
+                  engine_.sample_rate());
+    log::info(message);
 }
 
 void Quenmira::process_events(const vst2::VstEvents* events)

@@ -27,7 +27,8 @@ public:
     // effOpen: opens the log.
     void open();
 
-    // effSetSampleRate. Rates that are not finite or not above 0 are ignored.
+    // effSetSampleRate. Rates outside the engine's range (NaN, 0, or a host's bug
+    // such as an integer read as a float) are ignored; the first is logged.
     void set_sample_rate(float rate);
     double sample_rate() const { return engine_.sample_rate(); }
     double time_per_sample() const { return engine_.time_per_sample(); }
@@ -66,6 +67,7 @@ private:
     bool editor_taken_ = false;
     ChunkBuffers chunks_;
     bool log_opened_ = false;
+    bool rate_refusal_logged_ = false;
 };
 
 } // namespace quenmira

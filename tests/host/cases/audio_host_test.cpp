@@ -5,7 +5,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <limits>
+#include <string>
 #include <tuple>
 
 using namespace quenmira::test;
@@ -75,6 +78,31 @@ TEST_F(HostAudio, ARateOfZeroIsIgnoredAndTheLastValidRateStays)
     const Measure m = measure(render_left(host_, 48000, 512));
     EXPECT_TRUE(m.finite);
     EXPECT_NEAR(m.rising_zero_crossings, 440, 1) << "one second at 48 kHz holds 440 cycles";
+}
+
+TEST_F(HostAudio, ATinyRateFromAFaultyHostIsIgnoredAndTheInstanceStaysWhole)
+{
+    // The integer 44100 read as a float's bits: 6.18e-41 Hz, for one block.
+    std::int32_t bits = 44100;
+    float tiny = 0.0f;
+    std::memcpy(&tiny, &bits, sizeof tiny);
+    host_.send_midi({{0x90, 69, 127, 0}});
+    render_left(host_, 4410, 512);
+    host_.dispatch(vst2::effSetSampleRate, 0, 0, nullptr, tiny);
+    render_left(host_, 512, 512);
+    host_.dispatch(vst2::effSetSampleRate, 0, 0, nullptr, 44100.0f);
+    host_.dispatch(vst2::effSetSampleRate, 0, 0, nullptr, tiny);
+
+    EXPECT_NEAR(measure(render_left(host_, 44100, 512)).rising_zero_crossings, 440, 1) << "still in tune";
+    host_.send_midi({{0x80, 69, 0, 0}});
+    render_left(host_, 44100, 512); // the default release is 0.25 s
+    EXPECT_EQ(measure(render_left(host_, 4096, 512)).peak, 0.0) << "the released voice falls silent";
+
+    const std::string log = log_text();
+    const std::size_t first = log.find("ignored sample rate 6.1797");
+    ASSERT_NE(first, std::string::npos) << log;
+    EXPECT_NE(log.find("(accepted: 1000 to 1536000 Hz), playing at 44100 Hz", first), std::string::npos) << log;
+    EXPECT_EQ(log.find("ignored sample rate", first + 1), std::string::npos) << "logged once: " << log;
 }
 
 TEST_F(HostAudio, OddBlockSizesWriteEverySampleOfTheSameStream)
