@@ -1,16 +1,17 @@
 #include "log/log.hpp"
 
-#include <spdlog/sinks/basic_file_sink.h>
+#include <spdlog/sinks/base_sink.h>
 #include <spdlog/spdlog.h>
 
+#include <fcntl.h>
 #include <pwd.h>
 #include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <exception>
-#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -39,6 +40,55 @@ std::string home_directory()
         return entry->pw_dir;
     return {};
 }
+
+// The log file, written one record at a time straight to its descriptor.
+class LogFileSink final : public spdlog::sinks::base_sink<std::mutex> {
+public:
+    ~LogFileSink() override
+    {
+        if (descriptor_ >= 0)
+            ::close(descriptor_);
+    }
+
+    // Opens the file for writing, creating it when absent and emptying it, but
+    // only when it is a regular file: the open never blocks (a FIFO without a
+    // reader would block it for good), and a FIFO, a device or a folder in its
+    // place means no log. False when there is none.
+    bool open(const std::string& path)
+    {
+        descriptor_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0644);
+        if (descriptor_ < 0)
+            return false;
+        struct stat info {};
+        if (::fstat(descriptor_, &info) == 0 && S_ISREG(info.st_mode) && ::ftruncate(descriptor_, 0) == 0)
+            return true; // writes to a regular file never block, whatever the flag says
+        ::close(descriptor_);
+        descriptor_ = -1;
+        return false;
+    }
+
+protected:
+    void sink_it_(const spdlog::details::log_msg& message) override
+    {
+        spdlog::memory_buf_t line;
+        formatter_->format(message, line);
+        const char* rest = line.data();
+        std::size_t left = line.size();
+        while (left > 0) {
+            const ssize_t written = ::write(descriptor_, rest, left);
+            if (written < 0 && errno == EINTR)
+                continue;
+            if (written <= 0)
+                return; // a full disk loses the record, never the plug-in
+            rest += written;
+            left -= static_cast<std::size_t>(written);
+        }
+    }
+    void flush_() override {}
+
+private:
+    int descriptor_ = -1;
+};
 
 std::string thread_name()
 {
@@ -84,13 +134,15 @@ bool open()
     ::mkdir(directory.c_str(), 0755); // failure (for instance: it exists) is ignored
     std::shared_ptr<spdlog::logger> created;
     try {
-        auto sink = std::make_shared<spdlog::sinks::basic_file_sink_mt>(directory + "/Quenmira.log", true);
+        auto sink = std::make_shared<LogFileSink>();
+        if (!sink->open(directory + "/Quenmira.log"))
+            return false;
         created = std::make_shared<spdlog::logger>("quenmira", std::move(sink));
         created->set_pattern("%H:%M:%S [%l] %v");
         created->set_level(spdlog::level::info);
         created->flush_on(spdlog::level::info);
     } catch (const std::exception&) {
-        return false; // no home, no tmp or not writable: the plug-in runs without a log
+        return false; // out of memory: the plug-in runs without a log
     }
     {
         std::lock_guard lock(logger_mutex);

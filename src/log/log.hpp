@@ -5,8 +5,10 @@
 
 namespace quenmira::log {
 
-// Creates ~/tmp if needed, truncates the log file, installs the terminate
-// handler and writes "init". Returns false when no log file could be opened.
+// Creates ~/tmp if needed, truncates the log file (creating it when absent),
+// installs the terminate handler and writes "init". Returns false, without
+// waiting, when the log is not a regular file (a FIFO, a device, a folder) or
+// cannot be opened.
 bool open();
 
 void info(std::string_view message);

@@ -5,9 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
+#include <chrono>
+#include <functional>
+#include <future>
 #include <cstring>
 #include <cstdio>
 #include <cstdlib>
@@ -181,6 +186,40 @@ TEST_F(PluginShell, LogIsTruncatedOnEveryOpen)
     const std::string log = read_file(home_ / "tmp" / "Quenmira.log");
     EXPECT_EQ(log.find("an old session"), std::string::npos);
     EXPECT_NE(log.find("init"), std::string::npos);
+}
+
+// Whatever sits where the log goes, effOpen returns at once and the plug-in plays;
+// only a regular file (or none) becomes the log.
+TEST_F(PluginShell, OpenNeverWaitsForALogThatIsNotARegularFile)
+{
+    const fs::path log = home_ / "tmp" / "Quenmira.log";
+    const auto make_fifo = [&] { return ::mkfifo(log.c_str(), 0644) == 0; };
+    const auto make_folder = [&] { return fs::create_directory(log); };
+    const auto link_to_fifo = [&] {
+        return ::mkfifo((home_ / "fifo").c_str(), 0644) == 0 && ::symlink((home_ / "fifo").c_str(), log.c_str()) == 0;
+    };
+    const auto link_to_terminal = [&] { return ::symlink("/dev/tty", log.c_str()) == 0; };
+    for (const auto& make : {std::function<bool()>(make_fifo), std::function<bool()>(make_folder),
+                             std::function<bool()>(link_to_fifo), std::function<bool()>(link_to_terminal)}) {
+        fs::remove_all(home_ / "tmp");
+        fs::remove(home_ / "fifo");
+        fs::create_directories(home_ / "tmp");
+        ASSERT_TRUE(make());
+        const fs::file_status before = fs::symlink_status(log);
+        TestHost host;
+        ASSERT_TRUE(host.load(built_plugin_path()));
+        auto opened = std::async(std::launch::async, [&] { return host.dispatch(vst2::effOpen); });
+        if (opened.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
+            // Let the blocked open go, so the test can end, and fail.
+            const int reader = ::open(log.c_str(), O_RDONLY | O_NONBLOCK);
+            opened.wait();
+            ::close(reader);
+            FAIL() << "effOpen blocked on " << log;
+        }
+        EXPECT_EQ(opened.get(), 0);
+        EXPECT_EQ(fs::symlink_status(log).type(), before.type()) << "left as it was";
+        EXPECT_EQ(host.process(64).left.size(), 64u);
+    }
 }
 
 TEST(PluginEntry, HostWithoutVersionGetsNoPlugin)
