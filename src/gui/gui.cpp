@@ -20,7 +20,10 @@ Gui::~Gui()
 
 bool Gui::open(void* parent)
 {
-    if (open_ || parent == nullptr) {
+    if (window_ && !window_->is_running()) {
+        close(); // its parent is gone: reap the ended editor thread
+    }
+    if (window_ || parent == nullptr) {
         return false;
     }
     try {
@@ -39,13 +42,11 @@ bool Gui::open(void* parent)
     } catch (...) {
         window_.reset();
     }
-    open_ = window_ != nullptr;
-    return open_;
+    return window_ != nullptr;
 }
 
 void Gui::close()
 {
-    open_ = false;
     if (window_) {
         window_->close();
         window_.reset();
@@ -83,6 +84,11 @@ const vst2::ERect& Gui::rect()
     const toolkit::PixelSize size = size_in_pixels();
     rect_ = {0, 0, static_cast<std::int16_t>(size.height), static_cast<std::int16_t>(size.width)};
     return rect_;
+}
+
+bool Gui::is_open() const
+{
+    return window_running();
 }
 
 std::uint64_t Gui::frame_count() const

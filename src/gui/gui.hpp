@@ -32,7 +32,10 @@ public:
     // nothing, while open; false too when no window could be made.
     bool open(void* parent);
     void close();
-    bool is_open() const { return open_; }
+    // False once closed, and once the host destroyed the parent window (the
+    // editor thread then ended on its own, and the next open() makes a new one):
+    // the same as window_running().
+    bool is_open() const;
     // The window runs on its own frame timer.
     void idle() {}
 
@@ -56,7 +59,6 @@ public:
 
 private:
     std::shared_ptr<SyncState> state_;
-    bool open_ = false;
     std::unique_ptr<toolkit::ChildWindow> window_;
     vst2::ERect rect_{0, 0, height, width};
 };

@@ -127,7 +127,7 @@ TEST_F(GuiWindow, SurvivesTheHostDestroyingTheParentBeforeClose)
         std::this_thread::sleep_for(100ms);
         return gui.frame_count() == frames;
     }));
-    EXPECT_TRUE(gui.is_open()); // until the host says so
+    EXPECT_TRUE(wait_for([&] { return !gui.is_open(); })) << "a window whose parent is gone counts as closed";
     gui.close();
     EXPECT_EQ(state.use_count(), holders + 1);
     EXPECT_FALSE(gui.is_open());

@@ -385,3 +385,18 @@ TEST_F(EditorWindowScale, TheReportedRectangleIsTheOpenWindowsSizeAtEveryScale)
         host_.dispatch(vst2::effEditClose);
     }
 }
+
+TEST_F(EditorWindow, AnEditorWhoseHostWindowIsGoneCountsAsClosedForTheNextOpen)
+{
+    const std::size_t threads_before = thread_count();
+    ASSERT_TRUE(open_editor());
+    parent_->destroy(); // the host drops its view without effEditClose
+    ASSERT_EQ(settled_thread_count(threads_before), threads_before) << "the editor thread ends on its own";
+
+    parent_ = std::make_unique<X11ParentWindow>(editor_width, editor_height);
+    ASSERT_TRUE(open_editor()) << "effEditOpen in the host's new window, with no effEditClose before it";
+    wait_ms(100);
+    host_.dispatch(vst2::effEditClose);
+    EXPECT_TRUE(parent_->children().empty());
+    EXPECT_EQ(settled_thread_count(threads_before), threads_before);
+}
