@@ -365,6 +365,25 @@ TEST_P(RenderErrors, FailWithOneLineAndLeaveNoOutput) {
     program.parameters = {0.5f, 0.5f, 0.5f, 0.5f};
     const Bytes program_bytes = encode_program_file(program);
     write_file(folder / "cut.fxp", Bytes(program_bytes.begin(), program_bytes.end() - 2));
+    // Quenmira state that does not load: a cut raw chunk, chunk files around broken
+    // JSON, and random bytes.
+    const std::string header = "\n\n| vst2 preset data below | format version: 2 |\n\n";
+    const auto text_bytes = [](const std::string& text) { return Bytes(text.begin(), text.end()); };
+    write_file(folder / "cut.chunk", text_bytes(header + "{\n  \"name\": \"Bell\",\n  \"parame"));
+    ProgramFile broken_preset;
+    broken_preset.chunk_form = true;
+    broken_preset.fx_id = 0x55B6E16F;
+    broken_preset.chunk = text_bytes(header + "{\"name\": \"x\", \"parameters\": [");
+    write_file(folder / "broken.fxp", encode_program_file(broken_preset));
+    BankFile broken_bank;
+    broken_bank.chunk_form = true;
+    broken_bank.fx_id = 0x55B6E16F;
+    broken_bank.chunk = text_bytes(header + "{\"presets\": 5}");
+    write_file(folder / "broken.fxb", encode_bank_file(broken_bank));
+    Bytes noise(3000);
+    std::uint32_t state = 12345;
+    for (auto& byte : noise) byte = static_cast<std::uint8_t>((state = state * 1103515245u + 12345u) >> 24);
+    write_file(folder / "random.bin", noise);
     write_file(wav, {'o', 'l', 'd'}); // an earlier render that a failure must not touch
     const auto before = folder.entries();
 
@@ -372,7 +391,7 @@ TEST_P(RenderErrors, FailWithOneLineAndLeaveNoOutput) {
     for (std::string argument : GetParam().arguments) {
         for (const auto& [key, value] : std::vector<std::pair<std::string, std::string>>{
                  {"{midi}", good.string()}, {"{wav}", wav.string()}, {"{folder}", folder.path().string()},
-                 {"{instrument}", kTestInstrument.string()}})
+                 {"{instrument}", kTestInstrument.string()}, {"{quenmira}", kQuenmira.string()}})
             if (const auto at = argument.find(key); at != std::string::npos) argument.replace(at, key.size(), value);
         arguments.push_back(argument);
     }
@@ -389,6 +408,7 @@ TEST_P(RenderErrors, FailWithOneLineAndLeaveNoOutput) {
 }
 
 const std::string I = "{instrument}";
+const std::string Q = "{quenmira}";
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, RenderErrors,
@@ -438,7 +458,19 @@ INSTANTIATE_TEST_SUITE_P(
                   "longer than 24 bytes"},
         ErrorCase{"bad_block_size", {"{midi}", "-o", "{wav}", "--plugin", I, "--block", "0"}, "", "--block"},
         ErrorCase{"bad_format", {"{midi}", "-o", "{wav}", "--plugin", I, "--format", "mp3"}, "", "--format"},
-        ErrorCase{"nothing_to_do", {"--plugin", I}, "", "nothing to do"}),
+        ErrorCase{"nothing_to_do", {"--plugin", I}, "", "nothing to do"},
+        ErrorCase{"refused_chunk", {"{midi}", "-o", "{wav}", "--plugin", I, "--preset", "{folder}/text.txt"}, "chunks",
+                  "text.txt': Render Test Instrument refused the preset it holds"},
+        ErrorCase{"quenmira_cut_chunk", {"{midi}", "-o", "{wav}", "--plugin", Q, "--preset", "{folder}/cut.chunk"}, "",
+                  "cut.chunk': Quenmira refused the preset it holds"},
+        ErrorCase{"quenmira_broken_preset", {"{midi}", "-o", "{wav}", "--plugin", Q, "--preset", "{folder}/broken.fxp"},
+                  "", "broken.fxp': Quenmira refused the preset it holds"},
+        ErrorCase{"quenmira_broken_bank", {"{midi}", "-o", "{wav}", "--plugin", Q, "--bank", "{folder}/broken.fxb"}, "",
+                  "broken.fxb': Quenmira refused the bank it holds"},
+        ErrorCase{"quenmira_random_bytes", {"{midi}", "-o", "{wav}", "--plugin", Q, "--preset", "{folder}/random.bin"},
+                  "", "random.bin' is not a Quenmira preset (its chunk lacks the header"},
+        ErrorCase{"quenmira_refused_save", {"--plugin", Q, "--bank", "{folder}/cut.chunk", "--save-bank", "{wav}"}, "",
+                  "cut.chunk': Quenmira refused the bank it holds"}),
     [](const auto& info) { return std::string(info.param.what); });
 
 } // namespace

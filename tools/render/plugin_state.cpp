@@ -1,6 +1,8 @@
 #include "plugin_state.hpp"
 
 #include "file_io.hpp"
+#include "plugin/plugin_info.hpp"
+#include "preset_bank/chunk_header.hpp"
 #include "render_error.hpp"
 
 #include <algorithm>
@@ -9,6 +11,7 @@
 #include <charconv>
 #include <cmath>
 #include <optional>
+#include <string_view>
 
 namespace quenmira::render {
 namespace {
@@ -39,16 +42,40 @@ void check_identity(LoadedPlugin& plugin, const std::filesystem::path& path, int
                       "); use --force to load it anyway");
 }
 
+// Hands the chunk over: a private copy for the non-const pointer, with a zero byte
+// after the chunk (not counted in its length), as some plug-ins (amsynth) read text
+// chunks with strlen. Answers what effSetChunk answered.
+intptr hand_over_chunk(LoadedPlugin& plugin, std::span<const std::uint8_t> chunk, bool program) {
+    std::vector<std::uint8_t> copy(chunk.begin(), chunk.end());
+    copy.push_back(0);
+    return plugin.dispatch(effSetChunk, program ? 1 : 0, static_cast<intptr>(chunk.size()), copy.data());
+}
+
+// Many plug-ins (amsynth among them) answer effSetChunk with 0 whatever happened, so a
+// 0 means a refusal only from one that answers 1 when given back its own state (which
+// leaves that state as it is).
+bool tells_refused_chunks(LoadedPlugin& plugin, bool program) {
+    try {
+        return hand_over_chunk(plugin, get_chunk(plugin, program), program) == 1;
+    } catch (const RenderError&) {
+        return false; // it gives no state to try with
+    }
+}
+
+bool is_quenmira(LoadedPlugin& plugin) { return plugin.effect().uniqueID == plugin_info::unique_id; }
+
 void set_chunk(LoadedPlugin& plugin, std::span<const std::uint8_t> chunk, bool program,
                const std::filesystem::path& path) {
     if (!plugin.has_chunks())
         throw RenderError(describe(path) + " holds a chunk, but " + plugin.name() + " does not take chunks");
     if (chunk.empty()) throw RenderError(describe(path) + " holds an empty chunk");
-    // A private copy for the non-const pointer, with a zero byte after the chunk (not
-    // counted in its length): some plug-ins (amsynth) read text chunks with strlen.
-    std::vector<std::uint8_t> copy(chunk.begin(), chunk.end());
-    copy.push_back(0);
-    plugin.dispatch(effSetChunk, program ? 1 : 0, static_cast<intptr>(chunk.size()), copy.data());
+    const char* kind = program ? "preset" : "bank";
+    const std::string_view text(reinterpret_cast<const char*>(chunk.data()), chunk.size());
+    if (is_quenmira(plugin) && text.find(chunk_header) == std::string_view::npos)
+        throw RenderError(describe(path) + " is not a " + plugin.name() + " " + kind +
+                          " (its chunk lacks the header '| vst2 preset data below |')");
+    if (hand_over_chunk(plugin, chunk, program) == 0 && tells_refused_chunks(plugin, program))
+        throw RenderError(describe(path) + ": " + plugin.name() + " refused the " + kind + " it holds");
 }
 
 void apply_program_parameters(LoadedPlugin& plugin, const ProgramFile& program, const std::filesystem::path& path,
