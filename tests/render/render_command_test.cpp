@@ -1,6 +1,7 @@
 // quenmira-render as a user runs it: events land on the frames the tempo map gives
 // them for any block size, the host reports the transport, tails end where the sound
 // does, presets travel through .fxp/.fxb files, and every failure leaves no output.
+#include "file_io.hpp"
 #include "preset_file.hpp"
 #include "render_test_support.hpp"
 #include "vst2/aeffect.hpp"
@@ -8,9 +9,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sndfile.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 #include <cmath>
 #include <csignal>
+#include <thread>
 
 namespace quenmira::render {
 namespace {
@@ -334,10 +338,196 @@ TEST_F(RenderCommand, InterruptedRenderRemovesItsUnfinishedOutput) {
     EXPECT_THAT(folder.entries(), UnorderedElementsAreArray(before));
 }
 
+// One tempo of 16.8 s per quarter at one tick per quarter, then `events` note-ons,
+// each after the largest delta time a MIDI file can hold (2^28 - 1 ticks).
+Bytes endless_piece(int events) {
+    Bytes body = tempo(0, 0xFFFFFF);
+    for (int i = 0; i < events; ++i) body = concat({body, note_on(0x0FFFFFFF, 60)});
+    return midi_file(0, 1, {track(body)});
+}
+
+TEST_F(RenderCommand, ARenderLongerThanMaxLengthIsRefusedBeforeItStarts) {
+    // The 33-byte file of the report: 77 h 40 min at 120 BPM, 98.7 GB as f32 stereo.
+    const auto huge = write_midi(midi_file(0, 480, {track(note_on(0x0FFFFFFF, 60))}), "huge.mid");
+    const auto two_seconds = write_midi(midi_file(0, 480, {track(concat({note_on(0, 60), note_off(1920, 60)}))}));
+    const auto uncountable = write_midi(endless_piece(6000), "endless.mid");
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string message;
+    };
+    const Case cases[] = {
+        {{huge.string()},
+         "'" + huge.string() + "' asks for 77:40:50 of audio (98.7 GB as a stereo f32 WAV file); "
+                               "--max-length allows 2:00:00\n"},
+        {{two_seconds.string(), "--tail", "1", "--max-length", "2.5", "--format", "s16"},
+         "asks for 0:00:03 of audio (529.2 kB as a stereo s16 WAV file); --max-length allows 0:00:02\n"},
+        {{uncountable.string(), "--rate", "384000", "--max-length", "1e9"},
+         "asks for more audio than can be counted; --max-length allows 277777:46:40\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments[0]);
+        auto before = folder.entries();
+        std::erase(before, log.filename().string());
+        std::vector<std::string> arguments = c.arguments;
+        arguments.insert(arguments.end(), {"-o", wav.string(), "--save-preset", (folder / "a.fxp").string()});
+        const auto result = render_with_instrument(arguments);
+        EXPECT_EQ(result.exit_code, 1);
+        EXPECT_THAT(result.err, EndsWith(c.message));
+        EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
+        auto after = folder.entries();
+        std::erase(after, log.filename().string());
+        EXPECT_THAT(after, UnorderedElementsAreArray(before)) << "nothing is written, not even the preset";
+        for (const auto& line : read_log(log)) EXPECT_NE(line[0], "block") << "nothing is rendered";
+    }
+    const auto accepted = render_with_instrument(
+        {two_seconds.string(), "--tail", "1", "--max-length", "3", "-o", wav.string(), "-q"});
+    ASSERT_EQ(accepted.exit_code, 0) << accepted.err;
+    EXPECT_EQ(read_wav(wav).frames, 3 * 44100);
+}
+
+TEST_F(RenderCommand, ARenderTheDiskCannotHoldIsRefusedBeforeItStarts) {
+    // 73 of the longest delta times at the slowest tempo: 10,400 years, 116 PB.
+    const auto midi = write_midi(endless_piece(73));
+    const auto result = render_with_instrument({midi.string(), "--max-length", "1e12", "-o", wav.string()});
+    EXPECT_EQ(result.exit_code, 1);
+    EXPECT_THAT(result.err, MatchesRegex("quenmira-render: not enough free space for '.*out\\.wav': it may take "
+                                         "116\\.0 PB, and .* has [0-9.]+ [kMGT]?B free\n"));
+    EXPECT_FALSE(std::filesystem::exists(wav));
+    EXPECT_THAT(folder.entries(), UnorderedElementsAre("in.mid", log.filename().string()));
+    for (const auto& line : read_log(log)) EXPECT_NE(line[0], "block") << "nothing is rendered";
+}
+
+// Reads everything written into a FIFO, on its own thread, as a pipe's reader would.
+class FifoReader {
+public:
+    explicit FifoReader(const std::filesystem::path& path)
+        : thread_([this, path] { bytes_ = read_bytes(path); }) {}
+    Bytes take() {
+        thread_.join();
+        return std::move(bytes_);
+    }
+
+private:
+    Bytes bytes_;
+    std::thread thread_;
+};
+
+Wav wav_of(const Bytes& bytes, const std::filesystem::path& scratch) {
+    write_file(scratch, bytes);
+    return read_wav(scratch);
+}
+
+TEST_F(RenderCommand, ASymlinkedOutputIsReplacedBesideItsTargetAndStaysALink) {
+    const auto midi = write_midi(midi_file(0, 480, {track(concat({note_on(0, 70, 127), note_off(480, 70)}))}));
+    std::filesystem::create_directory(folder / "takes");
+    write_file(folder / "takes" / "final.wav", {'o', 'l', 'd'});
+    std::filesystem::create_symlink("takes/final.wav", folder / "link.wav");
+    std::filesystem::create_symlink("link.wav", folder / "link-to-link.wav");
+    std::filesystem::create_symlink("takes/new.wav", folder / "dangling.wav");
+    for (const char* name : {"link-to-link.wav", "dangling.wav"}) {
+        SCOPED_TRACE(name);
+        const auto result = render_with_instrument({midi.string(), "-o", (folder / name).string(), "--tail", "0", "-q"});
+        ASSERT_EQ(result.exit_code, 0) << result.err;
+    }
+    for (const char* name : {"link.wav", "link-to-link.wav", "dangling.wav"})
+        EXPECT_TRUE(std::filesystem::is_symlink(folder / name)) << name;
+    EXPECT_EQ(read_wav(folder / "takes" / "final.wav").frames, 22050);
+    EXPECT_EQ(read_wav(folder / "takes" / "new.wav").frames, 22050);
+    std::vector<std::string> takes;
+    for (const auto& entry : std::filesystem::directory_iterator(folder / "takes"))
+        takes.push_back(entry.path().filename());
+    EXPECT_THAT(takes, UnorderedElementsAre("final.wav", "new.wav")) << "no temporary file left";
+}
+
+TEST_F(RenderCommand, FifosDevicesAndStandardOutputGetTheFileCopiedInNeverReplaced) {
+    const auto midi = write_midi(midi_file(0, 480, {track(concat({note_on(0, 70, 127), note_off(480, 70)}))}));
+    const auto scratch = folder / "temporary";
+    std::filesystem::create_directory(scratch);
+    auto environment = instrument_env();
+    environment["TMPDIR"] = scratch.string();
+    const auto render = [&](std::vector<std::string> arguments) {
+        arguments.insert(arguments.begin(), {"--plugin", kTestInstrument.string()});
+        return run_render(arguments, environment);
+    };
+
+    const auto fifo = folder / "pipe.wav";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+    FifoReader reader(fifo);
+    const auto into_fifo = render({midi.string(), "-o", fifo.string(), "--tail", "0"});
+    const Bytes from_fifo = reader.take();
+    ASSERT_EQ(into_fifo.exit_code, 0) << into_fifo.err;
+    EXPECT_TRUE(std::filesystem::is_fifo(fifo));
+    EXPECT_EQ(wav_of(from_fifo, folder / "copy.wav").frames, 22050);
+    EXPECT_THAT(into_fifo.out, StartsWith(fifo.string() + ": 0.50 s, 44100 Hz stereo f32"));
+
+    // WAV on standard output, the summary on standard error.
+    const auto piped = render({midi.string(), "-o", "-", "--tail", "0"});
+    ASSERT_EQ(piped.exit_code, 0) << piped.err;
+    EXPECT_EQ(wav_of(Bytes(piped.out.begin(), piped.out.end()), folder / "copy.wav").frames, 22050);
+    EXPECT_EQ(Bytes(piped.out.begin(), piped.out.end()), from_fifo);
+    EXPECT_THAT(piped.err, StartsWith("standard output: 0.50 s, 44100 Hz stereo f32"));
+
+    // Presets and banks alike.
+    for (const char* option : {"--save-preset", "--save-bank"}) {
+        SCOPED_TRACE(option);
+        const auto saved = render({"--set", "Gain=0.25", option, "-"});
+        ASSERT_EQ(saved.exit_code, 0) << saved.err;
+        const Bytes bytes(saved.out.begin(), saved.out.end());
+        if (std::string(option) == "--save-preset")
+            EXPECT_EQ(decode_program_file(bytes).parameters[0], 0.25f);
+        else
+            EXPECT_EQ(decode_bank_file(bytes).programs[0].parameters[0], 0.25f);
+        FifoReader preset_reader(fifo);
+        ASSERT_EQ(render({"--set", "Gain=0.25", option, fifo.string()}).exit_code, 0);
+        EXPECT_EQ(preset_reader.take(), bytes);
+    }
+
+    // A device node of the kind /dev/null is (made here, so a fault replaces nothing shared).
+    const auto device = folder / "null";
+    if (mknod(device.c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0) {
+        const auto into_device = render({midi.string(), "-o", device.string(), "--tail", "0", "-q"});
+        EXPECT_EQ(into_device.exit_code, 0) << into_device.err;
+        EXPECT_TRUE(std::filesystem::is_character_file(device));
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(scratch)) << "no temporary file left";
+
+    const auto twice = render({midi.string(), "-o", "-", "--save-preset", "-"});
+    EXPECT_EQ(twice.exit_code, 1);
+    EXPECT_THAT(twice.err, HasSubstr("only one of -o, --save-preset, --save-bank and --list-params"));
+}
+
+TEST_F(RenderCommand, AFailedWriteIsAnErrorNotASuccess) {
+    const auto midi = write_midi(midi_file(0, 480, {track(concat({note_on(0, 70, 127), note_off(480, 70)}))}));
+    const auto full = folder / "full"; // a device of the kind /dev/full is: every write fails
+    if (mknod(full.c_str(), S_IFCHR | 0666, makedev(1, 7)) != 0) GTEST_SKIP() << "cannot make a device node here";
+    const auto result = render_with_instrument({midi.string(), "-o", full.string(), "--tail", "0"});
+    EXPECT_EQ(result.exit_code, 1);
+    EXPECT_EQ(result.err, "quenmira-render: cannot write '" + full.string() + "': No space left on device\n");
+    EXPECT_TRUE(result.out.empty()) << "no summary of a render that failed";
+}
+
+TEST_F(RenderCommand, NamesUpToTheLongestAFolderTakesAreWritten) {
+    const auto midi = write_midi(midi_file(0, 480, {track(concat({note_on(0, 70, 127), note_off(480, 70)}))}));
+    std::string umlauts;
+    for (int i = 0; i < 125; ++i) umlauts += "\xC3\xB6"; // 125 two-byte letters: cut between two of them
+    for (const std::string& stem : {std::string(244, 'a'), std::string(251, 'b'), umlauts}) {
+        SCOPED_TRACE(stem.size() + 4);
+        const auto output = folder / (stem + ".wav");
+        const auto preset = folder / (stem + ".fxp");
+        const auto result = render_with_instrument(
+            {midi.string(), "-o", output.string(), "--save-preset", preset.string(), "--tail", "0", "-q"});
+        ASSERT_EQ(result.exit_code, 0) << result.err;
+        EXPECT_EQ(read_wav(output).frames, 22050);
+        EXPECT_FALSE(read_bytes(preset).empty());
+    }
+    EXPECT_EQ(temporary_name_pattern(std::string(255, 'c')).size(), 255u);
+    EXPECT_EQ(temporary_name_pattern(umlauts + ".wav"), "." + umlauts.substr(0, 246) + ".XXXXXX");
+}
+
 TEST_F(RenderCommand, HelpDocumentsEveryOption) {
     const auto result = run_render({"--help"});
     EXPECT_EQ(result.exit_code, 0);
-    for (const char* option : {"INPUT", "--output", "--plugin", "--rate", "--block", "--format", "--tail", "--preset",
+    for (const char* option : {"INPUT", "--output", "--plugin", "--rate", "--block", "--format", "--tail", "--max-length", "--preset",
                                "--bank", "--program", "--program-name", "--set", "--set-value", "--force",
                                "--save-preset", "--save-bank", "--list-params", "--quiet", "--version"})
         EXPECT_THAT(result.out, HasSubstr(option));

@@ -1,7 +1,10 @@
 #pragma once
-// Whole-file reads, and output files that appear complete or not at all: data goes to a
-// temporary file in the target folder, which is renamed over the target on commit and
-// removed if the work fails.
+// Whole-file reads, and outputs that appear complete or not at all. Data goes to a
+// temporary file first, removed if the work fails. A regular file (or a name not yet
+// taken) is then replaced atomically: the temporary file sits beside it, beside the
+// final target when the name is a symlink, and is renamed over it. A FIFO, a device
+// or standard output ("-") is never replaced: the temporary file sits in the
+// temporary folder and its bytes are copied into the target at the end.
 #include <cstdint>
 #include <filesystem>
 #include <span>
@@ -13,10 +16,18 @@ namespace quenmira::render {
 // Throws RenderError naming `what` (e.g. "preset file") when the file cannot be read.
 std::vector<std::uint8_t> read_file(const std::filesystem::path& path, const std::string& what);
 
+// "98.6 GB", "512 bytes": decimal units, as disks are sold.
+std::string byte_size_text(std::uint64_t bytes);
+
+// "-" names standard output.
+bool is_standard_output(const std::filesystem::path& path);
+
 class PendingOutputFile {
 public:
-    // Creates the temporary file; throws RenderError when the folder is not writable.
-    explicit PendingOutputFile(std::filesystem::path target);
+    // Creates the temporary file; throws RenderError when the target cannot be
+    // written (a folder, a socket, a device without write permission, a folder that
+    // does not exist or is not writable).
+    explicit PendingOutputFile(const std::filesystem::path& target);
     ~PendingOutputFile(); // removes the temporary file unless committed
     PendingOutputFile(const PendingOutputFile&) = delete;
     PendingOutputFile& operator=(const PendingOutputFile&) = delete;
@@ -26,18 +37,33 @@ public:
     int descriptor() const { return descriptor_; }
     void release_descriptor() { descriptor_ = -1; }
     void write(std::span<const std::uint8_t> bytes);
-    const std::filesystem::path& target() const { return target_; }
+    // The target for messages: "'out.wav'", or "standard output".
+    const std::string& description() const { return description_; }
 
-    // Flushes, closes and renames the temporary file over the target.
+    // Throws RenderError when the temporary file's file system has less than
+    // `bytes` free (for the file itself; some room for headers is added).
+    void check_free_space(std::uint64_t bytes) const;
+
+    // Renames the finished file over the target, or copies it into the stream.
     void commit();
 
 private:
-    std::filesystem::path target_;
+    [[noreturn]] void fail(const std::string& reason) const;
+    void copy_into_stream();
+
+    std::filesystem::path target_;    // symlinks resolved; empty for standard output
     std::filesystem::path temporary_;
+    std::string description_;
+    bool stream_ = false;             // FIFO, device or standard output
     int descriptor_ = -1;
     bool committed_ = false;
 };
 
 void write_file_atomically(const std::filesystem::path& path, std::span<const std::uint8_t> bytes);
+
+// The name a temporary file beside `name` gets, as a mkstemp pattern: a dot, the
+// name cut short enough (at a character boundary) that the whole pattern is a valid
+// file name, and ".XXXXXX".
+std::string temporary_name_pattern(const std::string& name);
 
 } // namespace quenmira::render

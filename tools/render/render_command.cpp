@@ -1,5 +1,6 @@
 #include "render_command.hpp"
 
+#include "file_io.hpp"
 #include "loaded_plugin.hpp"
 #include "midi_file.hpp"
 #include "plugin_state.hpp"
@@ -28,6 +29,9 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr const char* kProgramName = "quenmira-render";
+// Longer renders need --max-length: a stray huge delta time in a MIDI file would
+// otherwise fill the disk.
+constexpr double kDefaultMaxLengthSeconds = 2 * 3600.0;
 
 // Set by SIGINT and SIGTERM: the render stops at the next block and the unfinished
 // output is removed on the way out.
@@ -50,6 +54,7 @@ struct Options {
     int block = 512;
     std::string format = "f32";
     std::optional<double> tail;
+    double max_length = kDefaultMaxLengthSeconds;
     std::vector<StateChange> state_changes;
     bool force = false;
     std::string save_preset;
@@ -86,10 +91,44 @@ std::string decibels(double amplitude) {
 std::string summary_line(const Options& options, const RenderStats& stats) {
     char text[512];
     const double speed = stats.wall_seconds > 0.0 ? stats.seconds / stats.wall_seconds : 0.0;
-    std::snprintf(text, sizeof text, "%s: %.2f s, %d Hz %s %s, peak %s, RMS %s, %.1fx real time",
-                  options.output.c_str(), stats.seconds, options.rate, stats.channels == 1 ? "mono" : "stereo",
-                  options.format.c_str(), decibels(stats.peak).c_str(), decibels(stats.rms).c_str(), speed);
+    const std::string name = is_standard_output(options.output) ? "standard output" : options.output;
+    std::snprintf(text, sizeof text, "%s: %.2f s, %d Hz %s %s, peak %s, RMS %s, %.1fx real time", name.c_str(),
+                  stats.seconds, options.rate, stats.channels == 1 ? "mono" : "stereo", options.format.c_str(),
+                  decibels(stats.peak).c_str(), decibels(stats.rms).c_str(), speed);
     return text;
+}
+
+// "77:40:20" for 279620.3 seconds.
+std::string clock_text(double seconds) {
+    const double whole = std::floor(seconds);
+    char text[400];
+    std::snprintf(text, sizeof text, "%.0f:%02d:%02d", std::floor(whole / 3600),
+                  static_cast<int>(std::fmod(std::floor(whole / 60), 60)), static_cast<int>(std::fmod(whole, 60)));
+    return text;
+}
+
+// Refuses, before anything is written, a render longer than --max-length or one
+// whose length or size does not even fit in 64 bits.
+std::uint64_t checked_render_bytes(const Options& options, const MidiFile& midi, const RenderSettings& settings,
+                                   int channels, SampleFormat format) {
+    const std::string piece = "'" + options.input + "'";
+    const std::string allowed = "; --max-length allows " + clock_text(options.max_length);
+    const std::optional<std::int64_t> frames = max_output_frames(midi, settings);
+    const std::optional<std::uint64_t> bytes = wav_data_bytes(frames.value_or(-1), channels, format);
+    if (!frames || !bytes) throw RenderError(piece + " asks for more audio than can be counted" + allowed);
+    const double seconds = static_cast<double>(*frames) / options.rate;
+    if (seconds > options.max_length)
+        throw RenderError(piece + " asks for " + clock_text(seconds) + " of audio (" + byte_size_text(*bytes) + " as " +
+                          (channels == 1 ? "a mono " : "a stereo ") + options.format + " WAV file)" + allowed);
+    return *bytes;
+}
+
+// Two outputs on standard output would interleave into garbage.
+void check_standard_output_use(const Options& options) {
+    const int files = is_standard_output(options.output) + is_standard_output(options.save_preset) +
+                      is_standard_output(options.save_bank);
+    if (files > 1 || (files == 1 && options.list_params))
+        throw RenderError("only one of -o, --save-preset, --save-bank and --list-params can write to standard output");
 }
 
 int parse_program_number(const std::string& text) {
@@ -124,29 +163,36 @@ void run(const Options& options) {
     if (!rendering && options.save_preset.empty() && options.save_bank.empty() && !options.list_params)
         throw RenderError("nothing to do: give INPUT.mid -o OUTPUT.wav, --save-preset, --save-bank or --list-params");
 
+    check_standard_output_use(options);
+
     // Everything that can be checked before the plug-in starts is checked first.
     std::optional<MidiFile> midi;
     if (rendering) midi = read_midi_file(options.input);
     const SampleFormat format = parse_sample_format(options.format);
     const fs::path plugin_path = options.plugin.empty() ? default_plugin_path() : fs::path(options.plugin);
+    const RenderSettings settings{options.rate, options.block, options.tail};
 
     auto plugin = LoadedPlugin::load(plugin_path, options.rate, options.block);
+    const int channels = std::min(plugin->effect().numOutputs, 2);
+    const std::uint64_t max_bytes = rendering ? checked_render_bytes(options, *midi, settings, channels, format) : 0;
     for (const auto& change : options.state_changes) apply_state_change(*plugin, change, options.force);
     if (options.list_params) print_parameters(*plugin);
     if (!options.save_preset.empty()) save_preset(*plugin, options.save_preset);
     if (!options.save_bank.empty()) save_bank(*plugin, options.save_bank);
     if (!rendering) return;
 
-    WavWriter writer(options.output, options.rate, std::min(plugin->effect().numOutputs, 2), format);
+    WavWriter writer(options.output, options.rate, channels, format, wav_container_for(max_bytes));
+    writer.check_free_space(max_bytes);
     ProgressBar progress(!options.quiet && stderr_is_terminal());
-    RenderSettings settings{options.rate, options.block, options.tail};
     const RenderStats stats = render_midi(
         *plugin, *midi, settings,
         [&writer](std::span<const float> interleaved, std::int64_t frames) { writer.write(interleaved, frames); },
         [&progress](double fraction, double speed) { progress.update(fraction, speed); }, &interrupted);
     writer.finish();
     progress.clear();
-    if (!options.quiet) std::printf("%s\n", summary_line(options, stats).c_str());
+    // With the WAV on standard output, the summary goes where the progress bar was.
+    if (!options.quiet)
+        std::fprintf(is_standard_output(options.output) ? stderr : stdout, "%s\n", summary_line(options, stats).c_str());
 }
 
 // Collects the state options in command-line order: CLI11 keeps each option's values
@@ -175,7 +221,10 @@ int run_render_command(int argc, const char* const* argv) {
     app.set_version_flag("--version", std::string(kProgramName) + " " + QUENMIRA_RENDER_VERSION_TEXT);
 
     app.add_option("INPUT", options.input, "Standard MIDI file to render (type 0 or 1)")->type_name("FILE.mid");
-    app.add_option("-o,--output", options.output, "WAV file to write (replaced only when rendering succeeds)")->type_name("FILE.wav");
+    app.add_option("-o,--output", options.output,
+                   "WAV file to write (replaced only when rendering succeeds; '-' for standard output, RF64 when "
+                   "longer than a WAV file can hold)")
+        ->type_name("FILE.wav");
     app.add_option("--plugin", options.plugin,
                    "VST 2.4 instrument to play (default: quenmira.so beside this program, else ~/.vst/quenmira.so)")
         ->type_name("PATH");
@@ -193,6 +242,12 @@ int run_render_command(int argc, const char* const* argv) {
                    "for 0.5 s, at most 30 s)")
         ->type_name("SECONDS")
         ->check(CLI::Range(0.0, 3600.0));
+    app.add_option("--max-length", options.max_length,
+                   "Longest render accepted, in seconds, tail included (a render asking for more is refused "
+                   "before it starts)")
+        ->type_name("SECONDS")
+        ->capture_default_str()
+        ->check(CLI::PositiveNumber);
 
     std::map<const CLI::Option*, StateChange::Kind> kinds;
     const auto state_option = [&](const char* name, StateChange::Kind kind, const char* type, const char* help) {
@@ -216,9 +271,11 @@ int run_render_command(int argc, const char* const* argv) {
                  "Set a parameter's normalised value from 0 to 1 (the parameter by index or by name)");
     app.add_flag("--force", options.force, "Load preset and bank files made for another plug-in or parameter layout");
     app.add_option("--save-preset", options.save_preset,
-                   "Write the current program as a .fxp file (chunk form for plug-ins with chunks)")
+                   "Write the current program as a .fxp file (chunk form for plug-ins with chunks; '-' for "
+                   "standard output)")
         ->type_name("FILE.fxp");
-    app.add_option("--save-bank", options.save_bank, "Write all programs as a .fxb file (chunk form for plug-ins with chunks)")
+    app.add_option("--save-bank", options.save_bank,
+                   "Write all programs as a .fxb file (chunk form for plug-ins with chunks; '-' for standard output)")
         ->type_name("FILE.fxb");
     app.add_flag("--list-params", options.list_params,
                  "Print every parameter (index, name, display text, value) after the preset options are applied");
@@ -232,6 +289,9 @@ int run_render_command(int argc, const char* const* argv) {
 
     std::signal(SIGINT, request_stop);
     std::signal(SIGTERM, request_stop);
+    // A reader that goes away (`| head`) makes the write fail with a message, not
+    // kill the program silently.
+    std::signal(SIGPIPE, SIG_IGN);
     try {
         options.state_changes = ordered_state_changes(app, kinds);
         run(options);

@@ -60,11 +60,23 @@ VstTimeInfo time_info_at(const TempoMap& tempo, std::int64_t frame, int sample_r
     return info;
 }
 
+// Every event lies at or before the end, whose frame is known to fit.
 std::vector<ScheduledEvent> schedule(const MidiFile& midi, const TempoMap& tempo) {
     std::vector<ScheduledEvent> events;
     events.reserve(midi.messages.size());
-    for (const auto& message : midi.messages) events.push_back({tempo.frame_of_tick(message.tick), message});
+    for (const auto& message : midi.messages) events.push_back({*tempo.frame_of_tick(message.tick), message});
     return events;
+}
+
+std::int64_t tail_frames(const RenderSettings& settings) {
+    return std::llround(settings.tail_seconds.value_or(kMaxTailSeconds) * settings.sample_rate);
+}
+
+std::optional<std::int64_t> output_limit(const MidiFile& midi, const TempoMap& tempo, const RenderSettings& settings) {
+    const std::optional<std::int64_t> end_frame = tempo.frame_of_tick(midi.end_tick);
+    std::int64_t limit = 0;
+    if (!end_frame || __builtin_add_overflow(*end_frame, tail_frames(settings), &limit)) return std::nullopt;
+    return limit;
 }
 
 // Audio buffers for every input and output of the plug-in, one block long.
@@ -85,21 +97,27 @@ struct Buses {
 
 } // namespace
 
+std::optional<std::int64_t> max_output_frames(const MidiFile& midi, const RenderSettings& settings) {
+    return output_limit(midi, TempoMap(midi, settings.sample_rate), settings);
+}
+
 RenderStats render_midi(LoadedPlugin& plugin, const MidiFile& midi, const RenderSettings& settings,
                         const FrameSink& sink, const ProgressReport& progress, const std::atomic<bool>* stop) {
     const auto wall_start = std::chrono::steady_clock::now();
     const int rate = settings.sample_rate;
     const int block = settings.block_size;
     const TempoMap tempo(midi, rate);
+    const std::optional<std::int64_t> limit = output_limit(midi, tempo, settings);
+    if (!limit) throw RenderError("the piece is too long to render");
+    const std::int64_t max_output = *limit;
+    const std::int64_t end_frame = *tempo.frame_of_tick(midi.end_tick);
     const std::vector<ScheduledEvent> events = schedule(midi, tempo);
 
-    const std::int64_t end_frame = tempo.frame_of_tick(midi.end_tick);
     const bool automatic_tail = !settings.tail_seconds.has_value();
-    const std::int64_t tail_frames = std::llround((automatic_tail ? kMaxTailSeconds : *settings.tail_seconds) * rate);
-    const std::int64_t max_output = end_frame + tail_frames;
     const auto hold_frames = static_cast<std::int64_t>(std::llround(kSilenceHoldSeconds * rate));
     // Progress counts up to the end of the piece plus the tail that is known in advance.
-    const double expected_output = static_cast<double>(end_frame + (automatic_tail ? hold_frames : tail_frames));
+    const double expected_output =
+        static_cast<double>(end_frame) + static_cast<double>(automatic_tail ? hold_frames : tail_frames(settings));
     // A latency beyond ten seconds is not a real one; it is then ignored.
     const std::int64_t latency = std::clamp<std::int64_t>(plugin.effect().initialDelay, 0, 10 * std::int64_t{rate});
 

@@ -34,6 +34,10 @@ struct RenderStats {
     double wall_seconds = 0.0;
 };
 
+// The most frames render_midi writes for this piece: up to its end, plus the fixed
+// tail or the automatic tail's upper bound. None when that lies beyond 63 bits.
+std::optional<std::int64_t> max_output_frames(const MidiFile& midi, const RenderSettings& settings);
+
 // Interleaved frames of the output, in order.
 using FrameSink = std::function<void(std::span<const float> interleaved, std::int64_t frames)>;
 // Fraction done (0 to 1) and speed as a multiple of real time.
@@ -42,7 +46,8 @@ using ProgressReport = std::function<void(double fraction, double speed)>;
 // Writes the first two outputs (or the only one); the plug-in's reported latency
 // (initialDelay) is rendered and dropped, so the output lines up with the MIDI file.
 // Resumes the plug-in before the first block and suspends it after the last. Throws
-// RenderError("interrupted") when `stop` becomes true (looked at once per block).
+// RenderError("interrupted") when `stop` becomes true (looked at once per block), and
+// RenderError when max_output_frames has none.
 RenderStats render_midi(LoadedPlugin& plugin, const MidiFile& midi, const RenderSettings& settings,
                         const FrameSink& sink, const ProgressReport& progress = {},
                         const std::atomic<bool>* stop = nullptr);

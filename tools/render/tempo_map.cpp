@@ -2,8 +2,16 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace quenmira::render {
+namespace {
+
+unsigned __int128 tick_microseconds(std::uint64_t ticks, std::uint32_t microseconds_per_quarter) {
+    return static_cast<unsigned __int128>(ticks) * microseconds_per_quarter;
+}
+
+} // namespace
 
 TempoMap::TempoMap(const MidiFile& midi, int sample_rate) : timing_(midi.timing), sample_rate_(sample_rate) {
     segments_.push_back({});
@@ -15,8 +23,8 @@ TempoMap::TempoMap(const MidiFile& midi, int sample_rate) : timing_(midi.timing)
                 last.microseconds_per_quarter = change.microseconds_per_quarter;
                 continue;
             }
-            const std::uint64_t start = last.start_tick_microseconds +
-                                        (change.tick - last.tick) * last.microseconds_per_quarter;
+            const unsigned __int128 start =
+                last.start_tick_microseconds + tick_microseconds(change.tick - last.tick, last.microseconds_per_quarter);
             segments_.push_back({change.tick, change.microseconds_per_quarter, start,
                                  static_cast<double>(start) / (1.0e6 * timing_.ticks_per_quarter)});
         }
@@ -37,26 +45,24 @@ const TempoMap::Segment& TempoMap::segment_of_tick(std::uint64_t tick) const {
     return *std::prev(after);
 }
 
-double TempoMap::seconds_of_tick(std::uint64_t tick) const {
-    if (timing_.smpte) return tick / (timing_.frames_per_second * timing_.ticks_per_frame);
-    const Segment& segment = segment_of_tick(tick);
-    const std::uint64_t tick_microseconds =
-        segment.start_tick_microseconds + (tick - segment.tick) * segment.microseconds_per_quarter;
-    return static_cast<double>(tick_microseconds) / (1.0e6 * timing_.ticks_per_quarter);
-}
-
-std::int64_t TempoMap::frame_of_tick(std::uint64_t tick) const {
-    if (!timing_.smpte) {
-        // Exact: frame = tick-microseconds x rate / (ticks per quarter x 10^6), rounded.
-        const Segment& segment = segment_of_tick(tick);
-        const unsigned __int128 numerator =
-            static_cast<unsigned __int128>(segment.start_tick_microseconds +
-                                           (tick - segment.tick) * segment.microseconds_per_quarter) *
-            static_cast<unsigned>(sample_rate_);
-        const unsigned __int128 denominator = static_cast<unsigned __int128>(timing_.ticks_per_quarter) * 1000000u;
-        return static_cast<std::int64_t>((2 * numerator + denominator) / (2 * denominator));
+std::optional<std::int64_t> TempoMap::frame_of_tick(std::uint64_t tick) const {
+    constexpr auto kMaxFrame = static_cast<double>(std::numeric_limits<std::int64_t>::max());
+    if (timing_.smpte) {
+        const double frame = std::round(tick / (timing_.frames_per_second * timing_.ticks_per_frame) * sample_rate_);
+        if (!(frame < kMaxFrame)) return std::nullopt;
+        return static_cast<std::int64_t>(frame);
     }
-    return std::llround(seconds_of_tick(tick) * sample_rate_);
+    // Exact: frame = tick-microseconds x rate / (ticks per quarter x 10^6), rounded.
+    // Tick-microseconds stay below 2^88 (ticks below 2^64, tempos below 2^24), so
+    // times a rate below 2^31 the numerator cannot overflow.
+    const Segment& segment = segment_of_tick(tick);
+    const unsigned __int128 numerator =
+        (segment.start_tick_microseconds + tick_microseconds(tick - segment.tick, segment.microseconds_per_quarter)) *
+        static_cast<unsigned>(sample_rate_);
+    const unsigned __int128 denominator = static_cast<unsigned __int128>(timing_.ticks_per_quarter) * 1000000u;
+    const unsigned __int128 frame = (numerator + denominator / 2) / denominator;
+    if (frame > static_cast<unsigned __int128>(std::numeric_limits<std::int64_t>::max())) return std::nullopt;
+    return static_cast<std::int64_t>(frame);
 }
 
 MusicalPosition TempoMap::position_at_frame(std::int64_t frame) const {

@@ -4,6 +4,7 @@
 #include "midi_file.hpp"
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace quenmira::render {
@@ -20,8 +21,9 @@ class TempoMap {
 public:
     TempoMap(const MidiFile& midi, int sample_rate);
 
-    // The frame an event on this tick plays at (rounded to the nearest frame).
-    std::int64_t frame_of_tick(std::uint64_t tick) const;
+    // The frame an event on this tick plays at (rounded to the nearest frame); none
+    // when that frame lies beyond what 63 bits count.
+    std::optional<std::int64_t> frame_of_tick(std::uint64_t tick) const;
     MusicalPosition position_at_frame(std::int64_t frame) const;
 
 private:
@@ -29,8 +31,9 @@ private:
         std::uint64_t tick = 0;
         std::uint32_t microseconds_per_quarter = 500000;
         // Start time in tick-microseconds (ticks x microseconds per quarter, summed over
-        // the segments before), exact in integers.
-        std::uint64_t start_tick_microseconds = 0;
+        // the segments before), exact in integers: below 2^88, as ticks stay below
+        // 2^64 and tempos below 2^24.
+        unsigned __int128 start_tick_microseconds = 0;
         double start_seconds = 0.0;
     };
     struct Signature {
@@ -39,7 +42,6 @@ private:
         int denominator = 4;
     };
 
-    double seconds_of_tick(std::uint64_t tick) const;
     const Segment& segment_of_tick(std::uint64_t tick) const;
 
     MidiTiming timing_;

@@ -5,6 +5,28 @@
 #include <sndfile.h>
 
 namespace quenmira::render {
+namespace {
+
+int bytes_per_sample(SampleFormat format) {
+    switch (format) {
+    case SampleFormat::Float32: return 4;
+    case SampleFormat::Int16: return 2;
+    case SampleFormat::Int24: return 3;
+    }
+    return 4;
+}
+
+int sndfile_format(SampleFormat format, WavContainer container) {
+    const int major = container == WavContainer::Wav ? SF_FORMAT_WAV : SF_FORMAT_RF64;
+    switch (format) {
+    case SampleFormat::Float32: return major | SF_FORMAT_FLOAT;
+    case SampleFormat::Int16: return major | SF_FORMAT_PCM_16;
+    case SampleFormat::Int24: return major | SF_FORMAT_PCM_24;
+    }
+    return major | SF_FORMAT_FLOAT;
+}
+
+} // namespace
 
 SampleFormat parse_sample_format(const std::string& text) {
     if (text == "f32") return SampleFormat::Float32;
@@ -22,17 +44,33 @@ std::string sample_format_name(SampleFormat format) {
     return "f32";
 }
 
-WavWriter::WavWriter(const std::filesystem::path& path, int sample_rate, int channels, SampleFormat format)
+std::optional<std::uint64_t> wav_data_bytes(std::int64_t frames, int channels, SampleFormat format) {
+    if (frames < 0 || channels < 0) return std::nullopt;
+    std::uint64_t bytes = 0;
+    const auto frame_bytes = static_cast<std::uint64_t>(channels) * static_cast<std::uint64_t>(bytes_per_sample(format));
+    if (__builtin_mul_overflow(static_cast<std::uint64_t>(frames), frame_bytes, &bytes)) return std::nullopt;
+    return bytes;
+}
+
+WavContainer wav_container_for(std::uint64_t max_data_bytes) {
+    // The RIFF size counts the data and every other chunk (format, PEAK, ...) in 32 bits.
+    constexpr std::uint64_t kWavDataLimit = 0xFFFFFFFFull - 64 * 1024;
+    return max_data_bytes <= kWavDataLimit ? WavContainer::Wav : WavContainer::Rf64WhenLong;
+}
+
+WavWriter::WavWriter(const std::filesystem::path& path, int sample_rate, int channels, SampleFormat format,
+                     WavContainer container)
     : file_(path) {
     SF_INFO info{};
     info.samplerate = sample_rate;
     info.channels = channels;
-    info.format = SF_FORMAT_WAV | (format == SampleFormat::Float32 ? SF_FORMAT_FLOAT
-                                   : format == SampleFormat::Int16 ? SF_FORMAT_PCM_16
-                                                                    : SF_FORMAT_PCM_24);
+    info.format = sndfile_format(format, container);
     sound_ = sf_open_fd(file_.descriptor(), SFM_WRITE, &info, SF_FALSE);
     if (sound_ == nullptr)
-        throw RenderError("cannot write '" + path.string() + "': " + sf_strerror(nullptr));
+        throw RenderError("cannot write " + file_.description() + ": " + sf_strerror(nullptr));
+    // Before any data: a short file is then written as plain WAV.
+    if (container == WavContainer::Rf64WhenLong && sf_command(sound_, SFC_RF64_AUTO_DOWNGRADE, nullptr, SF_TRUE) != SF_TRUE)
+        throw RenderError("cannot write " + file_.description() + ": libsndfile cannot downgrade RF64 to WAV");
     // Integer formats clip overs instead of wrapping them around.
     sf_command(sound_, SFC_SET_CLIPPING, nullptr, SF_TRUE);
 }
@@ -43,13 +81,13 @@ WavWriter::~WavWriter() {
 
 void WavWriter::write(std::span<const float> interleaved, std::int64_t frames) {
     if (sf_writef_float(sound_, interleaved.data(), frames) != frames)
-        throw RenderError("cannot write '" + file_.target().string() + "': " + sf_strerror(sound_));
+        throw RenderError("cannot write " + file_.description() + ": " + sf_strerror(sound_));
 }
 
 void WavWriter::finish() {
     const int closed = sf_close(sound_);
     sound_ = nullptr;
-    if (closed != 0) throw RenderError("cannot write '" + file_.target().string() + "': " + sf_error_number(closed));
+    if (closed != 0) throw RenderError("cannot write " + file_.description() + ": " + sf_error_number(closed));
     file_.commit();
 }
 
