@@ -58,7 +58,8 @@ void Quenmira::set_sample_rate(float rate)
         return;
     rate_refusal_logged_ = true;
     char message[160];
-    std::snprintf(message, sizeof message, "ignored sample rate %.7g Hz (accepted: %.10g to %.10g Hz), playing at %.10g Hz",
+    std::snprintf(message, sizeof message,
+                  "ignored sample rate %.7g Hz (accepted: %.10g to %.10g Hz), playing at %.10g Hz",
                   static_cast<double>(rate), AudioEngine::min_sample_rate, AudioEngine::max_sample_rate,
                   engine_.sample_rate());
     log::info(message);

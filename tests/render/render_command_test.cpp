@@ -388,7 +388,8 @@ TEST_F(RenderCommand, ARenderLongerThanMaxLengthIsRefusedBeforeItStarts) {
 TEST_F(RenderCommand, ARenderTheDiskCannotHoldIsRefusedBeforeItStarts) {
     // 73 of the longest delta times at the slowest tempo: 10,400 years, 116 PB.
     const auto midi = write_midi(endless_piece(73));
-    const auto result = render_with_instrument({midi.string(), "--max-length", "1e12", "-o", wav.string()});
+    const auto result = render_with_instrument(
+        {midi.string(), "--max-length", "1e12", "-o", wav.string(), "--save-preset", (folder / "a.fxp").string()});
     EXPECT_EQ(result.exit_code, 1);
     EXPECT_THAT(result.err, MatchesRegex("quenmira-render: not enough free space for '.*out\\.wav': it may take "
                                          "116\\.0 PB, and .* has [0-9.]+ [kMGT]?B free\n"));

@@ -159,23 +159,21 @@ void PendingOutputFile::commit() {
     if (stream_) {
         copy_into_stream();
     } else {
-        if (descriptor_ >= 0) {
-            const bool synced = fsync(descriptor_) == 0;
-            const int closed = close(descriptor_);
-            descriptor_ = -1;
-            if (!synced || closed != 0) fail(system_error_text());
-        }
+        const bool synced = fsync(descriptor_) == 0;
+        const int closed = close(descriptor_);
+        descriptor_ = -1;
+        if (!synced || closed != 0) fail(system_error_text());
         if (std::rename(temporary_.c_str(), target_.c_str()) != 0) fail(system_error_text());
     }
     committed_ = true;
 }
 
 void PendingOutputFile::copy_into_stream() {
-    if (descriptor_ < 0) descriptor_ = ::open(temporary_.c_str(), O_RDONLY | O_CLOEXEC);
-    if (descriptor_ < 0 || lseek(descriptor_, 0, SEEK_SET) != 0) fail(system_error_text());
+    if (lseek(descriptor_, 0, SEEK_SET) != 0) fail(system_error_text());
     const bool to_stdout = target_.empty();
     // A FIFO blocks here until a reader opens it, as a shell redirection does.
     const int out = to_stdout ? STDOUT_FILENO : ::open(target_.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+    if (out < 0 && errno == EINTR) throw RenderError("interrupted"); // Ctrl-C while no one reads
     if (out < 0) fail(system_error_text());
     std::vector<std::uint8_t> buffer(1 << 20);
     int error = 0;

@@ -32,10 +32,9 @@ public:
     PendingOutputFile(const PendingOutputFile&) = delete;
     PendingOutputFile& operator=(const PendingOutputFile&) = delete;
 
-    // The open descriptor of the temporary file; whoever writes through it may close
-    // it (release_descriptor) or leave that to commit.
+    // The open descriptor of the temporary file, for writers of their own
+    // (libsndfile); it stays open until commit.
     int descriptor() const { return descriptor_; }
-    void release_descriptor() { descriptor_ = -1; }
     void write(std::span<const std::uint8_t> bytes);
     // The target for messages: "'out.wav'", or "standard output".
     const std::string& description() const { return description_; }

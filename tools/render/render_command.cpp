@@ -173,22 +173,26 @@ void run(const Options& options) {
     const RenderSettings settings{options.rate, options.block, options.tail};
 
     auto plugin = LoadedPlugin::load(plugin_path, options.rate, options.block);
-    const int channels = std::min(plugin->effect().numOutputs, 2);
-    const std::uint64_t max_bytes = rendering ? checked_render_bytes(options, *midi, settings, channels, format) : 0;
+    // A render too long, or too large for the disk, is refused before any preset is saved.
+    std::optional<WavWriter> writer;
+    if (rendering) {
+        const int channels = std::min(plugin->effect().numOutputs, 2);
+        const std::uint64_t max_bytes = checked_render_bytes(options, *midi, settings, channels, format);
+        writer.emplace(options.output, options.rate, channels, format, wav_container_for(max_bytes));
+        writer->check_free_space(max_bytes);
+    }
     for (const auto& change : options.state_changes) apply_state_change(*plugin, change, options.force);
     if (options.list_params) print_parameters(*plugin);
     if (!options.save_preset.empty()) save_preset(*plugin, options.save_preset);
     if (!options.save_bank.empty()) save_bank(*plugin, options.save_bank);
     if (!rendering) return;
 
-    WavWriter writer(options.output, options.rate, channels, format, wav_container_for(max_bytes));
-    writer.check_free_space(max_bytes);
     ProgressBar progress(!options.quiet && stderr_is_terminal());
     const RenderStats stats = render_midi(
         *plugin, *midi, settings,
-        [&writer](std::span<const float> interleaved, std::int64_t frames) { writer.write(interleaved, frames); },
+        [&writer](std::span<const float> interleaved, std::int64_t frames) { writer->write(interleaved, frames); },
         [&progress](double fraction, double speed) { progress.update(fraction, speed); }, &interrupted);
-    writer.finish();
+    writer->finish();
     progress.clear();
     // With the WAV on standard output, the summary goes where the progress bar was.
     if (!options.quiet)
@@ -287,8 +291,13 @@ int run_render_command(int argc, const char* const* argv) {
         return app.exit(error);
     }
 
-    std::signal(SIGINT, request_stop);
-    std::signal(SIGTERM, request_stop);
+    // Without SA_RESTART, so a wait that never ends by itself (opening a FIFO that
+    // no one reads) gives up at Ctrl-C too.
+    struct sigaction stop_action {};
+    stop_action.sa_handler = request_stop;
+    sigemptyset(&stop_action.sa_mask);
+    sigaction(SIGINT, &stop_action, nullptr);
+    sigaction(SIGTERM, &stop_action, nullptr);
     // A reader that goes away (`| head`) makes the write fail with a message, not
     // kill the program silently.
     std::signal(SIGPIPE, SIG_IGN);

@@ -47,7 +47,7 @@ std::string sample_format_name(SampleFormat format) {
 std::optional<std::uint64_t> wav_data_bytes(std::int64_t frames, int channels, SampleFormat format) {
     if (frames < 0 || channels < 0) return std::nullopt;
     std::uint64_t bytes = 0;
-    const auto frame_bytes = static_cast<std::uint64_t>(channels) * static_cast<std::uint64_t>(bytes_per_sample(format));
+    const auto frame_bytes = static_cast<std::uint64_t>(channels * bytes_per_sample(format));
     if (__builtin_mul_overflow(static_cast<std::uint64_t>(frames), frame_bytes, &bytes)) return std::nullopt;
     return bytes;
 }
@@ -69,7 +69,8 @@ WavWriter::WavWriter(const std::filesystem::path& path, int sample_rate, int cha
     if (sound_ == nullptr)
         throw RenderError("cannot write " + file_.description() + ": " + sf_strerror(nullptr));
     // Before any data: a short file is then written as plain WAV.
-    if (container == WavContainer::Rf64WhenLong && sf_command(sound_, SFC_RF64_AUTO_DOWNGRADE, nullptr, SF_TRUE) != SF_TRUE)
+    const bool downgrade = container == WavContainer::Rf64WhenLong;
+    if (downgrade && sf_command(sound_, SFC_RF64_AUTO_DOWNGRADE, nullptr, SF_TRUE) != SF_TRUE)
         throw RenderError("cannot write " + file_.description() + ": libsndfile cannot downgrade RF64 to WAV");
     // Integer formats clip overs instead of wrapping them around.
     sf_command(sound_, SFC_SET_CLIPPING, nullptr, SF_TRUE);
