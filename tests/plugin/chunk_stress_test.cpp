@@ -18,7 +18,11 @@ namespace quenmira {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+// At least this long, and on until each chunk thread has asked often enough (the
+// sanitizer builds are many times slower), but never beyond the limit.
 constexpr auto run_time = std::chrono::seconds(2);
+constexpr auto time_limit = std::chrono::seconds(30);
+constexpr long enough_calls = 20;
 
 vst2::intptr quiet_host(vst2::AEffect*, vst2::int32 opcode, vst2::int32, vst2::intptr, void*, float)
 {
@@ -86,7 +90,7 @@ TEST(ChunkStress, TwoChunkThreadsAndTheAudioThreadNeverSeeFreedOrMixedChunks)
         threads.emplace_back([&, me] {
             const int other = 1 - me;
             for (long n = 0; !stop.load(); ++n) {
-                const bool preset_only = n % 16 != 0;
+                const bool preset_only = n % 16 != 15;
                 const HandedOut handed = get_chunk(effect, preset_only);
                 const std::string copy = handed.copy();
                 calls[static_cast<std::size_t>(me)].fetch_add(1);
@@ -101,12 +105,14 @@ TEST(ChunkStress, TwoChunkThreadsAndTheAudioThreadNeverSeeFreedOrMixedChunks)
             }
         });
     }
-    // Two loaders race each other with the two whole states.
+    // Two loaders race each other with the two whole states, leaving the readers a
+    // moment between loads (the lock is not fair).
     for (int loader = 0; loader < 2; ++loader) {
         threads.emplace_back([&, loader] {
             while (!stop.load()) {
                 if (!set_chunk(effect, states[static_cast<std::size_t>(loader)]))
                     ++failures.refused_loads;
+                std::this_thread::sleep_for(std::chrono::microseconds(50));
             }
         });
     }
@@ -120,7 +126,10 @@ TEST(ChunkStress, TwoChunkThreadsAndTheAudioThreadNeverSeeFreedOrMixedChunks)
         }
     });
 
-    std::this_thread::sleep_for(run_time);
+    const auto start = Clock::now();
+    while (Clock::now() - start < time_limit &&
+           (Clock::now() - start < run_time || calls[0].load() < enough_calls || calls[1].load() < enough_calls))
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     stop.store(true);
     for (std::thread& thread : threads)
         thread.join();
@@ -128,8 +137,8 @@ TEST(ChunkStress, TwoChunkThreadsAndTheAudioThreadNeverSeeFreedOrMixedChunks)
     EXPECT_EQ(failures.bytes_changed_under_caller.load(), 0);
     EXPECT_EQ(failures.mixed_states.load(), 0);
     EXPECT_EQ(failures.refused_loads.load(), 0);
-    EXPECT_GT(calls[0].load(), 10);
-    EXPECT_GT(calls[1].load(), 10);
+    EXPECT_GE(calls[0].load(), enough_calls);
+    EXPECT_GE(calls[1].load(), enough_calls);
     EXPECT_GT(blocks.load(), 10);
     const std::string last = get_chunk(effect, true).copy();
     EXPECT_TRUE(last == states[0] || last == states[1]) << "the state left is one of the two, whole";
