@@ -194,7 +194,7 @@ TEST(FactorySounds, BankAndPresetFilesHoldTheSoundsAsWritten) {
     Instance loaded(home);
     loaded.select(5);
     loaded.load_chunk(bank_chunk(), false);
-    EXPECT_EQ(loaded.host().dispatch(vst2::effGetProgram), 0);
+    EXPECT_EQ(loaded.host().dispatch(vst2::effGetProgram), 5) << "a bank load keeps the program number";
     Instance single(home);
     for (int program = 0; program < 128; ++program) {
         SCOPED_TRACE("program " + std::to_string(program + 1));
