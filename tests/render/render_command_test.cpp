@@ -458,14 +458,15 @@ TEST_F(RenderCommand, FifosDevicesAndStandardOutputGetTheFileCopiedInNeverReplac
     const Bytes from_fifo = reader.take();
     ASSERT_EQ(into_fifo.exit_code, 0) << into_fifo.err;
     EXPECT_TRUE(std::filesystem::is_fifo(fifo));
-    EXPECT_EQ(wav_of(from_fifo, folder / "copy.wav").frames, 22050);
+    const Wav fifo_wav = wav_of(from_fifo, folder / "copy.wav");
+    EXPECT_EQ(fifo_wav.frames, 22050);
     EXPECT_THAT(into_fifo.out, StartsWith(fifo.string() + ": 0.50 s, 44100 Hz stereo f32"));
 
     // WAV on standard output, the summary on standard error.
     const auto piped = render({midi.string(), "-o", "-", "--tail", "0"});
     ASSERT_EQ(piped.exit_code, 0) << piped.err;
-    EXPECT_EQ(wav_of(Bytes(piped.out.begin(), piped.out.end()), folder / "copy.wav").frames, 22050);
-    EXPECT_EQ(Bytes(piped.out.begin(), piped.out.end()), from_fifo);
+    // The same sound (the bytes differ in the time stamp of libsndfile's PEAK chunk).
+    EXPECT_EQ(wav_of(Bytes(piped.out.begin(), piped.out.end()), folder / "copy.wav").samples, fifo_wav.samples);
     EXPECT_THAT(piped.err, StartsWith("standard output: 0.50 s, 44100 Hz stereo f32"));
 
     // Presets and banks alike.
