@@ -20,7 +20,7 @@ Gui::~Gui()
 
 bool Gui::open(void* parent)
 {
-    if (window_ && !window_->is_running()) {
+    if (window_ && !window_running()) {
         close(); // its parent is gone: reap the ended editor thread
     }
     if (window_ || parent == nullptr) {
