@@ -70,8 +70,10 @@ WavWriter::WavWriter(const std::filesystem::path& path, int sample_rate, int cha
         throw RenderError("cannot write " + file_.description() + ": " + sf_strerror(nullptr));
     // Before any data: a short file is then written as plain WAV.
     const bool downgrade = container == WavContainer::Rf64WhenLong;
-    if (downgrade && sf_command(sound_, SFC_RF64_AUTO_DOWNGRADE, nullptr, SF_TRUE) != SF_TRUE)
+    if (downgrade && sf_command(sound_, SFC_RF64_AUTO_DOWNGRADE, nullptr, SF_TRUE) != SF_TRUE) {
+        sf_close(sound_); // the destructor does not run for a constructor that throws
         throw RenderError("cannot write " + file_.description() + ": libsndfile cannot downgrade RF64 to WAV");
+    }
     // Integer formats clip overs instead of wrapping them around.
     sf_command(sound_, SFC_SET_CLIPPING, nullptr, SF_TRUE);
 }
