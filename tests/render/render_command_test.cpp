@@ -9,9 +9,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sndfile.h>
+#include <fcntl.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 
+#include <atomic>
 #include <cmath>
 #include <csignal>
 #include <thread>
@@ -482,6 +485,12 @@ TEST_F(RenderCommand, FifosDevicesAndStandardOutputGetTheFileCopiedInNeverReplac
         FifoReader preset_reader(fifo);
         ASSERT_EQ(render({"--set", "Gain=0.25", option, fifo.string()}).exit_code, 0);
         EXPECT_EQ(preset_reader.take(), bytes);
+        // Rendering too: the summary keeps out of the saved file.
+        const auto beside = render({midi.string(), "-o", (folder / "song.wav").string(), "--tail", "0", "--set",
+                                    "Gain=0.25", option, "-"});
+        ASSERT_EQ(beside.exit_code, 0) << beside.err;
+        EXPECT_EQ(Bytes(beside.out.begin(), beside.out.end()), bytes);
+        EXPECT_THAT(beside.err, HasSubstr("song.wav: 0.50 s, 44100 Hz stereo f32"));
     }
 
     // A device node of the kind /dev/null is (made here, so a fault replaces nothing shared).
@@ -496,6 +505,68 @@ TEST_F(RenderCommand, FifosDevicesAndStandardOutputGetTheFileCopiedInNeverReplac
     const auto twice = render({midi.string(), "-o", "-", "--save-preset", "-"});
     EXPECT_EQ(twice.exit_code, 1);
     EXPECT_THAT(twice.err, HasSubstr("only one of -o, --save-preset, --save-bank and --list-params"));
+}
+
+TEST_F(RenderCommand, OtherNamesOfStandardOutputAndOfPipesAreStreamsToo) {
+    const auto midi = write_midi(midi_file(0, 480, {track(concat({note_on(0, 70, 127), note_off(480, 70)}))}));
+    const auto piped = render_with_instrument({midi.string(), "-o", "-", "--tail", "0"});
+    ASSERT_EQ(piped.exit_code, 0) << piped.err;
+    const Wav expected = wav_of(Bytes(piped.out.begin(), piped.out.end()), folder / "expected.wav");
+    EXPECT_EQ(expected.frames, 22050);
+
+    // Standard output by another name: the WAV alone on it, the summary on standard error.
+    for (const char* name : {"/dev/stdout", "/proc/self/fd/1"}) {
+        SCOPED_TRACE(name);
+        const auto result = render_with_instrument({midi.string(), "-o", name, "--tail", "0"});
+        ASSERT_EQ(result.exit_code, 0) << result.err;
+        EXPECT_EQ(wav_of(Bytes(result.out.begin(), result.out.end()), folder / "copy.wav").samples, expected.samples);
+        EXPECT_THAT(result.err, StartsWith("standard output: 0.50 s"));
+    }
+
+    // A pipe the program inherits, named as a shell's >(...) names it: the link's
+    // text ("pipe:[N]") is no file name.
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0);
+    Bytes received;
+    std::thread reader([&] {
+        std::uint8_t buffer[4096];
+        for (ssize_t got; (got = read(ends[0], buffer, sizeof buffer)) > 0;) received.insert(received.end(), buffer, buffer + got);
+    });
+    const std::string name = "/proc/self/fd/" + std::to_string(ends[1]);
+    const auto result = render_with_instrument({midi.string(), "-o", name, "--tail", "0", "-q"});
+    close(ends[1]);
+    reader.join();
+    close(ends[0]);
+    ASSERT_EQ(result.exit_code, 0) << result.err;
+    EXPECT_EQ(wav_of(received, folder / "copy.wav").samples, expected.samples);
+}
+
+TEST_F(RenderCommand, CtrlCEndsACopyIntoAReaderThatStalled) {
+    const auto midi = write_midi(midi_file(0, 480, {track(concat({note_on(0, 70, 127), note_off(480, 70)}))}));
+    const auto scratch = folder / "temporary";
+    std::filesystem::create_directory(scratch);
+    auto environment = instrument_env();
+    environment["TMPDIR"] = scratch.string();
+    const auto fifo = folder / "pipe.wav";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+    // The reader takes nothing, so the copy of the 176 kB file stops once the FIFO is
+    // full; it lets go of the FIFO after 3 s, which ends a copy that ignores the signal.
+    std::atomic<bool> full{false};
+    std::thread reader([&] {
+        const int descriptor = open(fifo.c_str(), O_RDONLY);
+        int queued = 0;
+        while (ioctl(descriptor, FIONREAD, &queued) == 0 && queued < 65536) usleep(1000);
+        full = true;
+        sleep(3);
+        close(descriptor);
+    });
+    const auto result =
+        run_render({"--plugin", kTestInstrument.string(), midi.string(), "-o", fifo.string(), "--tail", "0"},
+                   environment, [&] { return full.load(); });
+    reader.join();
+    EXPECT_EQ(result.exit_code, 128 + SIGINT) << result.err;
+    EXPECT_EQ(result.err, "quenmira-render: interrupted\n");
+    EXPECT_TRUE(std::filesystem::is_empty(scratch)) << "no temporary file left";
 }
 
 TEST_F(RenderCommand, AFailedWriteIsAnErrorNotASuccess) {

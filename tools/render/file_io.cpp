@@ -1,6 +1,7 @@
 #include "file_io.hpp"
 
 #include "render_error.hpp"
+#include "stop_request.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -28,10 +29,16 @@ mode_t current_umask() {
     return mask;
 }
 
-// Writes all bytes, going on after short writes and interruptions; false on an error
-// (errno tells which).
-bool write_all(int descriptor, const std::uint8_t* bytes, std::size_t size) {
+// Writes all bytes, going on after short writes; false on an error (errno tells
+// which). Only a pipe, FIFO or device can block for long, and there a stop request
+// (Ctrl-C) arrives as an interrupted or a short write: with `stoppable` it ends the
+// writing (errno EINTR), else the write goes on.
+bool write_all(int descriptor, const std::uint8_t* bytes, std::size_t size, bool stoppable = false) {
     while (size > 0) {
+        if (stoppable && stop_requested.load(std::memory_order_relaxed)) {
+            errno = EINTR;
+            return false;
+        }
         const ssize_t written = ::write(descriptor, bytes, size);
         if (written < 0 && errno == EINTR) continue;
         if (written <= 0) return false;
@@ -89,7 +96,12 @@ std::vector<std::uint8_t> read_file(const std::filesystem::path& path, const std
     return bytes;
 }
 
-bool is_standard_output(const std::filesystem::path& path) { return path == "-"; }
+bool is_standard_output(const std::filesystem::path& path) {
+    if (path == "-") return true;
+    struct stat named {}, output {};
+    return ::stat(path.c_str(), &named) == 0 && ::fstat(STDOUT_FILENO, &output) == 0 &&
+           named.st_dev == output.st_dev && named.st_ino == output.st_ino;
+}
 
 std::string temporary_name_pattern(const std::string& name) {
     constexpr std::string_view prefix = ".", suffix = ".XXXXXX";
@@ -110,15 +122,18 @@ PendingOutputFile::PendingOutputFile(const std::filesystem::path& target) {
         name = "quenmira-render-output";
     } else {
         description_ = "'" + target.string() + "'";
-        target_ = resolve_symlinks(target, description_);
+        // stat follows the links as open() will, /proc's links to pipes included,
+        // whose text names no file.
         struct stat info {};
-        if (::stat(target_.c_str(), &info) == 0) {
+        if (::stat(target.c_str(), &info) == 0) {
             if (S_ISDIR(info.st_mode)) fail("it is a folder");
             stream_ = S_ISFIFO(info.st_mode) || S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode);
             if (!stream_ && !S_ISREG(info.st_mode)) fail("it is neither a file, nor a FIFO, nor a device");
             // Found out now rather than after the whole render.
-            if (stream_ && ::access(target_.c_str(), W_OK) != 0) fail(system_error_text());
+            if (stream_ && ::access(target.c_str(), W_OK) != 0) fail(system_error_text());
         }
+        // A stream is opened by the name given; a file is replaced where its links end.
+        target_ = stream_ ? target : resolve_symlinks(target, description_);
         folder = stream_ ? temporary_folder(description_) : target_.has_parent_path() ? target_.parent_path() : ".";
         name = target_.filename().string();
     }
@@ -171,6 +186,7 @@ void PendingOutputFile::commit() {
 void PendingOutputFile::copy_into_stream() {
     if (lseek(descriptor_, 0, SEEK_SET) != 0) fail(system_error_text());
     const bool to_stdout = target_.empty();
+    if (stop_requested.load()) throw RenderError("interrupted");
     // A FIFO blocks here until a reader opens it, as a shell redirection does.
     const int out = to_stdout ? STDOUT_FILENO : ::open(target_.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
     if (out < 0 && errno == EINTR) throw RenderError("interrupted"); // Ctrl-C while no one reads
@@ -181,12 +197,13 @@ void PendingOutputFile::copy_into_stream() {
         const ssize_t got = ::read(descriptor_, buffer.data(), buffer.size());
         if (got == 0) break;
         if (got < 0 && errno == EINTR) continue;
-        if (got < 0 || !write_all(out, buffer.data(), static_cast<std::size_t>(got))) {
+        if (got < 0 || !write_all(out, buffer.data(), static_cast<std::size_t>(got), true)) {
             error = errno;
             break;
         }
     }
     if (!to_stdout && ::close(out) != 0 && error == 0) error = errno;
+    if (error == EINTR) throw RenderError("interrupted"); // Ctrl-C while the reader takes no more
     if (error != 0) fail(std::strerror(error));
 }
 

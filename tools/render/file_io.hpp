@@ -19,7 +19,8 @@ std::vector<std::uint8_t> read_file(const std::filesystem::path& path, const std
 // "98.6 GB", "512 bytes": decimal units, as disks are sold.
 std::string byte_size_text(std::uint64_t bytes);
 
-// "-" names standard output.
+// "-" names standard output, and so does any name of the file it is
+// (/dev/stdout, /proc/self/fd/1).
 bool is_standard_output(const std::filesystem::path& path);
 
 class PendingOutputFile {
@@ -39,8 +40,9 @@ public:
     // The target for messages: "'out.wav'", or "standard output".
     const std::string& description() const { return description_; }
 
-    // Throws RenderError when the temporary file's file system has less than
-    // `bytes` free (for the file itself; some room for headers is added).
+    // Throws RenderError when the temporary file's file system (the output's, or
+    // the temporary folder's for a stream) has less than `bytes` free (for the file
+    // itself; some room for headers is added).
     void check_free_space(std::uint64_t bytes) const;
 
     // Renames the finished file over the target, or copies it into the stream.

@@ -7,6 +7,7 @@
 #include "progress_bar.hpp"
 #include "render_error.hpp"
 #include "renderer.hpp"
+#include "stop_request.hpp"
 #include "wav_writer.hpp"
 
 #include <CLI/CLI.hpp>
@@ -33,12 +34,9 @@ constexpr const char* kProgramName = "quenmira-render";
 // otherwise fill the disk.
 constexpr double kDefaultMaxLengthSeconds = 2 * 3600.0;
 
-// Set by SIGINT and SIGTERM: the render stops at the next block and the unfinished
-// output is removed on the way out.
-std::atomic<bool> interrupted{false};
-static_assert(std::atomic<bool>::is_always_lock_free);
-
-void request_stop(int) { interrupted.store(true, std::memory_order_relaxed); }
+// SIGINT and SIGTERM: the render stops at the next block, a copy into a stream at
+// its next write, and the unfinished output is removed on the way out.
+void request_stop(int) { stop_requested.store(true, std::memory_order_relaxed); }
 
 // One of the state options, in the order it was given on the command line.
 struct StateChange {
@@ -191,12 +189,13 @@ void run(const Options& options) {
     const RenderStats stats = render_midi(
         *plugin, *midi, settings,
         [&writer](std::span<const float> interleaved, std::int64_t frames) { writer->write(interleaved, frames); },
-        [&progress](double fraction, double speed) { progress.update(fraction, speed); }, &interrupted);
+        [&progress](double fraction, double speed) { progress.update(fraction, speed); }, &stop_requested);
     writer->finish();
     progress.clear();
-    // With the WAV on standard output, the summary goes where the progress bar was.
-    if (!options.quiet)
-        std::fprintf(is_standard_output(options.output) ? stderr : stdout, "%s\n", summary_line(options, stats).c_str());
+    // With a file on standard output, the summary goes where the progress bar was.
+    const bool output_taken = is_standard_output(options.output) || is_standard_output(options.save_preset) ||
+                              is_standard_output(options.save_bank);
+    if (!options.quiet) std::fprintf(output_taken ? stderr : stdout, "%s\n", summary_line(options, stats).c_str());
 }
 
 // Collects the state options in command-line order: CLI11 keeps each option's values
@@ -308,7 +307,7 @@ int run_render_command(int argc, const char* const* argv) {
     } catch (const std::exception& error) {
         std::fflush(stdout);
         std::fprintf(stderr, "%s: %s\n", kProgramName, error.what());
-        return interrupted.load() ? 128 + SIGINT : 1;
+        return stop_requested.load() ? 128 + SIGINT : 1;
     } catch (...) {
         // Only a plug-in throws something that is not a std::exception.
         std::fflush(stdout);
