@@ -68,7 +68,8 @@ LV2_State_Status restore_preset(SyncState& sync, const Urids& urids, const std::
         problem = "the preset is not an atom:String";
         return LV2_STATE_ERR_BAD_TYPE;
     }
-    if (!sync.bank.load_preset_chunk(string_text(*preset))) {
+    const std::string_view chunk = string_text(*preset);
+    if (!sync.set_chunk({chunk.data(), chunk.size()}, true)) {
         problem = "the preset chunk does not read";
         return LV2_STATE_ERR_UNKNOWN;
     }
@@ -106,7 +107,7 @@ LV2_State_Status restore_state(SyncState& sync, const Urids& urids, LV2_State_Re
         return LV2_STATE_ERR_BAD_TYPE;
     }
     std::string error;
-    if (!sync.bank.import_bank_from_bytes(string_text(*bank), &error)) {
+    if (!sync.set_bank_chunk(string_text(*bank), error)) {
         problem = "Couldn't load bank data: " + error;
         return LV2_STATE_ERR_UNKNOWN;
     }

@@ -110,6 +110,12 @@ bool SyncState::set_chunk(std::span<const char> data, bool preset_only)
     return preset_only ? bank.load_preset_chunk(chunk) : bank.load_bank_chunk(chunk);
 }
 
+bool SyncState::set_bank_chunk(std::string_view chunk, std::string& error)
+{
+    std::lock_guard lock(chunk_mutex_);
+    return bank.import_bank_from_bytes(chunk, &error);
+}
+
 bool load_default_bank(PresetBank& bank)
 {
     const std::span<const unsigned char> bytes = embedded_default_bank();

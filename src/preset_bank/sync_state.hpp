@@ -58,6 +58,9 @@ struct SyncState {
     // so a chunk read or loaded is one whole state, never a mixture of two loads.
     std::vector<char> get_chunk(bool preset_only) const;
     bool set_chunk(std::span<const char> data, bool preset_only);
+    // set_chunk of a whole bank that says in `error` why a refused one does not read,
+    // instead of logging it.
+    bool set_bank_chunk(std::string_view chunk, std::string& error);
 
 private:
     std::unique_ptr<HostServices> host_;
