@@ -6,6 +6,7 @@
 #include "preset_bank/sync_state.hpp"
 
 #include <algorithm>
+#include <cstdio>
 #include <cmath>
 
 namespace quenmira {
@@ -36,6 +37,13 @@ void fade_out(VoiceChunk& chunk) {
 }
 
 } // namespace
+
+std::string sample_rate_refusal(double asked, double playing) {
+    char message[160];
+    std::snprintf(message, sizeof message, "ignored sample rate %.7g Hz (accepted: %.10g to %.10g Hz), playing at %.10g Hz",
+                  asked, AudioEngine::min_sample_rate, AudioEngine::max_sample_rate, playing);
+    return message;
+}
 
 AudioEngine::AudioEngine(std::uint64_t noise_seed)
     : AudioEngine(noise_seed, process_audio_gen_selection().kind) {}

@@ -17,10 +17,15 @@
 #include "preset_bank/preset_bank.hpp"
 
 #include <cstdint>
+#include <string>
 
 namespace quenmira {
 
 struct SyncState;
+
+// The log line of a refused sample rate: what was asked, what is accepted and the
+// rate that plays.
+std::string sample_rate_refusal(double asked, double playing);
 
 class AudioEngine {
 public:

@@ -64,7 +64,9 @@ Lv2Plugin::Lv2Plugin(std::shared_ptr<SyncState> sync, Lv2HostServices& host, con
     : engine_(noise_seed), sync_(std::move(sync)), host_(host), urids_(urids), host_log_(log) {
     log_opened_ = log::open();
     log::info(process_audio_gen_selection().log_line);
-    engine_.set_sample_rate(sample_rate);
+    if (!engine_.set_sample_rate(sample_rate)) {
+        log_error(sample_rate_refusal(sample_rate, engine_.sample_rate()));
+    }
     const Preset& preset = sync_->bank.current_preset();
     for (std::size_t i = 0; i < port_values_.size(); ++i) {
         port_values_[i] = port_value_from_sync(i, preset.parameters[i].value.get());

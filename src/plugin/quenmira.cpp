@@ -57,12 +57,7 @@ void Quenmira::set_sample_rate(float rate)
     if (engine_.set_sample_rate(static_cast<double>(rate)) || rate_refusal_logged_)
         return;
     rate_refusal_logged_ = true;
-    char message[160];
-    std::snprintf(message, sizeof message,
-                  "ignored sample rate %.7g Hz (accepted: %.10g to %.10g Hz), playing at %.10g Hz",
-                  static_cast<double>(rate), AudioEngine::min_sample_rate, AudioEngine::max_sample_rate,
-                  engine_.sample_rate());
-    log::info(message);
+    log::info(sample_rate_refusal(static_cast<double>(rate), engine_.sample_rate()));
 }
 
 void Quenmira::process_events(const vst2::VstEvents* events)

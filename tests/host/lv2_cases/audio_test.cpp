@@ -145,6 +145,20 @@ TEST_F(Lv2AgainstVst, TheTimePositionTempoReachesTheSyncedLfo)
     EXPECT_FALSE(same_bits(at_90.left, at_90.right)) << "the LFO moves the pan";
 }
 
+// A host's broken rate (an integer 44100 read as a float) is refused as through
+// VST 2.4: said in the host's log, and the instance plays at 44.1 kHz.
+TEST_F(Lv2AgainstVst, ARefusedSampleRateIsLoggedAndTheInstancePlaysAt44100)
+{
+    Lv2TestHost broken;
+    ASSERT_TRUE(broken.instantiate(6.18e-41));
+    const std::vector<std::string> messages = broken.log_messages();
+    EXPECT_TRUE(std::any_of(messages.begin(), messages.end(), [](const std::string& m) {
+        return m.find("ignored sample rate 6.18e-41 Hz") != std::string::npos &&
+               m.find("playing at 44100 Hz") != std::string::npos;
+    })) << "log: " << ::testing::PrintToString(messages);
+    EXPECT_TRUE(same_bits(render_lv2(broken, fm_pair).left, render_lv2(lv2_, fm_pair).left));
+}
+
 TEST_F(Lv2AgainstVst, NotesAtTheirFramesAsVstDeltaFrames)
 {
     Scenario timed = fm_pair;
