@@ -8,26 +8,16 @@
 #include "preset_bank/sync_state.hpp"
 
 #include <lv2/atom/util.h>
+#include <lv2/core/lv2_util.h>
 #include <lv2/urid/urid.h>
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <string>
 
 namespace quenmira::lv2 {
 
 namespace {
-
-template <class Feature>
-Feature* find_feature(const LV2_Feature* const* features, const char* uri) {
-    for (const LV2_Feature* const* feature = features; feature != nullptr && *feature != nullptr; ++feature) {
-        if (std::strcmp((*feature)->URI, uri) == 0) {
-            return static_cast<Feature*>((*feature)->data);
-        }
-    }
-    return nullptr;
-}
 
 // The length of a channel message, by its status byte: two bytes for program
 // change and channel pressure, three for the rest; 0 for what is not one
@@ -44,7 +34,7 @@ std::uint32_t channel_message_size(std::uint8_t status) {
 
 std::unique_ptr<Lv2Plugin> Lv2Plugin::create(double sample_rate, const LV2_Feature* const* features,
                                              std::uint64_t noise_seed) {
-    const auto* map = find_feature<const LV2_URID_Map>(features, LV2_URID__map);
+    const auto* map = static_cast<const LV2_URID_Map*>(lv2_features_data(features, LV2_URID__map));
     if (map == nullptr) {
         return nullptr;
     }
@@ -55,7 +45,7 @@ std::unique_ptr<Lv2Plugin> Lv2Plugin::create(double sample_rate, const LV2_Featu
         return nullptr;
     }
     return std::unique_ptr<Lv2Plugin>(new Lv2Plugin(std::move(sync), host, Urids::map(*map),
-                                                    find_feature<LV2_Log_Log>(features, LV2_LOG__log),
+                                                    static_cast<LV2_Log_Log*>(lv2_features_data(features, LV2_LOG__log)),
                                                     sample_rate, noise_seed));
 }
 
