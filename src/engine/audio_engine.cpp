@@ -23,19 +23,6 @@ double limited_output(double sample) {
     return sample > -AudioEngine::output_limit ? sample : -AudioEngine::output_limit;
 }
 
-// All sound off: the voice's last chunk falls linearly to 0 at its last frame, as a
-// release of one chunk would, so the cut does not click.
-void fade_out(VoiceChunk& chunk) {
-    for (OperatorChunk& op : chunk.operators) {
-        if (!op.generate) {
-            continue;  // only rendered operators have envelope values
-        }
-        for (std::size_t n = 0; n < chunk_frames; ++n) {
-            op.envelope[n] *= static_cast<double>(chunk_frames - 1 - n) / static_cast<double>(chunk_frames);
-        }
-    }
-}
-
 } // namespace
 
 std::string sample_rate_refusal(double asked, double playing) {
@@ -135,10 +122,6 @@ void AudioEngine::render_chunk(SyncState& sync) {
         }
         prepare_voice_chunk(voice, processing_parameters_, chunk_parameters_, envelope_curve_, noise_, clock,
                             *generator_, voice_chunk_);
-        if (voice.silencing) {
-            fade_out(voice_chunk_);
-            voice.end_silenced();
-        }
         generator_->render_voice(voice_chunk_, mix_);
     }
 

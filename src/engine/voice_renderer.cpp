@@ -130,6 +130,19 @@ void decide_generation(VoiceChunk& chunk) {
     }
 }
 
+// All sound off: the voice's last chunk falls linearly to 0 at its last frame, as a
+// release of one chunk would, so the cut does not click.
+void fade_out(VoiceChunk& chunk) {
+    for (OperatorChunk& op : chunk.operators) {
+        if (!op.generate) {
+            continue;  // only rendered operators have envelope values
+        }
+        for (std::size_t n = 0; n < chunk_frames; ++n) {
+            op.envelope[n] *= static_cast<double>(chunk_frames - 1 - n) / static_cast<double>(chunk_frames);
+        }
+    }
+}
+
 } // namespace
 
 ChunkParameters read_chunk_parameters(ProcessingParameters& parameters, const ChunkClock& clock) {
@@ -209,6 +222,11 @@ void prepare_voice_chunk(Voice& voice, ProcessingParameters& parameters, const C
                 sample = noise.next_sample();
             }
         }
+    }
+
+    if (voice.silencing) {
+        fade_out(chunk);
+        voice.end_silenced();
     }
 }
 

@@ -48,7 +48,8 @@ ChunkParameters read_chunk_parameters(ProcessingParameters& parameters, const Ch
 
 // Advances the voice by one chunk and fills `chunk` for `generator`, whose registers
 // also take the envelopes' runs of frames. Ends the voice when all its envelopes
-// have ended; the chunk is still complete and must be rendered.
+// have ended, or after this chunk's fade when all sound off silences it; the chunk
+// is still complete and must be rendered.
 void prepare_voice_chunk(Voice& voice, ProcessingParameters& parameters, const ChunkParameters& plain,
                          const EnvelopeCurveTable& curve, NoiseGenerator& noise, const ChunkClock& clock,
                          const AudioGen& generator, VoiceChunk& chunk);
