@@ -2,12 +2,14 @@
 // The operator generators: the same synthesis over eight f64 lanes (four stereo
 // frames per register) with AVX-512, four lanes (two frames) with AVX, or two lanes
 // (one frame) with SSE2. Which one runs is decided once per process.
-#include "engine/stage_course.hpp"
 #include "engine/voice_chunk.hpp"
 
 #include <cstddef>
 
 namespace quenmira {
+
+// engine/stage_course.hpp, kept to the generators' units and the envelopes.
+struct StageCourse;
 
 enum class AudioGenKind { Avx512, Avx, Fallback };
 

@@ -1,6 +1,7 @@
 #include "engine/envelope.hpp"
 
 #include "engine/audio_gen.hpp"
+#include "engine/stage_course.hpp"
 #include "engine/voice_chunk.hpp"
 
 #include <algorithm>
