@@ -28,9 +28,10 @@ Json to_json(const PresetRecord& record)
     return preset;
 }
 
-// The decimal text of a stored value. The host may have stored an infinity or a
-// NaN, which have no decimal form; they are written as the nearest normal value
-// (NaN as 0), so that one such value cannot make the whole chunk unreadable.
+// The decimal text of a stored value. Values are stored clamped into 0…1 and never
+// NaN; should an infinity or a NaN get through all the same, it is written as the
+// nearest normal value (NaN as 0), as it has no decimal form, so that one such
+// value cannot make the whole chunk unreadable.
 std::string stored_value_text(double value)
 {
     if (std::isnan(value))
