@@ -34,7 +34,7 @@ namespace {
 constexpr int block_frames = 512;
 constexpr double sample_rate = 44100.0;
 constexpr double block_seconds = block_frames / sample_rate;
-constexpr int chunks_per_block = block_frames / 16;
+constexpr int chunks_per_block = block_frames / static_cast<int>(chunk_frames);
 constexpr int keys = 128;
 
 // Full128VoicesStaggered starts its notes one chunk apart, so that no two voices
@@ -71,7 +71,9 @@ struct KindInfo {
     const char* name;
 };
 
-constexpr KindInfo kinds[] = {{AudioGenKind::Avx512, "Avx512"}, {AudioGenKind::Avx, "Avx"}, {AudioGenKind::Fallback, "Fallback"}};
+const KindInfo kinds[] = {{AudioGenKind::Avx512, audio_gen_name(AudioGenKind::Avx512)},
+                          {AudioGenKind::Avx, audio_gen_name(AudioGenKind::Avx)},
+                          {AudioGenKind::Fallback, audio_gen_name(AudioGenKind::Fallback)}};
 
 bool full_patch(Load load) {
     return load == Load::Full128Voices || load == Load::Full128VoicesStaggered || load == Load::Full128VoicesReleased;
@@ -169,9 +171,14 @@ void engine_benchmark(benchmark::State& state, AudioGenKind kind, Load load) {
 // (2 calls with Avx512, 4 with Avx, 8 with Fallback). Operators 1 to 3 are modulated
 // and take a sine per register (4, 8, 16); operator 4 has no input, the same
 // argument on both channels, and shares that sine too (2, 4, 8).
-constexpr int avx512_calls_per_block = chunks_per_block * keys * (3 * (2 + 4) + (2 + 2));
-constexpr int avx_calls_per_block = chunks_per_block * keys * (3 * (4 + 8) + (4 + 4));
-constexpr int fallback_calls_per_block = chunks_per_block * keys * (3 * (8 + 16) + (8 + 8));
+constexpr int sine_calls_per_block(int lanes) {
+    const int frames = static_cast<int>(chunk_frames);
+    return chunks_per_block * keys * (3 * (frames / lanes + 2 * frames / lanes) + 2 * (frames / lanes));
+}
+constexpr int avx512_calls_per_block = sine_calls_per_block(8);
+constexpr int avx_calls_per_block = sine_calls_per_block(4);
+constexpr int fallback_calls_per_block = sine_calls_per_block(2);
+static_assert(avx_calls_per_block == chunks_per_block * keys * 44);
 
 __attribute__((target("avx512f"))) void bare_sine_avx512(benchmark::State& state) {
     if (!audio_gen_supported(AudioGenKind::Avx512)) {
