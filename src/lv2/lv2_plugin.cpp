@@ -1,6 +1,7 @@
 #include "lv2/lv2_plugin.hpp"
 
 #include "engine/audio_gen_selection.hpp"
+#include "engine/midi_message.hpp"
 #include "log/log.hpp"
 #include "lv2/parameter_ports.hpp"
 #include "lv2/plugin_identity.hpp"
@@ -26,8 +27,7 @@ std::uint32_t channel_message_size(std::uint8_t status) {
     if (status < 0x80 || status >= 0xF0) {
         return 0;
     }
-    const std::uint8_t kind = status & 0xF0;
-    return kind == 0xC0 || kind == 0xD0 ? 2 : 3;
+    return 1 + static_cast<std::uint32_t>(channel_data_bytes(status));
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "midi_file.hpp"
 
+#include "engine/midi_message.hpp"
 #include "render_error.hpp"
 
 #include <algorithm>
@@ -67,11 +68,6 @@ std::string hex_byte(std::uint8_t value) {
     return text;
 }
 
-int channel_data_size(std::uint8_t status) {
-    const int kind = status & 0xF0;
-    return (kind == 0xC0 || kind == 0xD0) ? 1 : 2;
-}
-
 struct TrackContent {
     std::vector<MidiMessage> messages;
     std::vector<TempoChange> tempos;
@@ -121,7 +117,7 @@ TrackContent read_track(std::span<const std::uint8_t> chunk, int track_number) {
             running_status = status;
             MidiMessage message{tick, status, 0, 0};
             message.data1 = reader.byte();
-            if (channel_data_size(status) == 2) message.data2 = reader.byte();
+            if (channel_data_bytes(status) == 2) message.data2 = reader.byte();
             if ((message.data1 | message.data2) & 0x80)
                 throw RenderError("invalid MIDI file: " + what + " has a status byte where data was expected");
             // A note-on with velocity 0 means note-off; files use it to stay in running
