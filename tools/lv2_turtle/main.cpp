@@ -3,6 +3,7 @@
 // BINARY with its ports from the parameter catalogue and its editor; and every
 // program file given (a VST 2.4 .fxp of Quenmira's) as a preset of the bundle,
 // presets/STEM.ttl, listed in the manifest.
+#include "file_io.hpp"
 #include "lv2/turtle.hpp"
 #include "preset_bank/preset_bank.hpp"
 #include "preset_file.hpp"
@@ -10,7 +11,6 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
-#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
@@ -32,9 +32,8 @@ bool write_file(const fs::path& path, const std::string& text) {
 
 // The program of a chunk-form .fxp, read through the bank as the plug-in reads it.
 std::optional<quenmira::lv2::PresetDescription> read_preset(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     try {
+        const std::vector<std::uint8_t> bytes = quenmira::render::read_file(path, "preset");
         const quenmira::render::ProgramFile file = quenmira::render::decode_program_file(bytes);
         const std::string chunk(file.chunk.begin(), file.chunk.end());
         quenmira::PresetBank bank;
