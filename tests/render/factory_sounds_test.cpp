@@ -6,6 +6,7 @@
 #include "midi_file.hpp"
 #include "preset_file.hpp"
 #include "render_test_support.hpp"
+#include "tempo_map.hpp"
 
 #include <gtest/gtest.h>
 
@@ -242,9 +243,8 @@ struct PhraseLevels {
     bool finite = true;
 };
 
-PhraseLevels measure(const Wav& wav, double phrase_seconds) {
+PhraseLevels measure(const Wav& wav, std::size_t phrase_frames) {
     PhraseLevels levels;
-    const auto phrase_frames = static_cast<std::size_t>(phrase_seconds * wav.rate);
     double sum[2] = {0.0, 0.0}, phrase_square = 0.0;
     for (std::size_t frame = 0; frame < static_cast<std::size_t>(wav.frames); ++frame) {
         for (int channel = 0; channel < 2; ++channel) {
@@ -260,12 +260,12 @@ PhraseLevels measure(const Wav& wav, double phrase_seconds) {
     return levels;
 }
 
-double phrase_seconds(const fs::path& midi) {
+// The frame at `rate` where the phrase's last event plays.
+std::size_t phrase_frames(const fs::path& midi, int rate) {
     const MidiFile file = read_midi_file(midi);
-    double seconds_per_tick = 0.5 / file.timing.ticks_per_quarter;
-    if (!file.tempo_map.empty()) seconds_per_tick = file.tempo_map.front().microseconds_per_quarter * 1e-6 / file.timing.ticks_per_quarter;
     EXPECT_LE(file.tempo_map.size(), 1u) << "a phrase keeps one tempo";
-    return static_cast<double>(file.messages.empty() ? 0 : file.messages.back().tick) * seconds_per_tick;
+    const std::uint64_t last_tick = file.messages.empty() ? 0 : file.messages.back().tick;
+    return static_cast<std::size_t>(TempoMap(file, rate).frame_of_tick(last_tick).value_or(0));
 }
 
 // Starts sox on a spectrogram of the render; the pictures are drawn while the next
@@ -317,7 +317,8 @@ TEST(FactorySounds, EveryPhraseRendersAtASensibleLevel) {
                                         "-o", wav.string()});
         EXPECT_EQ(result.exit_code, 0) << result.err;
         if (result.exit_code != 0) continue;
-        const PhraseLevels levels = measure(read_wav(wav), phrase_seconds(phrase));
+        const Wav rendered = read_wav(wav);
+        const PhraseLevels levels = measure(rendered, phrase_frames(phrase, rendered.rate));
         EXPECT_TRUE(levels.finite);
         EXPECT_GE(decibels(levels.peak), -12.0);
         EXPECT_LE(decibels(levels.peak), -1.0);

@@ -2,6 +2,7 @@
 // them for any block size, the host reports the transport, tails end where the sound
 // does, presets travel through .fxp/.fxb files, and every failure leaves no output.
 #include "file_io.hpp"
+#include "preset_bank/chunk_header.hpp"
 #include "preset_file.hpp"
 #include "render_test_support.hpp"
 #include "vst2/aeffect.hpp"
@@ -48,6 +49,9 @@ struct ExpectedEvent {
 const std::vector<ExpectedEvent> kTimingEvents = {
     {0, 0x90, 60}, {0, 0x91, 36}, {400, 0x80, 60}, {4000, 0x90, 62}, {8000, 0x80, 62},
     {8004, 0x90, 64}, {9000, 0x80, 64}, {9000, 0x81, 36}};
+
+// One loud note of 0.5 s at 120 BPM: 22050 frames at 44.1 kHz.
+Bytes half_second_note() { return midi_file(0, 480, {track(concat({note_on(0, 70, 127), note_off(480, 70)}))}); }
 
 class RenderCommand : public ::testing::Test {
 protected:
@@ -193,7 +197,7 @@ TEST_F(RenderCommand, FixedTailAndLatencyCompensation) {
 }
 
 TEST_F(RenderCommand, SampleFormats) {
-    const auto midi = write_midi(midi_file(0, 480, {track(concat({note_on(0, 70, 127), note_off(480, 70)}))}));
+    const auto midi = write_midi(half_second_note());
     for (const auto& [name, subtype] :
          std::vector<std::pair<std::string, int>>{{"f32", SF_FORMAT_FLOAT}, {"s16", SF_FORMAT_PCM_16},
                                                   {"s24", SF_FORMAT_PCM_24}}) {
@@ -422,7 +426,7 @@ Wav wav_of(const Bytes& bytes, const std::filesystem::path& scratch) {
 }
 
 TEST_F(RenderCommand, ASymlinkedOutputIsReplacedBesideItsTargetAndStaysALink) {
-    const auto midi = write_midi(midi_file(0, 480, {track(concat({note_on(0, 70, 127), note_off(480, 70)}))}));
+    const auto midi = write_midi(half_second_note());
     std::filesystem::create_directory(folder / "takes");
     write_file(folder / "takes" / "final.wav", {'o', 'l', 'd'});
     std::filesystem::create_symlink("takes/final.wav", folder / "link.wav");
@@ -444,7 +448,7 @@ TEST_F(RenderCommand, ASymlinkedOutputIsReplacedBesideItsTargetAndStaysALink) {
 }
 
 TEST_F(RenderCommand, FifosDevicesAndStandardOutputGetTheFileCopiedInNeverReplaced) {
-    const auto midi = write_midi(midi_file(0, 480, {track(concat({note_on(0, 70, 127), note_off(480, 70)}))}));
+    const auto midi = write_midi(half_second_note());
     const auto scratch = folder / "temporary";
     std::filesystem::create_directory(scratch);
     auto environment = instrument_env();
@@ -508,7 +512,7 @@ TEST_F(RenderCommand, FifosDevicesAndStandardOutputGetTheFileCopiedInNeverReplac
 }
 
 TEST_F(RenderCommand, OtherNamesOfStandardOutputAndOfPipesAreStreamsToo) {
-    const auto midi = write_midi(midi_file(0, 480, {track(concat({note_on(0, 70, 127), note_off(480, 70)}))}));
+    const auto midi = write_midi(half_second_note());
     const auto piped = render_with_instrument({midi.string(), "-o", "-", "--tail", "0"});
     ASSERT_EQ(piped.exit_code, 0) << piped.err;
     const Wav expected = wav_of(Bytes(piped.out.begin(), piped.out.end()), folder / "expected.wav");
@@ -542,7 +546,7 @@ TEST_F(RenderCommand, OtherNamesOfStandardOutputAndOfPipesAreStreamsToo) {
 }
 
 TEST_F(RenderCommand, CtrlCEndsACopyIntoAReaderThatStalled) {
-    const auto midi = write_midi(midi_file(0, 480, {track(concat({note_on(0, 70, 127), note_off(480, 70)}))}));
+    const auto midi = write_midi(half_second_note());
     const auto scratch = folder / "temporary";
     std::filesystem::create_directory(scratch);
     auto environment = instrument_env();
@@ -570,7 +574,7 @@ TEST_F(RenderCommand, CtrlCEndsACopyIntoAReaderThatStalled) {
 }
 
 TEST_F(RenderCommand, AFailedWriteIsAnErrorNotASuccess) {
-    const auto midi = write_midi(midi_file(0, 480, {track(concat({note_on(0, 70, 127), note_off(480, 70)}))}));
+    const auto midi = write_midi(half_second_note());
     const auto full = folder / "full"; // a device of the kind /dev/full is: every write fails
     if (mknod(full.c_str(), S_IFCHR | 0666, makedev(1, 7)) != 0) GTEST_SKIP() << "cannot make a device node here";
     const auto result = render_with_instrument({midi.string(), "-o", full.string(), "--tail", "0"});
@@ -580,7 +584,7 @@ TEST_F(RenderCommand, AFailedWriteIsAnErrorNotASuccess) {
 }
 
 TEST_F(RenderCommand, NamesUpToTheLongestAFolderTakesAreWritten) {
-    const auto midi = write_midi(midi_file(0, 480, {track(concat({note_on(0, 70, 127), note_off(480, 70)}))}));
+    const auto midi = write_midi(half_second_note());
     std::string umlauts;
     for (int i = 0; i < 125; ++i) umlauts += "\xC3\xB6"; // 125 two-byte letters: cut between two of them
     for (const std::string& stem : {std::string(244, 'a'), std::string(251, 'b'), umlauts}) {
@@ -630,7 +634,7 @@ TEST_P(RenderErrors, FailWithOneLineAndLeaveNoOutput) {
     write_file(folder / "cut.fxp", Bytes(program_bytes.begin(), program_bytes.end() - 2));
     // Quenmira state that does not load: a cut raw chunk, chunk files around broken
     // JSON, and random bytes.
-    const std::string header = "\n\n| vst2 preset data below | format version: 2 |\n\n";
+    const std::string header(chunk_header);
     const auto text_bytes = [](const std::string& text) { return Bytes(text.begin(), text.end()); };
     write_file(folder / "cut.chunk", text_bytes(header + "{\n  \"name\": \"Bell\",\n  \"parame"));
     ProgramFile broken_preset;
