@@ -33,11 +33,6 @@ std::string path_of_uri(const LilvNode* uri)
     return take_lilv_string(lilv_file_uri_parse(lilv_node_as_uri(uri), nullptr));
 }
 
-struct NodeDeleter {
-    void operator()(LilvNode* node) const { lilv_node_free(node); }
-};
-using Node = std::unique_ptr<LilvNode, NodeDeleter>;
-
 } // namespace
 
 // ---- urid ------------------------------------------------------------------

@@ -46,6 +46,11 @@ struct StateDeleter {
 };
 using StatePointer = std::unique_ptr<LilvState, StateDeleter>;
 
+struct NodeDeleter {
+    void operator()(LilvNode* node) const { lilv_node_free(node); }
+};
+using Node = std::unique_ptr<LilvNode, NodeDeleter>;
+
 struct StateProperty {
     LV2_URID type = 0;
     std::string bytes;

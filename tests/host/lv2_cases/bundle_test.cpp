@@ -93,11 +93,6 @@ std::map<int, InfoPort> info_ports(const std::string& info)
     return ports;
 }
 
-struct NodeDeleter {
-    void operator()(LilvNode* node) const { lilv_node_free(node); }
-};
-using Node = std::unique_ptr<LilvNode, NodeDeleter>;
-
 } // namespace
 
 TEST(Lv2Bundle, Lv2lsListsThePlugin)

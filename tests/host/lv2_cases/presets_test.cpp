@@ -56,20 +56,17 @@ protected:
     std::vector<std::pair<std::string, std::string>> listed_presets()
     {
         LilvWorld* world = lv2_.world();
-        LilvNode* preset_class = lilv_new_uri(world, LV2_PRESETS__Preset);
-        LilvNode* label = lilv_new_uri(world, LILV_NS_RDFS "label");
-        LilvNodes* presets = lilv_plugin_get_related(lv2_.plugin(), preset_class);
+        const Node preset_class(lilv_new_uri(world, LV2_PRESETS__Preset));
+        const Node label(lilv_new_uri(world, LILV_NS_RDFS "label"));
+        LilvNodes* presets = lilv_plugin_get_related(lv2_.plugin(), preset_class.get());
         std::vector<std::pair<std::string, std::string>> listed;
         LILV_FOREACH (nodes, i, presets) {
             const LilvNode* preset = lilv_nodes_get(presets, i);
             lilv_world_load_resource(world, preset);
-            LilvNode* name = lilv_world_get(world, preset, label, nullptr);
-            listed.emplace_back(lilv_node_as_uri(preset), name ? lilv_node_as_string(name) : "");
-            lilv_node_free(name);
+            const Node name(lilv_world_get(world, preset, label.get(), nullptr));
+            listed.emplace_back(lilv_node_as_uri(preset), name ? lilv_node_as_string(name.get()) : "");
         }
         lilv_nodes_free(presets);
-        lilv_node_free(label);
-        lilv_node_free(preset_class);
         std::sort(listed.begin(), listed.end());
         return listed;
     }
