@@ -3,7 +3,7 @@
 #include "engine/audio_engine.hpp"
 
 #include "engine/audio_gen_selection.hpp"
-#include "paired_avx_generator.hpp"
+#include "generators_under_test.hpp"
 #include "parameters/parameter_catalogue.hpp"
 #include "plugin/host/vst2_host_services.hpp"
 #include "preset_bank/sync_state.hpp"
@@ -278,25 +278,14 @@ bool same_bits(const Output& a, const Output& b) {
 
 // The eight-lane generators: Avx512 where this processor runs it, and the test
 // generator of two AVX halves, which shows the same template at eight lanes.
-enum class EightLanes { Avx512, PairedAvx };
-void PrintTo(EightLanes lanes, std::ostream* out) { *out << (lanes == EightLanes::Avx512 ? "Avx512" : "PairedAvx"); }
-
-class EightLaneEngine : public ::testing::TestWithParam<EightLanes> {
+class EightLaneEngine : public ::testing::TestWithParam<const test::GeneratorUnderTest*> {
 protected:
     void SetUp() override {
-        if (!audio_gen_supported(AudioGenKind::Avx)) {
-            GTEST_SKIP() << "no AVX on this processor";
-        }
-        if (real() && !audio_gen_supported(AudioGenKind::Avx512)) {
-            GTEST_SKIP() << "no AVX-512 on this processor";
+        if (!runnable(*GetParam())) {
+            GTEST_SKIP() << "this processor cannot run " << GetParam()->name;
         }
     }
-    bool real() const { return GetParam() == EightLanes::Avx512; }
-    AudioEngine eight_lanes() const {
-        return real() ? AudioEngine{seed, AudioGenKind::Avx512} : AudioEngine{seed, paired};
-    }
-
-    const test::PairedAvx paired;
+    AudioEngine eight_lanes() const { return AudioEngine{seed, GetParam()->gen}; }
 };
 
 TEST_P(EightLaneEngine, GivesTheBitsOfAvxForEveryBlockLength) {
@@ -350,8 +339,8 @@ TEST_P(EightLaneEngine, GivesTheBitsOfAvxForRandomPatches) {
     EXPECT_GT(sounding, 12u);
 }
 
-INSTANTIATE_TEST_SUITE_P(Generators, EightLaneEngine, ::testing::Values(EightLanes::Avx512, EightLanes::PairedAvx),
-                         [](const auto& info) { return ::testing::PrintToString(info.param); });
+INSTANTIATE_TEST_SUITE_P(Generators, EightLaneEngine,
+                         ::testing::Values(&test::avx512_generator, &test::paired_avx_generator), test::generator_name);
 
 TEST_F(AudioEngineTest, BlockShorterThanAChunkGetsItsSamples) {
     send(engine, {{0x90, 69, 127}});

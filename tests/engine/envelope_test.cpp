@@ -1,7 +1,7 @@
 #include "engine/envelope.hpp"
 
 #include "engine/audio_gen.hpp"
-#include "paired_avx_generator.hpp"
+#include "generators_under_test.hpp"
 
 #include <gtest/gtest.h>
 
@@ -106,26 +106,25 @@ bool same_bits(double a, double b) { return std::bit_cast<std::uint64_t>(a) == s
 // registers of each generator kind, and one frame after the other without one.
 struct RunsWith {
     const char* name;
-    AudioGenKind needs;
-    const AudioGen* generator;
+    const test::GeneratorUnderTest* generator;  // none: frame after frame
 };
 
-const test::PairedAvx paired_avx;
-const RunsWith runs_with[] = {{"Avx512", AudioGenKind::Avx512, &audio_gen(AudioGenKind::Avx512)},
-                              {"PairedAvx", AudioGenKind::Avx, &paired_avx},
-                              {"Avx", AudioGenKind::Avx, &audio_gen(AudioGenKind::Avx)},
-                              {"Fallback", AudioGenKind::Fallback, &audio_gen(AudioGenKind::Fallback)},
-                              {"FrameByFrame", AudioGenKind::Fallback, nullptr}};
+const RunsWith runs_with[] = {{"Avx512", &test::avx512_generator},
+                              {"PairedAvx", &test::paired_avx_generator},
+                              {"Avx", &test::avx_generator},
+                              {"Fallback", &test::fallback_generator},
+                              {"FrameByFrame", nullptr}};
 
 void PrintTo(const RunsWith* runs, std::ostream* out) { *out << runs->name; }
 
 class EnvelopeChunks : public ::testing::TestWithParam<const RunsWith*> {};
 
 TEST_P(EnvelopeChunks, AreSampleBySampleEvaluationBitForBit) {
-    if (!audio_gen_supported(GetParam()->needs)) {
+    const test::GeneratorUnderTest* const runs_with_registers = GetParam()->generator;
+    if (runs_with_registers && !runnable(*runs_with_registers)) {
         GTEST_SKIP() << "this processor cannot run " << GetParam()->name;
     }
-    const AudioGen* generator = GetParam()->generator;
+    const AudioGen* generator = runs_with_registers ? &runs_with_registers->gen : nullptr;
     constexpr std::size_t frames = 16;
     std::mt19937_64 random(1517);
     std::uniform_real_distribution<double> unit(0.0, 1.0);

@@ -3,6 +3,7 @@
 // per-voice algorithm.
 #include "engine/audio_gen.hpp"
 #include "engine/voice_renderer.hpp"
+#include "generators_under_test.hpp"
 #include "paired_avx_generator.hpp"
 #include "parameters/parameter_catalogue.hpp"
 #include "reference_voice.hpp"
@@ -326,26 +327,13 @@ struct Streams {
     std::vector<double> reference;
 };
 
-// A generator as the tests run it: what the processor must support, and how many
-// frames its silence test decides for at once.
-struct Generator {
-    const char* name;
-    const AudioGen& gen;
-    AudioGenKind needs;
-    int frames_per_silence_test;
-};
+using test::GeneratorUnderTest;
+const GeneratorUnderTest& avx512 = test::avx512_generator;
+const GeneratorUnderTest& paired = test::paired_avx_generator;
+const GeneratorUnderTest& avx = test::avx_generator;
+const GeneratorUnderTest& fallback = test::fallback_generator;
 
-const test::PairedAvx paired_avx;
-const Generator avx512{"Avx512", audio_gen(AudioGenKind::Avx512), AudioGenKind::Avx512, 2};
-const Generator paired{"PairedAvx", paired_avx, AudioGenKind::Avx, 2};
-const Generator avx{"Avx", audio_gen(AudioGenKind::Avx), AudioGenKind::Avx, 2};
-const Generator fallback{"Fallback", audio_gen(AudioGenKind::Fallback), AudioGenKind::Fallback, 1};
-
-// Whether the test can run it; a kind this processor lacks must be skipped, not
-// replaced by the kind audio_gen() falls back to.
-bool runnable(const Generator& g) { return audio_gen_supported(g.needs); }
-
-Streams run(const Scenario& scenario, const Generator& generator) {
+Streams run(const Scenario& scenario, const GeneratorUnderTest& generator) {
     const AudioGen& gen = generator.gen;
     const int frames_per_register = generator.frames_per_silence_test;
     ProcessingParameters parameters;
@@ -423,7 +411,7 @@ double peak(const std::vector<double>& samples) {
     return p;
 }
 
-class GeneratorAgainstReference : public ::testing::TestWithParam<const Generator*> {};
+class GeneratorAgainstReference : public ::testing::TestWithParam<const GeneratorUnderTest*> {};
 
 TEST_P(GeneratorAgainstReference, MatchesSampleBySample) {
     if (!runnable(*GetParam())) {
@@ -440,11 +428,8 @@ TEST_P(GeneratorAgainstReference, MatchesSampleBySample) {
     }
 }
 
-void PrintTo(const Generator* generator, std::ostream* out) { *out << generator->name; }
-std::string generator_name(const ::testing::TestParamInfo<const Generator*>& info) { return info.param->name; }
-
 INSTANTIATE_TEST_SUITE_P(Generators, GeneratorAgainstReference, ::testing::Values(&avx512, &paired, &avx, &fallback),
-                         generator_name);
+                         test::generator_name);
 
 // Index of the first sample whose bits differ, or the size when all agree.
 std::size_t first_difference(const std::vector<double>& a, const std::vector<double>& b) {
@@ -456,7 +441,7 @@ std::size_t first_difference(const std::vector<double>& a, const std::vector<dou
 
 // Eight lanes decide silence per pair of frames, as Avx does, and form every value
 // in the same order: their output is that of Avx, bit for bit.
-class EightLanes : public ::testing::TestWithParam<const Generator*> {};
+class EightLanes : public ::testing::TestWithParam<const GeneratorUnderTest*> {};
 
 TEST_P(EightLanes, EqualAvxBitForBit) {
     if (!runnable(*GetParam())) {
@@ -478,7 +463,7 @@ TEST_P(EightLanes, EqualAvxBitForBit) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Generators, EightLanes, ::testing::Values(&avx512, &paired), generator_name);
+INSTANTIATE_TEST_SUITE_P(Generators, EightLanes, ::testing::Values(&avx512, &paired), test::generator_name);
 
 // Avx and Fallback differ only where the silence test looks at a register of two
 // frames instead of one; everywhere else they agree.

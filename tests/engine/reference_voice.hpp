@@ -10,6 +10,7 @@
 // cannot hide in both.
 #include "parameters/parameter_enums.hpp"
 #include "parameters/processing_parameters.hpp"
+#include "parameters/sync_parameter.hpp"
 
 #include <array>
 #include <cstdint>
@@ -60,7 +61,7 @@ struct Pcg32 {
 struct Settings {
     Settings();
     void set(std::size_t index, double sync);
-    std::array<double, 87> sync{};
+    std::array<double, parameter_count> sync{};
 };
 
 struct Frames {

@@ -3,12 +3,10 @@
 // every lane and at every width. Checked over the phases the engine reaches and
 // beyond: huge arguments, ±0, subnormals, infinities and NaNs.
 #include "engine/audio_gen.hpp"
+#include "engine/register_sse2.hpp"
 #include "sleef_sines.hpp"
 
 #include <gtest/gtest.h>
-
-#include <emmintrin.h>
-#include <sleef.h>
 
 #include <bit>
 #include <cmath>
@@ -19,11 +17,7 @@
 
 namespace quenmira::test {
 
-void sines_two_lanes(const double* in, double* out, std::size_t count) {
-    for (std::size_t i = 0; i < count; i += 2) {
-        _mm_storeu_pd(&out[i], Sleef_cinz_sind2_u35sse2(_mm_loadu_pd(&in[i])));
-    }
-}
+void sines_two_lanes(const double* in, double* out, std::size_t count) { sines_with<Sse2Register>(in, out, count); }
 
 namespace {
 

@@ -163,12 +163,27 @@ bool server_answers()
     return up;
 }
 
-bool still_running(int pid)
+} // namespace
+
+bool PrivateXServer::still_running()
 {
-    return waitpid(pid, nullptr, WNOHANG) == 0;
+    if (pid_ <= 0)
+        return false;
+    if (waitpid(pid_, nullptr, WNOHANG) == 0)
+        return true;
+    // Ended and reaped: the number may already be another process's.
+    pid_ = -1;
+    return false;
 }
 
-} // namespace
+void PrivateXServer::stop()
+{
+    if (pid_ <= 0)
+        return;
+    kill(pid_, SIGTERM);
+    waitpid(pid_, nullptr, 0);
+    pid_ = -1;
+}
 
 PrivateXServer::PrivateXServer()
 {
@@ -196,23 +211,17 @@ PrivateXServer::PrivateXServer()
         setenv("DISPLAY", display_.c_str(), 1);
         // A server started at the same time on the same number wins the lock and
         // ours ends: then the display is someone else's, try the next.
-        const bool up = wait_for([this] { return !still_running(pid_) || server_answers(); });
+        const bool up = wait_for([this] { return !still_running() || server_answers(); });
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        ready_ = up && still_running(pid_);
-        if (!ready_) {
-            kill(pid_, SIGTERM);
-            waitpid(pid_, nullptr, 0);
-            pid_ = -1;
-        }
+        ready_ = up && still_running();
+        if (!ready_)
+            stop();
     }
 }
 
 PrivateXServer::~PrivateXServer()
 {
-    if (pid_ > 0) {
-        kill(pid_, SIGTERM);
-        waitpid(pid_, nullptr, 0);
-    }
+    stop();
     if (had_display_)
         setenv("DISPLAY", previous_display_.c_str(), 1);
     else

@@ -61,7 +61,13 @@ public:
     const std::string& display() const { return display_; }
 
 private:
-    int pid_ = -1;
+    // Whether the server has not ended; one that has is reaped, and pid_ is -1 from
+    // then on, so that it is never signalled or waited for again.
+    bool still_running();
+    // Ends the server if it still runs, and reaps it.
+    void stop();
+
+    int pid_ = -1; // the Xvfb child, -1 once reaped
     std::string display_;
     std::string previous_display_;
     bool had_display_ = false;

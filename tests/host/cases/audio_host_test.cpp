@@ -33,16 +33,6 @@ Measure measure(const std::vector<float>& samples)
     return m;
 }
 
-std::vector<float> render_left(TestHost& host, int frames, int block)
-{
-    std::vector<float> left;
-    while (static_cast<int>(left.size()) < frames) {
-        const StereoBlock out = host.process(std::min(block, frames - static_cast<int>(left.size())));
-        left.insert(left.end(), out.left.begin(), out.left.end());
-    }
-    return left;
-}
-
 using HostAudio = LoadedPlugin;
 
 } // namespace

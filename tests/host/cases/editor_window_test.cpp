@@ -145,15 +145,12 @@ TEST_F(EditorWindow, DraggingTheVolumeKnobAutomatesTheHostAndReachesTheSound)
     ASSERT_TRUE(open_editor());
     wait_ms(300);
     host_.clear_calls();
-    const std::string window = std::to_string(parent_->xid());
-    const std::string at_knob = std::to_string(volume_knob_x) + " " + std::to_string(volume_knob_y);
-    const std::string above = std::to_string(volume_knob_x) + " " + std::to_string(volume_knob_y - 60);
     // On a loaded machine the editor may take its first frame late and miss a drag
     // made before it: the drag is made again until the host hears of one.
     const auto automated = [&] { return !host_.calls_of(vst2::audioMasterAutomate).empty(); };
     for (int attempt = 0; attempt < 3 && !automated(); ++attempt) {
-        ASSERT_EQ(run_command(xdotool("mousemove --window " + window + " " + at_knob + " mousedown 1 sleep 0.05 "
-                                      "mousemove --window " + window + " " + above + " sleep 0.05 mouseup 1")),
+        ASSERT_EQ(run_command(xdotool(at(volume_knob_x, volume_knob_y) + " mousedown 1 sleep 0.05 " +
+                                      at(volume_knob_x, volume_knob_y - 60) + " sleep 0.05 mouseup 1")),
                   0);
         wait_for(automated, std::chrono::milliseconds(2000));
     }
@@ -175,11 +172,8 @@ TEST_F(EditorWindow, DraggingTheVolumeKnobAutomatesTheHostAndReachesTheSound)
 
 TEST_F(EditorWindow, EnvelopeHandleDragAndMatrixClickAutomateTheHost)
 {
-    // Operator 1's envelope is the lowest strip; its release handle sits at the
-    // end of the default 0.25 s release. The matrix's middle circle of operator 4's
-    // row aims it at operator 2.
-    constexpr int release_handle_x = 636;
-    constexpr int release_handle_y = 483;
+    // Operator 1's release handle sits at the end of the default 0.25 s release.
+    // The matrix's middle circle of operator 4's row aims it at operator 2.
     constexpr int op4_to_op2_circle_x = 851;
     constexpr int op4_to_op2_circle_y = 699;
     const float release_before = host_.get_parameter(14);
@@ -187,8 +181,6 @@ TEST_F(EditorWindow, EnvelopeHandleDragAndMatrixClickAutomateTheHost)
     ASSERT_TRUE(open_editor());
     wait_ms(300);
     host_.clear_calls();
-    const std::string window = std::to_string(parent_->xid());
-    const auto at = [&](int x, int y) { return "mousemove --window " + window + " " + std::to_string(x) + " " + std::to_string(y); };
     ASSERT_EQ(run_command(xdotool(at(release_handle_x, release_handle_y) + " sleep 0.05 mousedown 1 sleep 0.05 " +
                                   at(release_handle_x + 60, release_handle_y) + " sleep 0.05 mouseup 1")),
               0);

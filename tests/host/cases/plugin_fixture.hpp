@@ -6,9 +6,11 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace quenmira::test {
 
@@ -44,6 +46,18 @@ protected:
     std::filesystem::path home_;
     static inline int instance_ = 0;
 };
+
+// The left channel of the next `frames` frames, processed in blocks of `block`
+// (the last one shorter where it does not divide).
+inline std::vector<float> render_left(TestHost& host, int frames, int block)
+{
+    std::vector<float> left;
+    while (static_cast<int>(left.size()) < frames) {
+        const StereoBlock out = host.process(std::min(block, frames - static_cast<int>(left.size())));
+        left.insert(left.end(), out.left.begin(), out.left.end());
+    }
+    return left;
+}
 
 inline std::string LoadedPlugin::log_text() const
 {

@@ -1,4 +1,5 @@
 // The plug-in as a host sees it: identity, flags, dispatcher replies, log file.
+#include "host/cases/plugin_fixture.hpp"
 #include "host/test_host.hpp"
 #include "host/x11_parent_window.hpp"
 
@@ -9,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <functional>
@@ -19,6 +21,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <vector>
 #include <cctype>
 #include <sstream>
 
@@ -193,18 +196,26 @@ TEST_F(PluginShell, LogIsTruncatedOnEveryOpen)
 TEST_F(PluginShell, OpenNeverWaitsForALogThatIsNotARegularFile)
 {
     const fs::path log = home_ / "tmp" / "Quenmira.log";
-    const auto make_fifo = [&] { return ::mkfifo(log.c_str(), 0644) == 0; };
-    const auto make_folder = [&] { return fs::create_directory(log); };
-    const auto link_to_fifo = [&] {
-        return ::mkfifo((home_ / "fifo").c_str(), 0644) == 0 && ::symlink((home_ / "fifo").c_str(), log.c_str()) == 0;
+    struct StandIn {
+        const char* name;
+        std::function<bool()> make;
     };
-    const auto link_to_terminal = [&] { return ::symlink("/dev/tty", log.c_str()) == 0; };
-    for (const auto& make : {std::function<bool()>(make_fifo), std::function<bool()>(make_folder),
-                             std::function<bool()>(link_to_fifo), std::function<bool()>(link_to_terminal)}) {
+    const StandIn stand_ins[] = {
+        {"a FIFO", [&] { return ::mkfifo(log.c_str(), 0644) == 0; }},
+        {"a folder", [&] { return fs::create_directory(log); }},
+        {"a link to a FIFO",
+         [&] {
+             return ::mkfifo((home_ / "fifo").c_str(), 0644) == 0 &&
+                    ::symlink((home_ / "fifo").c_str(), log.c_str()) == 0;
+         }},
+        {"a link to the terminal", [&] { return ::symlink("/dev/tty", log.c_str()) == 0; }},
+    };
+    for (const StandIn& stand_in : stand_ins) {
+        SCOPED_TRACE(stand_in.name);
         fs::remove_all(home_ / "tmp");
         fs::remove(home_ / "fifo");
         fs::create_directories(home_ / "tmp");
-        ASSERT_TRUE(make());
+        ASSERT_TRUE(stand_in.make());
         const fs::file_status before = fs::symlink_status(log);
         TestHost host;
         ASSERT_TRUE(host.load(built_plugin_path()));
@@ -219,6 +230,9 @@ TEST_F(PluginShell, OpenNeverWaitsForALogThatIsNotARegularFile)
         EXPECT_EQ(opened.get(), 0);
         EXPECT_EQ(fs::symlink_status(log).type(), before.type()) << "left as it was";
         EXPECT_EQ(host.process(64).left.size(), 64u);
+        host.send_midi({{0x90, 69, 127, 0}});
+        const std::vector<float> note = render_left(host, 2048, 512);
+        EXPECT_GT(*std::max_element(note.begin(), note.end()), 0.01f) << "a note sounds";
     }
 }
 

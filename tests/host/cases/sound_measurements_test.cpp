@@ -36,15 +36,7 @@ protected:
     {
         host_.set_parameter(index_of(parameter), static_cast<float>(sync));
     }
-    std::vector<float> render(int frames)
-    {
-        std::vector<float> left;
-        while (static_cast<int>(left.size()) < frames) {
-            const StereoBlock out = host_.process(std::min(512, frames - static_cast<int>(left.size())));
-            left.insert(left.end(), out.left.begin(), out.left.end());
-        }
-        return left;
-    }
+    std::vector<float> render(int frames) { return render_left(host_, frames, 512); }
 };
 
 // The decay curve as the instrument defines it: from `from` to `to` along the
