@@ -78,6 +78,33 @@ protected:
         return parent_->wait_for_children(1, 3000);
     }
 
+    // Opens the editor and waits for its first frame on screen (operator 1's release
+    // handle drawn white): pointer events before it find no view to act on.
+    bool open_drawn_editor()
+    {
+        if (!open_editor())
+            return false;
+        return wait_for([&] { return brightness_at(release_handle_x, release_handle_y) > 3 * 200; },
+                        std::chrono::milliseconds(5000));
+    }
+    // Red + green + blue of one pixel of the editor window.
+    int brightness_at(int x, int y) const
+    {
+        const std::uint32_t editor = editor_window();
+        if (editor == 0)
+            return 0;
+        const std::uint32_t p = parent_->pixel(editor, x, y);
+        return static_cast<int>(((p >> 16) & 0xFF) + ((p >> 8) & 0xFF) + (p & 0xFF));
+    }
+    // Waits until the host has heard the end of a gesture on `index`, then a moment
+    // more, so that anything wrongly sent after it is seen too.
+    void wait_for_gesture_end(vst2::int32 index)
+    {
+        wait_for([&] { const std::string marks = gesture_marks(index); return !marks.empty() && marks.back() == 'E'; },
+                 std::chrono::milliseconds(3000));
+        wait_ms(150);
+    }
+
     std::string xdotool(const std::string& arguments) const
     {
         return "xdotool " + arguments;
@@ -142,8 +169,7 @@ TEST_F(EditorWindow, DraggingTheVolumeKnobAutomatesTheHostAndReachesTheSound)
     const double quiet = rms_of_blocks(host_, 30);
     ASSERT_GT(quiet, 0.0);
 
-    ASSERT_TRUE(open_editor());
-    wait_ms(300);
+    ASSERT_TRUE(open_drawn_editor());
     host_.clear_calls();
     // On a loaded machine the editor may take its first frame late and miss a drag
     // made before it: the drag is made again until the host hears of one.
@@ -178,8 +204,7 @@ TEST_F(EditorWindow, EnvelopeHandleDragAndMatrixClickAutomateTheHost)
     constexpr int op4_to_op2_circle_y = 699;
     const float release_before = host_.get_parameter(14);
 
-    ASSERT_TRUE(open_editor());
-    wait_ms(300);
+    ASSERT_TRUE(open_drawn_editor());
     host_.clear_calls();
     ASSERT_EQ(run_command(xdotool(at(release_handle_x, release_handle_y) + " sleep 0.05 mousedown 1 sleep 0.05 " +
                                   at(release_handle_x + 60, release_handle_y) + " sleep 0.05 mouseup 1")),
@@ -225,8 +250,7 @@ bool is_one_gesture(const std::string& marks)
 
 TEST_F(EditorWindow, AKnobDragIsOneGestureFromBeginToEnd)
 {
-    ASSERT_TRUE(open_editor());
-    wait_ms(300);
+    ASSERT_TRUE(open_drawn_editor());
     host_.clear_calls();
     std::string moves;
     for (int dy = 5; dy <= 40; dy += 5)
@@ -234,7 +258,7 @@ TEST_F(EditorWindow, AKnobDragIsOneGestureFromBeginToEnd)
     ASSERT_EQ(run_command(xdotool(at(volume_knob_x, volume_knob_y) + " mousedown 1 sleep 0.05 " + moves +
                                   "mouseup 1")),
               0);
-    wait_ms(300); // frames after the release
+    wait_for_gesture_end(0); // a frame after the release
     const std::string marks = gesture_marks(0);
     EXPECT_TRUE(is_one_gesture(marks)) << marks;
     EXPECT_GE(marks.size(), 5u) << "several automates inside: " << marks;
@@ -246,11 +270,10 @@ TEST_F(EditorWindow, AKnobDragIsOneGestureFromBeginToEnd)
 TEST_F(EditorWindow, ADoubleClickResetsTheKnobInOneGesture)
 {
     host_.set_parameter(0, 0.8f);
-    ASSERT_TRUE(open_editor());
-    wait_ms(300);
+    ASSERT_TRUE(open_drawn_editor());
     host_.clear_calls();
     ASSERT_EQ(run_command(xdotool(at(volume_knob_x, volume_knob_y) + " sleep 0.05 click --repeat 2 --delay 80 1")), 0);
-    wait_ms(300);
+    wait_for_gesture_end(0);
     EXPECT_EQ(gesture_marks(0), "BAE");
     const auto automation = host_.calls_of(vst2::audioMasterAutomate);
     ASSERT_EQ(automation.size(), 1u);
@@ -260,18 +283,17 @@ TEST_F(EditorWindow, ADoubleClickResetsTheKnobInOneGesture)
 
 TEST_F(EditorWindow, AViewHiddenMidDragEndsTheGesture)
 {
-    ASSERT_TRUE(open_editor());
-    wait_ms(300);
+    ASSERT_TRUE(open_drawn_editor());
     host_.clear_calls();
     ASSERT_EQ(run_command(xdotool(at(volume_knob_x, volume_knob_y) + " mousedown 1 sleep 0.05 " +
                                   at(volume_knob_x, volume_knob_y - 10) + " sleep 0.05 " +
                                   at(volume_knob_x, volume_knob_y - 20) + " sleep 0.05")),
               0);
-    wait_ms(100);
+    wait_for([&] { return gesture_marks(0).find('A') != std::string::npos; }, std::chrono::milliseconds(3000));
     const std::string begun = gesture_marks(0);
     // The window loses the pointer with its view: the release will not come to it.
     parent_->unmap();
-    wait_ms(200);
+    wait_for_gesture_end(0);
     const std::string ended = gesture_marks(0);
     parent_->map();
     run_command(xdotool("mouseup 1"));
@@ -283,13 +305,13 @@ TEST_F(EditorWindow, AViewHiddenMidDragEndsTheGesture)
 
 TEST_F(EditorWindow, ChoosingAPresetInTheListUpdatesTheHostsDisplay)
 {
-    ASSERT_TRUE(open_editor());
-    wait_ms(300);
+    ASSERT_TRUE(open_drawn_editor());
     host_.clear_calls();
     ASSERT_EQ(run_command(xdotool(at(preset_list_x, preset_list_y) + " sleep 0.05 click 1 sleep 0.2 " +
                                   at(preset_list_x, third_preset_y) + " sleep 0.05 click 1")),
               0);
-    wait_ms(200);
+    wait_for([&] { return !host_.calls_of(vst2::audioMasterUpdateDisplay).empty(); }, std::chrono::milliseconds(3000));
+    wait_ms(150);
     EXPECT_EQ(host_.dispatch(vst2::effGetProgram), 2);
     EXPECT_EQ(host_.calls_of(vst2::audioMasterUpdateDisplay).size(), 1u) << "the host reads program and name again";
     EXPECT_TRUE(host_.calls_of(vst2::audioMasterAutomate).empty());
@@ -297,15 +319,8 @@ TEST_F(EditorWindow, ChoosingAPresetInTheListUpdatesTheHostsDisplay)
 
 TEST_F(EditorWindow, LeavingTheWindowFromAHoveredHandleClearsItsHover)
 {
-    ASSERT_TRUE(open_editor());
-    wait_ms(300);
-    const std::uint32_t editor = editor_window();
-    ASSERT_NE(editor, 0u);
-    const auto brightness = [&] {
-        const std::uint32_t p = parent_->pixel(editor, release_handle_x, release_handle_y);
-        return ((p >> 16) & 0xFF) + ((p >> 8) & 0xFF) + (p & 0xFF);
-    };
-    EXPECT_GT(brightness(), 3 * 200) << "an idle handle is white";
+    ASSERT_TRUE(open_drawn_editor()) << "an idle handle is white";
+    const auto brightness = [&] { return brightness_at(release_handle_x, release_handle_y); };
     ASSERT_EQ(run_command(xdotool(at(release_handle_x, release_handle_y))), 0);
     ASSERT_TRUE(wait_for([&] { return brightness() < 3 * 60; }, std::chrono::milliseconds(2000)))
         << "hovered, it turns black";
