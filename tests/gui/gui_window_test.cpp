@@ -39,7 +39,7 @@ protected:
     tk::Point knob_centre(std::size_t parameter_index)
     {
         tk::Simulator<Message> sim(*app);
-        return sim.bounds_of(knob_id(parameter_index)).value().center();
+        return centre_of(sim, knob_id(parameter_index));
     }
 
     static bool run(const std::string& command) { return std::system(command.c_str()) == 0; }
