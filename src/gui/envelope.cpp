@@ -35,13 +35,9 @@ float clamp_duration(double value) {
 
 // A handle's circle around its centre: white, or black while hovered or dragged.
 std::shared_ptr<const toolkit::Stamp> make_handle_stamp(bool active, float radius) {
-    toolkit::Frame frame({0.0f, 0.0f});
-    const toolkit::Path circle = toolkit::Path::circle_path({0.0f, 0.0f}, radius);
-    frame.fill(circle, active ? toolkit::Color::black() : toolkit::Color::white());
-    frame.stroke(circle, {handle_outline_color, 1.0f});
-    const float reach = radius + 1.0f;
-    return std::make_shared<const toolkit::Stamp>(std::move(frame).into_geometry(),
-                                                  toolkit::Rectangle{-reach, -reach, 2.0f * reach, 2.0f * reach});
+    return toolkit::outlined_stamp(toolkit::Path::circle_path({0.0f, 0.0f}, radius),
+                                   active ? toolkit::Color::black() : toolkit::Color::white(), handle_outline_color,
+                                   {-radius, -radius, 2.0f * radius, 2.0f * radius});
 }
 
 EnvelopeValues current_values(const SyncState& state, std::size_t operator_index) {

@@ -20,7 +20,7 @@ Gui::~Gui()
 
 bool Gui::open(void* parent)
 {
-    if (window_ && !window_running()) {
+    if (window_ && !is_open()) {
         close(); // its parent is gone: reap the ended editor thread
     }
     if (window_ || parent == nullptr) {
@@ -53,29 +53,19 @@ void Gui::close()
     }
 }
 
+bool Gui::is_open() const
+{
+    return window_ && window_->is_running();
+}
+
 std::uint32_t Gui::window_id() const
 {
     return window_ ? window_->window_id() : 0;
 }
 
-std::uint32_t Gui::pixel_width() const
-{
-    return window_ ? static_cast<std::uint32_t>(window_->pixel_size().width) : 0;
-}
-
-std::uint32_t Gui::pixel_height() const
-{
-    return window_ ? static_cast<std::uint32_t>(window_->pixel_size().height) : 0;
-}
-
-bool Gui::window_running() const
-{
-    return window_ && window_->is_running();
-}
-
 toolkit::PixelSize Gui::size_in_pixels() const
 {
-    const float scale = window_ && window_->is_running() ? window_->scale_factor() : toolkit::display_scale_factor();
+    const float scale = is_open() ? window_->scale_factor() : toolkit::display_scale_factor();
     return toolkit::pixel_size({static_cast<float>(width), static_cast<float>(height)}, scale);
 }
 
@@ -84,11 +74,6 @@ const vst2::ERect& Gui::rect()
     const toolkit::PixelSize size = size_in_pixels();
     rect_ = {0, 0, static_cast<std::int16_t>(size.height), static_cast<std::int16_t>(size.width)};
     return rect_;
-}
-
-bool Gui::is_open() const
-{
-    return window_running();
 }
 
 std::uint64_t Gui::frame_count() const

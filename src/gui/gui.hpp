@@ -33,8 +33,7 @@ public:
     bool open(void* parent);
     void close();
     // False once closed, and once the host destroyed the parent window (the
-    // editor thread then ended on its own, and the next open() makes a new one):
-    // the same as window_running().
+    // editor thread then ended on its own, and the next open() makes a new one).
     bool is_open() const;
     // The window runs on its own frame timer.
     void idle() {}
@@ -47,12 +46,8 @@ public:
     // stays valid, its values are those of the last call.
     const vst2::ERect& rect();
 
-    // The open window: its X11 id and its size in pixels (0 when closed), and
-    // whether it still runs (false once the host destroyed its parent).
+    // The open window's X11 id (0 when closed).
     std::uint32_t window_id() const;
-    std::uint32_t pixel_width() const;
-    std::uint32_t pixel_height() const;
-    bool window_running() const;
 
     // Frames the open window has drawn (0 when closed); for tests.
     std::uint64_t frame_count() const;

@@ -78,10 +78,7 @@ std::optional<message::SetParameter> path_message(ModulationPath path) {
 // Filled and outlined in black, around the origin (a square from it).
 std::shared_ptr<const toolkit::Stamp> outlined(const toolkit::Path& path, toolkit::Color fill,
                                                toolkit::Rectangle extent) {
-    toolkit::Frame frame({0.0f, 0.0f});
-    frame.fill(path, fill);
-    frame.stroke(path, {toolkit::Color::black(), 1.0f});
-    return std::make_shared<const toolkit::Stamp>(std::move(frame).into_geometry(), extent.expanded(1.0f));
+    return toolkit::outlined_stamp(path, fill, toolkit::Color::black(), extent);
 }
 
 std::array<std::shared_ptr<const toolkit::Stamp>, 3> make_square_stamps() {

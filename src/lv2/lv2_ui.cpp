@@ -39,8 +39,8 @@ std::unique_ptr<Lv2Ui> Lv2Ui::create(LV2UI_Write_Function write, LV2UI_Controlle
         return nullptr;
     }
     if (const auto* resize = static_cast<const LV2UI_Resize*>(feature_data(features, LV2_UI__resize))) {
-        resize->ui_resize(resize->handle, static_cast<int>(ui->gui_.pixel_width()),
-                          static_cast<int>(ui->gui_.pixel_height()));
+        const toolkit::PixelSize size = ui->gui_.size_in_pixels();
+        resize->ui_resize(resize->handle, size.width, size.height);
     }
     return ui;
 }
@@ -77,7 +77,7 @@ int Lv2Ui::idle() {
     if (sync_->bank.current_index() != shown_preset_) {
         show_current_preset();
     }
-    return gui_.window_running() ? 0 : 1;
+    return gui_.is_open() ? 0 : 1;
 }
 
 void Lv2Ui::pass_reports() {

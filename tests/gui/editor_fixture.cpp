@@ -52,6 +52,21 @@ std::vector<HostCall> HostRecorder::automations() const
     return found;
 }
 
+toolkit::Point centre_of(toolkit::Simulator<Message>& sim, const std::string& id)
+{
+    const auto bounds = sim.bounds_of(id);
+    EXPECT_TRUE(bounds) << id;
+    return bounds ? bounds->center() : toolkit::Point{};
+}
+
+toolkit::Point on_canvas(toolkit::Simulator<Message>& sim, const toolkit::CanvasProgramBase& program,
+                         toolkit::Point local)
+{
+    const toolkit::LayoutNode* canvas = toolkit::find_canvas(sim.user_interface().layout(), &program);
+    EXPECT_NE(canvas, nullptr);
+    return canvas ? toolkit::Point{canvas->bounds.x + local.x, canvas->bounds.y + local.y} : toolkit::Point{};
+}
+
 std::size_t HostRecorder::count_of(vst2::int32 opcode) const
 {
     const auto all = calls();

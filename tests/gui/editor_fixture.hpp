@@ -5,9 +5,11 @@
 
 #include <memory>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "gui/editor_application.hpp"
+#include "gui/toolkit/simulator.hpp"
 #include "plugin/host/vst2_host_services.hpp"
 #include "preset_bank/sync_state.hpp"
 #include "vst2/aeffect.hpp"
@@ -46,6 +48,13 @@ private:
 };
 
 inline std::size_t op1_pan_index() { return 3; }
+
+// Window points in the editor as sim lays it out: the centre of the element
+// with this id, and a point given in a canvas's own units. A missing element
+// or canvas fails the test.
+toolkit::Point centre_of(toolkit::Simulator<Message>& sim, const std::string& id);
+toolkit::Point on_canvas(toolkit::Simulator<Message>& sim, const toolkit::CanvasProgramBase& program,
+                         toolkit::Point local);
 
 class EditorTest : public ::testing::Test {
 protected:

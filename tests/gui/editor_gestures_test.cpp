@@ -32,18 +32,6 @@ void PrintTo(const Gesture& gesture, std::ostream* os)
     *os << gesture.name;
 }
 
-tk::Point canvas_point(tk::Simulator<Message>& sim, const tk::CanvasProgramBase& program, tk::Point local)
-{
-    const tk::LayoutNode* canvas = tk::find_canvas(sim.user_interface().layout(), &program);
-    EXPECT_NE(canvas, nullptr);
-    return canvas ? tk::Point{canvas->bounds.x + local.x, canvas->bounds.y + local.y} : tk::Point{};
-}
-
-tk::Point centre_of(tk::Simulator<Message>& sim, const std::string& id)
-{
-    return sim.bounds_of(id).value().center();
-}
-
 // Press, n moves of `step`, release; the frame after the release.
 void drag(tk::Simulator<Message>& sim, tk::Point from, tk::Point step, int moves)
 {
@@ -90,13 +78,13 @@ const Gesture gestures[] = {
      {59}, 1},
     {"matrix circle click",
      [](auto& sim, auto& app) {
-         sim.click(canvas_point(sim, app.modulation_matrix(), modulation_box_rectangle(3, 1).center()));
+         sim.click(on_canvas(sim, app.modulation_matrix(), modulation_box_rectangle(3, 1).center()));
          sim.frame();
      },
      {48}, 1},
     {"matrix square drag",
      [](auto& sim, auto& app) {
-         const tk::Point square = canvas_point(sim, app.modulation_matrix(), operator_square(0).center());
+         const tk::Point square = on_canvas(sim, app.modulation_matrix(), operator_square(0).center());
          sim.move_to(square);
          drag(sim, square, {0, -2}, 4);
      },
@@ -104,7 +92,7 @@ const Gesture gestures[] = {
     {"release handle drag",
      [](auto& sim, auto& app) {
          const Envelope& e = app.operator_widgets(0).envelope();
-         const tk::Point handle = canvas_point(sim, e, e.release_handle().centre);
+         const tk::Point handle = on_canvas(sim, e, e.release_handle().centre);
          sim.move_to(handle);
          drag(sim, handle, {4, 0}, 3);
      },
@@ -112,7 +100,7 @@ const Gesture gestures[] = {
     {"attack handle drag",
      [](auto& sim, auto& app) {
          const Envelope& e = app.operator_widgets(1).envelope();
-         const tk::Point handle = canvas_point(sim, e, e.attack_handle().centre);
+         const tk::Point handle = on_canvas(sim, e, e.attack_handle().centre);
          sim.move_to(handle);
          drag(sim, handle, {2, 2}, 3);
      },
@@ -192,7 +180,7 @@ TEST_F(EditorTest, APointerGrabLostMidDragEndsTheGestureWithoutAClick)
     tk::Simulator<Message> sim(*app);
     // A press on the 4 -> 2 circle, then another client takes the pointer: the
     // window sends the leave and a release outside everything.
-    const tk::Point circle = canvas_point(sim, app->modulation_matrix(), modulation_box_rectangle(3, 1).center());
+    const tk::Point circle = on_canvas(sim, app->modulation_matrix(), modulation_box_rectangle(3, 1).center());
     sim.move_to(circle);
     sim.press(circle);
     sim.send(tk::Event::cursor_left(circle));
@@ -214,20 +202,20 @@ TEST_F(EditorTest, LeavingTheWindowClearsTheHoverOfHandlesAndMatrixBoxes)
 {
     tk::Simulator<Message> sim(*app);
     const Envelope& e = app->operator_widgets(0).envelope();
-    const tk::Point handle = canvas_point(sim, e, e.release_handle().centre);
+    const tk::Point handle = on_canvas(sim, e, e.release_handle().centre);
     sim.move_to(handle);
     ASSERT_EQ(e.release_handle().status, DraggerStatus::Hover);
     sim.send(tk::Event::cursor_left(handle));
     EXPECT_EQ(e.release_handle().status, DraggerStatus::Normal);
 
     const ModulationMatrix& m = app->modulation_matrix();
-    const tk::Point square = canvas_point(sim, m, operator_square(2).center());
+    const tk::Point square = on_canvas(sim, m, operator_square(2).center());
     sim.move_to(square);
     ASSERT_EQ(m.operator_boxes()[2].status, OperatorBoxStatus::Hover);
     sim.send(tk::Event::cursor_left(square));
     EXPECT_EQ(m.operator_boxes()[2].status, OperatorBoxStatus::Normal);
 
-    const tk::Point circle = canvas_point(sim, m, modulation_box_rectangle(3, 0).center());
+    const tk::Point circle = on_canvas(sim, m, modulation_box_rectangle(3, 0).center());
     sim.move_to(circle);
     ASSERT_TRUE(m.modulation_boxes()[2].hovered);
     sim.send(tk::Event::cursor_left(circle));

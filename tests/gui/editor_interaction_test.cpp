@@ -15,13 +15,6 @@ class EditorInteraction : public EditorTest {
 protected:
     EditorInteraction() : sim(*app) {}
 
-    tk::Point centre_of(const std::string& id)
-    {
-        const auto bounds = sim.bounds_of(id);
-        EXPECT_TRUE(bounds) << id;
-        return bounds ? bounds->center() : tk::Point{};
-    }
-
     // The sync value a message carries for the parameter, or -1.
     static double value_for(const std::vector<Message>& messages, std::size_t index, std::size_t nth = 0)
     {
@@ -43,7 +36,7 @@ constexpr std::size_t op1_volume = 2;
 TEST_F(EditorInteraction, DraggingAKnobUpSendsOneMessagePerMovement)
 {
     const float start = app->operator_widgets(0).panning().position();
-    const tk::Point c = centre_of(knob_id(op1_pan_index()));
+    const tk::Point c = centre_of(sim, knob_id(op1_pan_index()));
     sim.press(c);
     const auto first = sim.move_to({c.x, c.y - 10.0f});
     const auto second = sim.move_to({c.x + 3.0f, c.y - 30.0f}); // sideways movement does not count
@@ -61,7 +54,7 @@ TEST_F(EditorInteraction, DraggingAKnobUpSendsOneMessagePerMovement)
 TEST_F(EditorInteraction, ShiftMakesDragsAndWheelStepsFine)
 {
     const float start = app->operator_widgets(0).panning().position();
-    const tk::Point c = centre_of(knob_id(op1_pan_index()));
+    const tk::Point c = centre_of(sim, knob_id(op1_pan_index()));
     sim.key_press(tk::Key::Shift);
     sim.press(c);
     const auto fine = sim.move_to({c.x, c.y - 10.0f});
@@ -82,7 +75,7 @@ TEST_F(EditorInteraction, ShiftMakesDragsAndWheelStepsFine)
 TEST_F(EditorInteraction, WheelStepsByLinesAndPixelsCountAsOneLine)
 {
     const float start = app->operator_widgets(0).panning().position();
-    const tk::Point c = centre_of(knob_id(op1_pan_index()));
+    const tk::Point c = centre_of(sim, knob_id(op1_pan_index()));
     EXPECT_NEAR(value_for(sim.scroll_lines(c, 2.0f), op1_pan_index()), start + 0.02, 1e-6);
     EXPECT_NEAR(value_for(sim.scroll_pixels(c, -37.0f), op1_pan_index()), start + 0.01, 1e-6);
     // Outside the knob the wheel does nothing to it.
@@ -93,7 +86,7 @@ TEST_F(EditorInteraction, AClampedMovementStillSendsItsMessage)
 {
     app->set_value(op1_pan_index(), 1.0);
     sim.refresh();
-    const tk::Point c = centre_of(knob_id(op1_pan_index()));
+    const tk::Point c = centre_of(sim, knob_id(op1_pan_index()));
     sim.press(c);
     const auto moved = sim.move_to({c.x, c.y - 20.0f});
     sim.release({c.x, c.y - 20.0f});
@@ -105,7 +98,7 @@ TEST_F(EditorInteraction, DoubleClickResetsToTheDefaultOnlyWithin300MsAtTheSameP
 {
     app->set_value(op1_volume, 0.9);
     sim.refresh();
-    const tk::Point c = centre_of(knob_id(op1_volume));
+    const tk::Point c = centre_of(sim, knob_id(op1_volume));
     sim.click(c);
     sim.advance(400);
     EXPECT_EQ(value_for(sim.click(c), op1_volume), -1.0); // too slow: a new drag
@@ -124,19 +117,19 @@ TEST_F(EditorInteraction, DoubleClickResetsToTheDefaultOnlyWithin300MsAtTheSameP
 
 TEST_F(EditorInteraction, ChoosingARadioButtonSendsItsOptionsValue)
 {
-    const auto noise = sim.click(centre_of(radio_id(17, 1))); // operator 2 wave
+    const auto noise = sim.click(centre_of(sim, radio_id(17, 1))); // operator 2 wave
     EXPECT_EQ(noise, (std::vector<Message>{message::SetParameter{17, 1.0}}));
     EXPECT_EQ(app->operator_widgets(1).wave_type().selected_position(), 1u);
-    EXPECT_EQ(sim.click(centre_of(radio_id(60, 1))), (std::vector<Message>{message::SetParameter{60, 1.0}}));
-    EXPECT_EQ(sim.click(centre_of(radio_id(63, 1))), (std::vector<Message>{message::SetParameter{63, 1.0}}));
-    EXPECT_EQ(sim.click(centre_of(radio_id(63, 0))), (std::vector<Message>{message::SetParameter{63, 0.0}}));
+    EXPECT_EQ(sim.click(centre_of(sim, radio_id(60, 1))), (std::vector<Message>{message::SetParameter{60, 1.0}}));
+    EXPECT_EQ(sim.click(centre_of(sim, radio_id(63, 1))), (std::vector<Message>{message::SetParameter{63, 1.0}}));
+    EXPECT_EQ(sim.click(centre_of(sim, radio_id(63, 0))), (std::vector<Message>{message::SetParameter{63, 0.0}}));
     EXPECT_EQ(stored(63), 0.0);
     EXPECT_EQ(stored(60), 1.0);
 }
 
 TEST_F(EditorInteraction, ChoosingAnLfoTargetSendsTheStepOfItsPosition)
 {
-    EXPECT_TRUE(sim.click(centre_of(lfo_target_picker_id(0))).empty());
+    EXPECT_TRUE(sim.click(centre_of(sim, lfo_target_picker_id(0))).empty());
     const auto menu = sim.user_interface().menu_bounds();
     ASSERT_TRUE(menu);
     // Entries are as high as the text plus the list's padding; entry 0 is
@@ -153,7 +146,7 @@ TEST_F(EditorInteraction, ChoosingAnLfoTargetSendsTheStepOfItsPosition)
 
 TEST_F(EditorInteraction, ChoosingAPresetSelectsItAndOnlyUpdatesTheHostsDisplay)
 {
-    sim.click(centre_of(preset_picker_id));
+    sim.click(centre_of(sim, preset_picker_id));
     const auto menu = sim.user_interface().menu_bounds();
     ASSERT_TRUE(menu);
     const auto chosen = sim.click({menu->x + 20.0f, menu->y + 1.0f + 2 * 24.0f + 12.0f});
@@ -167,13 +160,13 @@ TEST_F(EditorInteraction, ChoosingAPresetSelectsItAndOnlyUpdatesTheHostsDisplay)
 
 TEST_F(EditorInteraction, HeaderAndEnvelopeButtonsSendTheirMessages)
 {
-    EXPECT_EQ(sim.click(centre_of(info_button_id)), (std::vector<Message>{message::ToggleVersionText{}}));
+    EXPECT_EQ(sim.click(centre_of(sim, info_button_id)), (std::vector<Message>{message::ToggleVersionText{}}));
     EXPECT_TRUE(app->show_version_text());
-    EXPECT_EQ(sim.click(centre_of(envelope_button_id(2, "out"))), (std::vector<Message>{message::ZoomEnvelopeOut{2}}));
-    EXPECT_EQ(sim.click(centre_of(envelope_button_id(1, "in"))), (std::vector<Message>{message::ZoomEnvelopeIn{1}}));
-    EXPECT_EQ(sim.click(centre_of(envelope_button_id(3, "fit"))), (std::vector<Message>{message::FitEnvelope{3}}));
+    EXPECT_EQ(sim.click(centre_of(sim, envelope_button_id(2, "out"))), (std::vector<Message>{message::ZoomEnvelopeOut{2}}));
+    EXPECT_EQ(sim.click(centre_of(sim, envelope_button_id(1, "in"))), (std::vector<Message>{message::ZoomEnvelopeIn{1}}));
+    EXPECT_EQ(sim.click(centre_of(sim, envelope_button_id(3, "fit"))), (std::vector<Message>{message::FitEnvelope{3}}));
     const Envelope& second = app->operator_widgets(1).envelope();
-    const auto dist = sim.click(centre_of(envelope_button_id(1, "dist")));
+    const auto dist = sim.click(centre_of(sim, envelope_button_id(1, "dist")));
     EXPECT_EQ(dist, (std::vector<Message>{message::ShareEnvelopeViewport{second.zoom(), second.offset()}}));
     for (std::size_t k = 0; k < 4; ++k) {
         EXPECT_EQ(app->operator_widgets(k).envelope().zoom(), second.zoom()) << k;
@@ -185,13 +178,12 @@ TEST_F(EditorInteraction, DistSharesTheViewAScrollLeftBehindAtTheNextFrame)
     // Scrolling by dragging the background sends no message, yet DIST must
     // carry the new view.
     const Envelope& first = app->operator_widgets(0).envelope();
-    const tk::Rectangle canvas = tk::find_canvas(sim.user_interface().layout(), &first)->bounds;
-    const tk::Point empty{canvas.x + 200.0f, canvas.y + 35.0f};
+    const tk::Point empty = on_canvas(sim, first, {200.0f, 35.0f});
     EXPECT_TRUE(sim.drag(empty, {empty.x - 100.0f, empty.y}, 4).empty());
     const float scrolled = first.offset();
     ASSERT_LT(scrolled, 0.0f);
     sim.frame();
-    EXPECT_EQ(sim.click(centre_of(envelope_button_id(0, "dist"))),
+    EXPECT_EQ(sim.click(centre_of(sim, envelope_button_id(0, "dist"))),
               (std::vector<Message>{message::ShareEnvelopeViewport{first.zoom(), scrolled}}));
 }
 

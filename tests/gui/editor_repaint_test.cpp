@@ -54,12 +54,6 @@ protected:
         sim.user_interface().repaint(shown);
     }
 
-    tk::Point centre_of(const std::string& id) { return sim.bounds_of(id).value().center(); }
-    tk::Point on_canvas(const tk::CanvasProgramBase& program, tk::Point local)
-    {
-        const tk::Rectangle b = tk::find_canvas(sim.user_interface().layout(), &program)->bounds;
-        return {b.x + local.x, b.y + local.y};
-    }
     // As the window's frame: the host's writes reach the widgets.
     void host_sets(std::initializer_list<std::pair<std::int32_t, float>> values)
     {
@@ -86,21 +80,21 @@ TEST_P(EditorRepaint, EveryKindOfChangeRepaintsToTheWholeDrawsPixels)
         {"knobs set by the host", [&] { host_sets({{0, 0.9f}, {3, 0.1f}, {61, 0.8f}}); }},
         {"radios and lists set by the host", [&] { host_sets({{17, 1.0f}, {60, 1.0f}, {59, 0.5f}, {63, 1.0f}}); }},
         {"envelope and matrix set by the host", [&] { host_sets({{10, 0.2f}, {13, 0.3f}, {48, 0.0f}, {15, 0.7f}}); }},
-        {"the version text shown", [&] { sim.click(centre_of(info_button_id)); }},
-        {"a hovered knob", [&] { sim.move_to(centre_of(knob_id(8))); }},
+        {"the version text shown", [&] { sim.click(centre_of(sim, info_button_id)); }},
+        {"a hovered knob", [&] { sim.move_to(centre_of(sim, knob_id(8))); }},
         {"a knob dragged", [&] {
-             const tk::Point knob = centre_of(knob_id(8));
+             const tk::Point knob = centre_of(sim, knob_id(8));
              sim.press(knob);
              sim.move_to({knob.x, knob.y - 12});
          }},
-        {"the drag let go", [&] { sim.release(centre_of(knob_id(8))); }},
-        {"a held button", [&] { sim.press(centre_of(envelope_button_id(0, "in"))); }},
-        {"the button clicked: the envelope zoomed", [&] { sim.release(centre_of(envelope_button_id(0, "in"))); }},
-        {"the envelope scrolled", [&] { sim.drag(on_canvas(envelope, {200, 35}), on_canvas(envelope, {120, 35}), 4); }},
-        {"a hovered handle", [&] { sim.move_to(on_canvas(envelope, envelope.release_handle().centre)); }},
-        {"a hovered matrix square", [&] { sim.move_to(on_canvas(matrix, operator_square(1).center())); }},
-        {"a hovered matrix circle", [&] { sim.move_to(on_canvas(matrix, modulation_box_rectangle(3, 2).center())); }},
-        {"the preset menu open", [&] { sim.click(centre_of(preset_picker_id)); }},
+        {"the drag let go", [&] { sim.release(centre_of(sim, knob_id(8))); }},
+        {"a held button", [&] { sim.press(centre_of(sim, envelope_button_id(0, "in"))); }},
+        {"the button clicked: the envelope zoomed", [&] { sim.release(centre_of(sim, envelope_button_id(0, "in"))); }},
+        {"the envelope scrolled", [&] { sim.drag(on_canvas(sim, envelope, {200, 35}), on_canvas(sim, envelope, {120, 35}), 4); }},
+        {"a hovered handle", [&] { sim.move_to(on_canvas(sim, envelope, envelope.release_handle().centre)); }},
+        {"a hovered matrix square", [&] { sim.move_to(on_canvas(sim, matrix, operator_square(1).center())); }},
+        {"a hovered matrix circle", [&] { sim.move_to(on_canvas(sim, matrix, modulation_box_rectangle(3, 2).center())); }},
+        {"the preset menu open", [&] { sim.click(centre_of(sim, preset_picker_id)); }},
         {"an entry lit", [&] {
              const tk::Rectangle menu = sim.user_interface().menu_bounds().value();
              sim.move_to({menu.x + 20, menu.y + 4 * 24 + 12});
@@ -176,9 +170,9 @@ TEST_P(EditorRepaint, NoEnvelopeViewPaintsOutsideItsCanvas)
         ASSERT_EQ(e.zoom(), Envelope::min_zoom);
         outside_unchanged("zoomed in fully");
         // Scrolled back to the start, where the attack begins, and then to the end.
-        sim.drag(on_canvas(e, {40, 35}), on_canvas(e, {260, 35}), 2);
+        sim.drag(on_canvas(sim, e, {40, 35}), on_canvas(sim, e, {260, 35}), 2);
         outside_unchanged("dragged to the right");
-        sim.drag(on_canvas(e, {260, 35}), on_canvas(e, {-2000, 35}), 2);
+        sim.drag(on_canvas(sim, e, {260, 35}), on_canvas(sim, e, {-2000, 35}), 2);
         outside_unchanged("dragged far to the left");
         for (int i = 0; i < 8; ++i) {
             app->update(message::ZoomEnvelopeOut{op});

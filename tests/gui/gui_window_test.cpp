@@ -25,6 +25,13 @@ namespace tk = toolkit;
 using test::thread_count;
 using test::wait_for;
 
+// A joined thread can stay listed in /proc for a moment after it ended.
+std::size_t settled_thread_count(std::size_t expected)
+{
+    wait_for([&] { return thread_count() == expected; }, 1000ms);
+    return thread_count();
+}
+
 class GuiWindow : public EditorTest {
 protected:
     void SetUp() override
@@ -39,7 +46,7 @@ protected:
     tk::Point knob_centre(std::size_t parameter_index)
     {
         tk::Simulator<Message> sim(*app);
-        return sim.bounds_of(knob_id(parameter_index)).value().center();
+        return centre_of(sim, knob_id(parameter_index));
     }
 
     static bool run(const std::string& command) { return std::system(command.c_str()) == 0; }
@@ -101,7 +108,7 @@ TEST_F(GuiWindow, OpensDrawsTakesAKnobDragAndClosesWithoutAThreadLeft)
 
     gui.close();
     EXPECT_FALSE(gui.is_open());
-    EXPECT_EQ(thread_count(), threads_before);
+    EXPECT_EQ(settled_thread_count(threads_before), threads_before);
     EXPECT_EQ(state.use_count(), holders + 1) << "the closed window's application still holds the state";
 
     // Closed, it opens again; the destructor closes it.
@@ -110,7 +117,7 @@ TEST_F(GuiWindow, OpensDrawsTakesAKnobDragAndClosesWithoutAThreadLeft)
         ASSERT_TRUE(again.open(view.as_parent_pointer()));
         EXPECT_TRUE(wait_for([&] { return again.frame_count() >= 1; }));
     }
-    EXPECT_EQ(thread_count(), threads_before);
+    EXPECT_EQ(settled_thread_count(threads_before), threads_before);
 }
 
 TEST_F(GuiWindow, SurvivesTheHostDestroyingTheParentBeforeClose)
@@ -131,7 +138,7 @@ TEST_F(GuiWindow, SurvivesTheHostDestroyingTheParentBeforeClose)
     gui.close();
     EXPECT_EQ(state.use_count(), holders + 1);
     EXPECT_FALSE(gui.is_open());
-    EXPECT_EQ(thread_count(), threads_before);
+    EXPECT_EQ(settled_thread_count(threads_before), threads_before);
 }
 
 TEST_F(GuiWindow, RefusesAParentThatIsNotThere)

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <functional>
 #include <variant>
+#include <vector>
 
 #include "gui/toolkit/toolkit.hpp"
 
@@ -175,4 +177,43 @@ TEST(Drawing, WritesAPngOfTheSameImage)
     ASSERT_TRUE(tk::render_to_png(tk::Container(tk::Space(30, 30)).style(style), {30, 30}, 1.0f, path));
     EXPECT_GT(std::filesystem::file_size(path), 50u);
     EXPECT_FALSE(tk::render_to_png(tk::Space(1, 1), {1, 1}, 1.0f, "/nonexistent-dir/x.png"));
+}
+
+// An image over its own storage and one over pixels kept elsewhere: a copy
+// always gets storage of its own, a move keeps the pixels where they are.
+TEST(Drawing, ImagesCopyAndMoveTheirPixels)
+{
+    std::vector<std::uint32_t> elsewhere(6, 0u);
+    for (const bool external : {false, true}) {
+        SCOPED_TRACE(external ? "over pixels kept elsewhere" : "over its own storage");
+        const auto make = [&] {
+            return external ? tk::Image({3, 2}, 1.0f, elsewhere.data()) : tk::Image({3, 2}, 1.0f);
+        };
+        tk::Image original = make();
+        original.data()[4] = 0xff102030u;
+        const std::uint32_t* pixels = original.data();
+
+        tk::Image copy(original);
+        EXPECT_NE(copy.data(), pixels) << "a copy has storage of its own";
+        EXPECT_EQ(copy.data()[4], 0xff102030u);
+        copy.data()[4] = 0u;
+        EXPECT_EQ(original.data()[4], 0xff102030u) << "writing the copy leaves the original";
+
+        tk::Image assigned({1, 1}, 1.0f);
+        assigned = original;
+        EXPECT_NE(assigned.data(), pixels);
+        EXPECT_EQ(assigned.width(), 3);
+        EXPECT_EQ(assigned.data()[4], 0xff102030u);
+
+        tk::Image moved(std::move(original));
+        EXPECT_EQ(moved.data(), pixels) << "a move keeps the pixels where they are";
+        EXPECT_EQ(moved.data()[4], 0xff102030u);
+
+        tk::Image move_assigned({1, 1}, 1.0f);
+        move_assigned = std::move(moved);
+        EXPECT_EQ(move_assigned.data(), pixels);
+        EXPECT_EQ(move_assigned.width(), 3);
+        EXPECT_EQ(move_assigned.height(), 2);
+        EXPECT_EQ(move_assigned.data()[4], 0xff102030u);
+    }
 }

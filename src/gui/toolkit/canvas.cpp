@@ -93,6 +93,14 @@ Stamp::Stamp(Geometry drawing, Rectangle extent) : drawing_(std::move(drawing)),
     key_ = h.value();
 }
 
+std::shared_ptr<const Stamp> outlined_stamp(const Path& path, Color fill, Color outline, Rectangle bounds)
+{
+    Frame frame({0.0f, 0.0f});
+    frame.fill(path, fill);
+    frame.stroke(path, {outline, 1.0f});
+    return std::make_shared<const Stamp>(std::move(frame).into_geometry(), bounds.expanded(1.0f));
+}
+
 const std::vector<DrawCommand>& Geometry::commands() const
 {
     static const std::vector<DrawCommand> none;

@@ -125,6 +125,10 @@ private:
     std::uint64_t key_;
 };
 
+// A stamp of path filled and outlined in a line one unit wide; bounds holds
+// the path, the stamp's extent takes in the outline's outer half too.
+std::shared_ptr<const Stamp> outlined_stamp(const Path& path, Color fill, Color outline, Rectangle bounds);
+
 class Frame {
 public:
     explicit Frame(Size size) : size_(size) {}

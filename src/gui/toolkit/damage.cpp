@@ -11,13 +11,6 @@ bool meet(const PixelRect& a, const PixelRect& b)
     return a.x <= b.right() && b.x <= a.right() && a.y <= b.bottom() && b.y <= a.bottom();
 }
 
-PixelRect merged(const PixelRect& a, const PixelRect& b)
-{
-    const int x = std::min(a.x, b.x);
-    const int y = std::min(a.y, b.y);
-    return {x, y, std::max(a.right(), b.right()) - x, std::max(a.bottom(), b.bottom()) - y};
-}
-
 } // namespace
 
 std::vector<PaintedItem> painted(const std::vector<PaintItem>& items)
@@ -69,7 +62,7 @@ std::vector<PixelRect> pixel_rects(const std::vector<Rectangle>& areas, float sc
         for (std::size_t i = 0; i < rects.size() && !merging; ++i) {
             for (std::size_t j = i + 1; j < rects.size(); ++j) {
                 if (meet(rects[i], rects[j])) {
-                    rects[i] = merged(rects[i], rects[j]);
+                    rects[i] = united(rects[i], rects[j]);
                     rects.erase(rects.begin() + static_cast<std::ptrdiff_t>(j));
                     merging = true;
                     break;

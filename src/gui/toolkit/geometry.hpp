@@ -4,6 +4,7 @@
 // count physical pixels.
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
 
 namespace quenmira::toolkit {
 
@@ -40,14 +41,6 @@ struct Rectangle {
     friend bool operator==(const Rectangle&, const Rectangle&) = default;
 };
 
-// The smallest rectangle holding both.
-inline Rectangle united(const Rectangle& a, const Rectangle& b)
-{
-    const float left = std::min(a.x, b.x);
-    const float top = std::min(a.y, b.y);
-    return {left, top, std::max(a.right(), b.right()) - left, std::max(a.bottom(), b.bottom()) - top};
-}
-
 struct PixelSize {
     int width = 0;
     int height = 0;
@@ -63,6 +56,17 @@ struct PixelRect {
     int bottom() const { return y + height; }
     friend bool operator==(const PixelRect&, const PixelRect&) = default;
 };
+
+// The smallest rectangle holding both, in logical units (Rectangle) or in
+// pixels (PixelRect). The second argument takes the type of the first, so it
+// may be written as a braced list.
+template <typename Rect>
+Rect united(const Rect& a, const std::type_identity_t<Rect>& b)
+{
+    const auto left = std::min(a.x, b.x);
+    const auto top = std::min(a.y, b.y);
+    return {left, top, std::max(a.right(), b.right()) - left, std::max(a.bottom(), b.bottom()) - top};
+}
 
 // A logical size at a scale factor, in whole pixels rounded up (at least one),
 // so nothing of the logical area is cut off. The window, its picture and the

@@ -40,27 +40,6 @@ Image& Image::operator=(const Image& other)
     return *this;
 }
 
-Image::Image(Image&& other) noexcept
-    : logical_size_(other.logical_size_),
-      scale_(other.scale_),
-      width_(other.width_),
-      height_(other.height_),
-      own_(std::move(other.own_)),
-      pixels_(own_.empty() ? other.pixels_ : own_.data())
-{
-}
-
-Image& Image::operator=(Image&& other) noexcept
-{
-    logical_size_ = other.logical_size_;
-    scale_ = other.scale_;
-    width_ = other.width_;
-    height_ = other.height_;
-    own_ = std::move(other.own_);
-    pixels_ = own_.empty() ? other.pixels_ : own_.data();
-    return *this;
-}
-
 Color Image::pixel(int x, int y) const
 {
     if (x < 0 || y < 0 || x >= width_ || y >= height_) {

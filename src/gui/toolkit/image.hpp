@@ -19,8 +19,9 @@ public:
     Image(Size logical_size, float scale, std::uint32_t* pixels);
     Image(const Image& other);
     Image& operator=(const Image& other);
-    Image(Image&& other) noexcept;
-    Image& operator=(Image&& other) noexcept;
+    // A moved vector hands over its buffer, so pixels_ stays right as it is.
+    Image(Image&& other) noexcept = default;
+    Image& operator=(Image&& other) noexcept = default;
     ~Image() = default;
 
     int width() const { return width_; }

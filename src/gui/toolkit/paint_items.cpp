@@ -131,14 +131,11 @@ struct Collector {
     {
         h.add(knob_appearance(n, d, state));
         h.add(d.state->position());
-        float reach = 0.0f;
         for (const TickMark& t : d.tick_marks) {
-            const TickMarkAppearance& a = tick_appearance(t, d.tick_style);
             h.add(t.position);
-            h.add(a);
-            reach = std::max(reach, d.tick_style.offset + a.diameter / 2.0f);
+            h.add(tick_appearance(t, d.tick_style));
         }
-        add(n, text_color, n.bounds.expanded(reach + edge_margin), h);
+        add(n, text_color, n.bounds.expanded(tick_reach(d) + edge_margin), h);
     }
 
     void look_of(const LayoutNode& n, const detail::CanvasData& d, Color text_color, LookHash& h, Color&)
@@ -210,6 +207,15 @@ const KnobAppearance& knob_appearance(const LayoutNode& n, const detail::KnobDat
 const TickMarkAppearance& tick_appearance(const TickMark& mark, const TickMarkStyle& style)
 {
     return mark.tier == TickTier::One ? style.tier_one : mark.tier == TickTier::Two ? style.tier_two : style.tier_three;
+}
+
+float tick_reach(const detail::KnobData& d)
+{
+    float reach = 0.0f;
+    for (const TickMark& mark : d.tick_marks) {
+        reach = std::max(reach, d.tick_style.offset + tick_appearance(mark, d.tick_style).diameter / 2.0f);
+    }
+    return reach;
 }
 
 std::optional<std::size_t> lit_menu_entry(const LayoutNode& pick_list, const PaintState& state)

@@ -46,6 +46,8 @@ const PickListAppearance& pick_list_appearance(const LayoutNode& n, const detail
                                                const PaintState& state);
 const KnobAppearance& knob_appearance(const LayoutNode& n, const detail::KnobData& d, const PaintState& state);
 const TickMarkAppearance& tick_appearance(const TickMark& mark, const TickMarkStyle& style);
+// How far a knob's tick dots reach out past its rim (0 without any).
+float tick_reach(const detail::KnobData& d);
 // The menu entry drawn lit: the one under the pointer, else the chosen one.
 std::optional<std::size_t> lit_menu_entry(const LayoutNode& pick_list, const PaintState& state);
 // The area a canvas draws into: its bounds grown by its overflow.

@@ -266,15 +266,13 @@ void paint_knob(cairo_t* cr, const LayoutNode& n, const detail::KnobData& d, con
     face.add(a.border_color);
     face.add(r);
     face.add(d.tick_style.offset);
-    float reach = r;
     for (const TickMark& mark : d.tick_marks) {
         const TickMarkAppearance& t = tick_appearance(mark, d.tick_style);
         face.add(mark.position);
         face.add(t.diameter);
         face.add(t.color);
-        reach = std::max(reach, r + d.tick_style.offset + t.diameter / 2.0f);
     }
-    const float extent = reach + 1.0f;   // room for antialiasing
+    const float extent = r + tick_reach(d) + 1.0f;   // room for antialiasing
     paint_sprite(cr, face.value(), {c.x - extent, c.y - extent, 2.0f * extent, 2.0f * extent},
                  [&](cairo_t* own) { paint_knob_face(own, c, r, d, a); });
 

@@ -24,7 +24,10 @@ struct Sprites {
 
 } // namespace
 
-void paint_sprite(cairo_t* cr, std::uint64_t key, Rectangle area, const std::function<void(cairo_t*)>& draw)
+namespace detail {
+
+void paint_sprite(cairo_t* cr, std::uint64_t key, Rectangle area, void (*draw)(const void* callable, cairo_t*),
+                  const void* callable)
 {
     thread_local Sprites sprites;
     double x0 = area.x;
@@ -60,7 +63,7 @@ void paint_sprite(cairo_t* cr, std::uint64_t key, Rectangle area, const std::fun
         placed.x0 -= left;
         placed.y0 -= top;
         cairo_set_matrix(own, &placed);
-        draw(own);
+        draw(callable, own);
         cairo_destroy(own);
         cairo_surface_flush(picture.get());
         found = sprites.pictures.emplace(h.value(), std::move(picture)).first;
@@ -72,4 +75,5 @@ void paint_sprite(cairo_t* cr, std::uint64_t key, Rectangle area, const std::fun
     cairo_restore(cr);
 }
 
+} // namespace detail
 } // namespace quenmira::toolkit

@@ -7,16 +7,28 @@
 #include <cairo.h>
 
 #include <cstdint>
-#include <functional>
 
 #include "gui/toolkit/geometry.hpp"
 
 namespace quenmira::toolkit {
 
+namespace detail {
+// The drawing as a plain function and its argument, so that no call has to
+// wrap it in storage of its own.
+void paint_sprite(cairo_t* cr, std::uint64_t key, Rectangle area, void (*draw)(const void* callable, cairo_t*),
+                  const void* callable);
+} // namespace detail
+
 // Paints into cr (whose matrix scales, with no rotation) what draw(cr) would
 // paint inside area (user space), from a picture kept under key. key must
 // change with everything the drawing depends on but its place; draw is called
 // only when no picture is kept for key at this scale and sub-pixel position.
-void paint_sprite(cairo_t* cr, std::uint64_t key, Rectangle area, const std::function<void(cairo_t*)>& draw);
+template <typename Draw>
+void paint_sprite(cairo_t* cr, std::uint64_t key, Rectangle area, const Draw& draw)
+{
+    detail::paint_sprite(
+        cr, key, area, [](const void* callable, cairo_t* own) { (*static_cast<const Draw*>(callable))(own); },
+        &draw);
+}
 
 } // namespace quenmira::toolkit

@@ -42,8 +42,6 @@ public:
     // changed since the last repaint (everything the first time), with the same
     // pixels a whole draw gives, and answers the pixel rectangles it painted.
     std::vector<PixelRect> repaint(Image& target);
-    // The next repaint paints everything.
-    void invalidate() { painted_.reset(); }
 
     const LayoutNode& layout() const { return layout_; }
     std::optional<Rectangle> bounds_of(std::string_view id) const;

@@ -83,8 +83,6 @@ struct ChildWindow::Impl {
     std::atomic<bool> running{false};
     std::atomic<std::uint32_t> window{0};
     std::atomic<float> scale{1.0f};
-    std::atomic<std::uint32_t> pixel_width{0};
-    std::atomic<std::uint32_t> pixel_height{0};
     std::atomic<std::uint64_t> frames{0};
 
     // Editor-thread state.
@@ -149,8 +147,6 @@ bool ChildWindow::Impl::create_window()
     const PixelSize pixels = toolkit::pixel_size(settings.size, s);
     const auto width = static_cast<std::uint16_t>(pixels.width);
     const auto height = static_cast<std::uint16_t>(pixels.height);
-    pixel_width = width;
-    pixel_height = height;
 
     id = xcb_generate_id(connection);
     const std::uint32_t mask = XCB_CW_BACK_PIXEL | XCB_CW_BORDER_PIXEL | XCB_CW_EVENT_MASK | XCB_CW_COLORMAP;
@@ -454,11 +450,6 @@ std::uint32_t ChildWindow::window_id() const
 float ChildWindow::scale_factor() const
 {
     return impl_->scale;
-}
-
-Size ChildWindow::pixel_size() const
-{
-    return {static_cast<float>(impl_->pixel_width.load()), static_cast<float>(impl_->pixel_height.load())};
 }
 
 std::uint64_t ChildWindow::frame_count() const

@@ -45,7 +45,6 @@ public:
 
     std::uint32_t window_id() const;
     float scale_factor() const;
-    Size pixel_size() const;   // the window's size in pixels: the logical size times the scale
     std::uint64_t frame_count() const;   // frames run so far, one per frame_interval
 
     struct Impl;

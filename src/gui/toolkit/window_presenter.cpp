@@ -82,13 +82,11 @@ std::uint32_t* WindowPresenter::attach_shared_memory(std::size_t bytes)
     return static_cast<std::uint32_t*>(mapped);
 }
 
-bool WindowPresenter::handle(const xcb_generic_event_t* event)
+void WindowPresenter::handle(const xcb_generic_event_t* event)
 {
-    if (segment_ == 0 || (event->response_type & 0x7f) != completion_event_) {
-        return false;
+    if (segment_ != 0 && (event->response_type & 0x7f) == completion_event_) {
+        copies_in_flight_ = std::max(copies_in_flight_ - 1, 0);
     }
-    copies_in_flight_ = std::max(copies_in_flight_ - 1, 0);
-    return true;
 }
 
 void WindowPresenter::present(const std::vector<PixelRect>& rects)

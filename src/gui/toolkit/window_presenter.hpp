@@ -28,10 +28,8 @@ public:
     bool ready() const { return copies_in_flight_ == 0; }
     // Shows these rectangles of the picture.
     void present(const std::vector<PixelRect>& rects);
-    // Call with every event: true when it was this presenter's and is handled.
-    bool handle(const xcb_generic_event_t* event);
-
-    bool uses_shared_memory() const { return segment_ != 0; }
+    // Call with every event; the presenter acts on its own and ignores the rest.
+    void handle(const xcb_generic_event_t* event);
 
 private:
     std::uint32_t* attach_shared_memory(std::size_t bytes);
