@@ -4,6 +4,7 @@
 #include "lv2/parameter_ports.hpp"
 #include "preset_bank/sync_state.hpp"
 
+#include <lv2/core/lv2_util.h>
 #include <lv2/instance-access/instance-access.h>
 
 #include <cstring>
@@ -13,32 +14,23 @@ namespace quenmira::lv2 {
 
 namespace {
 
-const void* feature_data(const LV2_Feature* const* features, const char* uri) {
-    for (const LV2_Feature* const* feature = features; feature != nullptr && *feature != nullptr; ++feature) {
-        if (std::strcmp((*feature)->URI, uri) == 0) {
-            return (*feature)->data;
-        }
-    }
-    return nullptr;
-}
-
 constexpr std::uint32_t float_protocol = 0;
 
 } // namespace
 
 std::unique_ptr<Lv2Ui> Lv2Ui::create(LV2UI_Write_Function write, LV2UI_Controller controller,
                                      const LV2_Feature* const* features) {
-    void* parent = const_cast<void*>(feature_data(features, LV2_UI__parent));
-    auto* plugin = static_cast<Lv2Plugin*>(const_cast<void*>(feature_data(features, LV2_INSTANCE_ACCESS_URI)));
+    void* parent = lv2_features_data(features, LV2_UI__parent);
+    auto* plugin = static_cast<Lv2Plugin*>(lv2_features_data(features, LV2_INSTANCE_ACCESS_URI));
     if (parent == nullptr || plugin == nullptr || write == nullptr) {
         return nullptr;
     }
-    const auto* touch = static_cast<const LV2UI_Touch*>(feature_data(features, LV2_UI__touch));
+    const auto* touch = static_cast<const LV2UI_Touch*>(lv2_features_data(features, LV2_UI__touch));
     std::unique_ptr<Lv2Ui> ui(new Lv2Ui(*plugin, write, controller, touch));
     if (!ui->gui_.open(parent)) {
         return nullptr;
     }
-    if (const auto* resize = static_cast<const LV2UI_Resize*>(feature_data(features, LV2_UI__resize))) {
+    if (const auto* resize = static_cast<const LV2UI_Resize*>(lv2_features_data(features, LV2_UI__resize))) {
         const toolkit::PixelSize size = ui->gui_.size_in_pixels();
         resize->ui_resize(resize->handle, size.width, size.height);
     }
