@@ -4,96 +4,13 @@
 #include "engine/audio_engine.hpp"
 
 #include "preset_bank/sync_state.hpp"
+#include "support/allocation_counter.hpp"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <cstdlib>
-#include <new>
 #include <thread>
 #include <vector>
-
-namespace {
-
-thread_local bool counting = false;
-std::atomic<long> counted_allocations{0};
-
-void note_allocation() {
-    if (counting) {
-        counted_allocations.fetch_add(1, std::memory_order_relaxed);
-    }
-}
-
-void* allocate(std::size_t size) {
-    note_allocation();
-    if (void* p = std::malloc(size == 0 ? 1 : size)) {
-        return p;
-    }
-    throw std::bad_alloc();
-}
-
-void* allocate_aligned(std::size_t size, std::align_val_t alignment) {
-    note_allocation();
-    void* p = nullptr;
-    if (posix_memalign(&p, std::max(sizeof(void*), static_cast<std::size_t>(alignment)), size == 0 ? 1 : size) != 0) {
-        throw std::bad_alloc();
-    }
-    return p;
-}
-
-} // namespace
-
-void* operator new(std::size_t size) { return allocate(size); }
-void* operator new[](std::size_t size) { return allocate(size); }
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-    note_allocation();
-    return std::malloc(size == 0 ? 1 : size);
-}
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
-    note_allocation();
-    return std::malloc(size == 0 ? 1 : size);
-}
-void* operator new(std::size_t size, std::align_val_t alignment) { return allocate_aligned(size, alignment); }
-void* operator new[](std::size_t size, std::align_val_t alignment) { return allocate_aligned(size, alignment); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
-
-// C allocations too, where no sanitizer runtime owns malloc.
-#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
-#if defined(__has_feature)
-#if !__has_feature(address_sanitizer) && !__has_feature(thread_sanitizer)
-#define QUENMIRA_COUNT_MALLOC 1
-#endif
-#else
-#define QUENMIRA_COUNT_MALLOC 1
-#endif
-#endif
-
-#ifdef QUENMIRA_COUNT_MALLOC
-extern "C" {
-void* __libc_malloc(std::size_t);
-void* __libc_calloc(std::size_t, std::size_t);
-void* __libc_realloc(void*, std::size_t);
-void* malloc(std::size_t size) {
-    note_allocation();
-    return __libc_malloc(size);
-}
-void* calloc(std::size_t count, std::size_t size) {
-    note_allocation();
-    return __libc_calloc(count, size);
-}
-void* realloc(void* p, std::size_t size) {
-    note_allocation();
-    return __libc_realloc(p, size);
-}
-}
-#endif
 
 namespace quenmira {
 namespace {
@@ -141,7 +58,7 @@ TEST(AudioThread, AllocatesNothingWhileOtherThreadsChangeEverything) {
     float loudest = 0.0f;
     std::thread audio([&] {
         const int block_sizes[] = {512, 7, 64, 1000, 16, 100, 1};
-        counting = true;
+        test::counting_allocations = true;
         for (int block = 0; block < 1500; ++block) {
             for (int k = 0; k < per_list; ++k) engine->receive_midi(midi[per_list * (block % lists) + k]);
             if (block == 700) {  // more than the queue holds: the oldest act early
@@ -151,23 +68,23 @@ TEST(AudioThread, AllocatesNothingWhileOtherThreadsChangeEverything) {
             engine->process(*sync, left.data(), right.data(), frames);
             for (int i = 0; i < frames; ++i) loudest = std::max(loudest, std::abs(left[i]));
         }
-        counting = false;
+        test::counting_allocations = false;
     });
     audio.join();
     done = true;
     parameters.join();
     programs.join();
 
-    EXPECT_EQ(counted_allocations.load(), 0);
+    EXPECT_EQ(test::counted_allocations.load(), 0);
     EXPECT_GT(loudest, 0.01f);  // it did render sound
 }
 
 TEST(AudioThread, CountingSeesAllocations) {
-    counting = true;
+    test::counting_allocations = true;
     auto* p = new std::vector<int>(100);
-    counting = false;
+    test::counting_allocations = false;
     delete p;
-    EXPECT_GE(counted_allocations.exchange(0), 2);
+    EXPECT_GE(test::counted_allocations.exchange(0), 2);
 }
 
 } // namespace

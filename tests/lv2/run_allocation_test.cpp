@@ -1,34 +1,9 @@
 // run() allocates nothing: port changes, notes and tempo events in the same
-// blocks, counted through a replaced operator new on the rendering thread.
+// blocks, counted through the replaced allocation functions on the rendering thread.
 #include "lv2_instance.hpp"
+#include "support/allocation_counter.hpp"
 
 #include <gtest/gtest.h>
-
-#include <cstdlib>
-#include <new>
-
-namespace {
-
-thread_local bool counting = false;
-long counted_allocations = 0;
-
-void* allocate(std::size_t size)
-{
-    if (counting)
-        ++counted_allocations;
-    if (void* p = std::malloc(size == 0 ? 1 : size))
-        return p;
-    throw std::bad_alloc();
-}
-
-} // namespace
-
-void* operator new(std::size_t size) { return allocate(size); }
-void* operator new[](std::size_t size) { return allocate(size); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 
 using namespace quenmira::test;
 
@@ -36,7 +11,7 @@ TEST(Lv2Run, AllocatesNothing)
 {
     Lv2Instance instance;
     instance.run(512);  // the built-in bank's first take
-    counting = true;
+    counting_allocations = true;
     for (int block = 0; block < 64; ++block) {
         instance.clear_events();
         instance.add_tempo(0, 100.0f + static_cast<float>(block));
@@ -48,6 +23,6 @@ TEST(Lv2Run, AllocatesNothing)
         instance.control(59) = static_cast<float>(block % 33);
         instance.run(512);
     }
-    counting = false;
-    EXPECT_EQ(counted_allocations, 0);
+    counting_allocations = false;
+    EXPECT_EQ(counted_allocations.load(), 0);
 }
