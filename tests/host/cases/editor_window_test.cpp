@@ -1,6 +1,7 @@
 // The editor in a real X11 window, opened through the plug-in's dispatcher and
 // driven with real pointer events (xdotool), as a host and a user would.
 #include "host/cases/plugin_fixture.hpp"
+#include "host/editor_layout.hpp"
 #include "host/x11_parent_window.hpp"
 
 #include <chrono>
@@ -12,11 +13,6 @@ using namespace quenmira::test;
 
 namespace {
 
-constexpr int editor_width = 924;
-constexpr int editor_height = 812;
-// Centre of the master volume knob in the editor's layout.
-constexpr int volume_knob_x = 826;
-constexpr int volume_knob_y = 601;
 // Operator 1's release handle with the first built-in preset (the lowest strip).
 constexpr int release_handle_x = 636;
 constexpr int release_handle_y = 483;
@@ -25,31 +21,12 @@ constexpr int preset_list_x = 827;
 constexpr int preset_list_y = 49;
 constexpr int third_preset_y = 62 + 2 * 24 + 12;
 
-void wait_ms(int ms)
-{
-    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-}
-
 // A joined thread can stay listed in /proc for a moment after it ended.
 std::size_t settled_thread_count(std::size_t expected)
 {
     for (int i = 0; i < 100 && thread_count() != expected; ++i)
         wait_ms(10);
     return thread_count();
-}
-
-double rms_of_blocks(TestHost& host, int blocks)
-{
-    double sum = 0.0;
-    long count = 0;
-    for (int b = 0; b < blocks; ++b) {
-        const StereoBlock block = host.process(512);
-        for (const float s : block.left) {
-            sum += static_cast<double>(s) * s;
-            ++count;
-        }
-    }
-    return std::sqrt(sum / static_cast<double>(count));
 }
 
 class EditorWindow : public LoadedPlugin {
@@ -166,7 +143,7 @@ TEST_F(EditorWindow, OpensAsAChildOfTheHostWindowAndClosesWithoutLeavingAThread)
 TEST_F(EditorWindow, DraggingTheVolumeKnobAutomatesTheHostAndReachesTheSound)
 {
     host_.send_midi({{0x90, 69, 127, 0}});
-    const double quiet = rms_of_blocks(host_, 30);
+    const double quiet = rms_of_blocks([&] { return host_.process(512); }, 30);
     ASSERT_GT(quiet, 0.0);
 
     ASSERT_TRUE(open_drawn_editor());
@@ -190,8 +167,8 @@ TEST_F(EditorWindow, DraggingTheVolumeKnobAutomatesTheHostAndReachesTheSound)
     EXPECT_GT(value, 0.5f) << "dragging up raises the master volume";
     EXPECT_FLOAT_EQ(automation.back().opt, value);
 
-    rms_of_blocks(host_, 4); // the glide to the new volume takes 512 samples
-    const double loud = rms_of_blocks(host_, 30);
+    rms_of_blocks([&] { return host_.process(512); }, 4); // the glide to the new volume takes 512 samples
+    const double loud = rms_of_blocks([&] { return host_.process(512); }, 30);
     EXPECT_GT(loud, quiet * 1.2) << "the audio side applied the new volume";
     EXPECT_TRUE(save_screenshot(parent_->xid(), artifacts_directory() + "/editor_after_drag.png"));
 }

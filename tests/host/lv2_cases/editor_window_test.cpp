@@ -1,6 +1,7 @@
 // The editor as an LV2 UI, found through lilv and opened in a window the test
 // host made, on a real X server; a knob dragged with real pointer events reaches
 // the host's control port through the UI's write function, and the sound.
+#include "host/editor_layout.hpp"
 #include "host/lv2_cases/lv2_fixture.hpp"
 #include "host/x11_parent_window.hpp"
 
@@ -15,30 +16,6 @@ using namespace quenmira;
 using namespace quenmira::test;
 
 namespace {
-
-constexpr int editor_width = 924;
-constexpr int editor_height = 812;
-// Centre of the master volume knob in the editor's layout.
-constexpr int volume_knob_x = 826;
-constexpr int volume_knob_y = 601;
-
-void wait_ms(int ms)
-{
-    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-}
-
-double rms_of_runs(Lv2TestHost& host, int blocks)
-{
-    double sum = 0.0;
-    long count = 0;
-    for (int b = 0; b < blocks; ++b) {
-        for (const float s : host.run(512).left) {
-            sum += static_cast<double>(s) * s;
-            ++count;
-        }
-    }
-    return std::sqrt(sum / static_cast<double>(count));
-}
 
 class Lv2EditorWindow : public LoadedLv2Plugin {
 protected:
@@ -90,7 +67,7 @@ TEST_F(Lv2EditorWindow, OpensInTheHostsWindowAtItsRealSize)
 TEST_F(Lv2EditorWindow, AKnobDragReachesTheControlPortAndTheSound)
 {
     lv2_.send_midi(0, 0x90, 69, 127);
-    const double quiet = rms_of_runs(lv2_, 30);
+    const double quiet = rms_of_blocks([&] { return lv2_.run(512); }, 30);
     ASSERT_GT(quiet, 0.0);
 
     ASSERT_TRUE(lv2_.open_ui(parent_->xid())) << lv2_.error();
@@ -125,8 +102,8 @@ TEST_F(Lv2EditorWindow, AKnobDragReachesTheControlPortAndTheSound)
     EXPECT_TRUE(touches[0].port == 0 && touches[0].grabbed);
     EXPECT_TRUE(touches[1].port == 0 && !touches[1].grabbed);
 
-    rms_of_runs(lv2_, 4);  // the glide to the new volume takes 512 samples
-    const double loud = rms_of_runs(lv2_, 30);
+    rms_of_blocks([&] { return lv2_.run(512); }, 4);  // the glide to the new volume takes 512 samples
+    const double loud = rms_of_blocks([&] { return lv2_.run(512); }, 30);
     EXPECT_GT(loud, quiet * 1.2) << "the new volume is heard";
     EXPECT_TRUE(save_screenshot(parent_->xid(), artifacts_directory() + "/lv2_editor_after_drag.png"));
 }
