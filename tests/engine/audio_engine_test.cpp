@@ -80,12 +80,19 @@ TEST_F(AudioEngineTest, SixtyFourSamplesAdvanceTimeBySixtyFourSamplePeriods) {
 }
 
 TEST_F(AudioEngineTest, SampleRateTakesOnlyUsableRates) {
-    engine.set_sample_rate(48000.0);
+    EXPECT_TRUE(engine.set_sample_rate(48000.0));
     EXPECT_EQ(engine.time_per_sample(), 1.0 / 48000.0);
-    for (double bad : {0.0, -44100.0, std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity()}) {
-        engine.set_sample_rate(bad);
+    const double below = std::nextafter(AudioEngine::min_sample_rate, 0.0);
+    const double above = std::nextafter(AudioEngine::max_sample_rate, 2.0 * AudioEngine::max_sample_rate);
+    for (double bad : {0.0, -44100.0, 6.18e-41, below, above, std::numeric_limits<double>::quiet_NaN(),
+                       std::numeric_limits<double>::infinity()}) {
+        EXPECT_FALSE(engine.set_sample_rate(bad)) << bad;
         EXPECT_EQ(engine.sample_rate(), 48000.0);
         EXPECT_EQ(engine.time_per_sample(), 1.0 / 48000.0);
+    }
+    for (double edge : {AudioEngine::min_sample_rate, AudioEngine::max_sample_rate}) {
+        EXPECT_TRUE(engine.set_sample_rate(edge)) << edge;
+        EXPECT_EQ(engine.sample_rate(), edge);
     }
 }
 
