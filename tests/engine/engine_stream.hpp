@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -27,11 +28,13 @@ public:
         send(delta, 0xE0, static_cast<std::uint8_t>(value & 0x7F), static_cast<std::uint8_t>(value >> 7));
     }
 
-    // One block of `frames`, appended to the stream.
+    // One block of `frames`, appended to the stream. The new frames start as NaN, so
+    // a frame the engine leaves unwritten shows.
     void block(std::int32_t frames) {
         const std::size_t start = left_.size();
-        left_.resize(start + static_cast<std::size_t>(frames));
-        right_.resize(left_.size());
+        constexpr float unwritten = std::numeric_limits<float>::quiet_NaN();
+        left_.resize(start + static_cast<std::size_t>(frames), unwritten);
+        right_.resize(left_.size(), unwritten);
         engine_->process(*sync_, left_.data() + start, right_.data() + start, frames);
     }
     // Blocks of `frames` until the stream holds at least `total` frames.
