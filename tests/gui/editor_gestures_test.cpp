@@ -24,7 +24,7 @@ struct Gesture {
     const char* name;
     std::function<void(tk::Simulator<Message>&, EditorApplication&)> perform;
     std::vector<std::size_t> indices;   // the parameters it changes
-    std::size_t automates_each;        // automate calls per parameter; 0: at least one
+    std::size_t automates_each;        // automate calls per parameter
 };
 
 void PrintTo(const Gesture& gesture, std::ostream* os)
@@ -35,11 +35,7 @@ void PrintTo(const Gesture& gesture, std::ostream* os)
 // Press, n moves of `step`, release; the frame after the release.
 void drag(tk::Simulator<Message>& sim, tk::Point from, tk::Point step, int moves)
 {
-    sim.press(from);
-    for (int i = 1; i <= moves; ++i) {
-        sim.move_to({from.x + step.x * i, from.y + step.y * i});
-    }
-    sim.release({from.x + step.x * moves, from.y + step.y * moves});
+    sim.drag(from, {from.x + step.x * static_cast<float>(moves), from.y + step.y * static_cast<float>(moves)}, moves);
     sim.frame();
 }
 
