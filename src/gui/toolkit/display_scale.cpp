@@ -1,5 +1,7 @@
 #include "gui/toolkit/display_scale.hpp"
 
+#include "gui/toolkit/xcb_support.hpp"
+
 #include <xcb/xcb.h>
 
 #include <algorithm>
@@ -30,8 +32,7 @@ float display_scale_factor(xcb_connection_t* connection, std::uint32_t root)
 {
     const xcb_get_property_cookie_t cookie =
         xcb_get_property(connection, 0, root, XCB_ATOM_RESOURCE_MANAGER, XCB_ATOM_STRING, 0, 1u << 16);
-    std::unique_ptr<xcb_get_property_reply_t, decltype(&std::free)> reply(
-        xcb_get_property_reply(connection, cookie, nullptr), &std::free);
+    const Reply<xcb_get_property_reply_t> reply(xcb_get_property_reply(connection, cookie, nullptr));
     if (!reply) {
         return 1.0f;
     }
@@ -45,12 +46,8 @@ float display_scale_factor()
     xcb_connection_t* connection = xcb_connect(nullptr, &screen_number);
     float scale = 1.0f;
     if (xcb_connection_has_error(connection) == 0) {
-        xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(connection));
-        for (int i = 0; i < screen_number && screens.rem > 0; ++i) {
-            xcb_screen_next(&screens);
-        }
-        if (screens.rem > 0) {
-            scale = display_scale_factor(connection, screens.data->root);
+        if (const xcb_screen_t* screen = screen_of(connection, screen_number)) {
+            scale = display_scale_factor(connection, screen->root);
         }
     }
     xcb_disconnect(connection);

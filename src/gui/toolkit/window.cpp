@@ -17,18 +17,12 @@
 #include "gui/toolkit/image.hpp"
 #include "gui/toolkit/user_interface.hpp"
 #include "gui/toolkit/window_presenter.hpp"
+#include "gui/toolkit/xcb_support.hpp"
 
 namespace quenmira::toolkit {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-template <class T>
-struct FreeDeleter {
-    void operator()(T* p) const { std::free(p); }
-};
-template <class T>
-using Reply = std::unique_ptr<T, FreeDeleter<T>>;
 
 // Keycodes bound to Shift, Control and Mod1 (Alt), from the server's
 // modifier mapping, so key events can be told apart without a keysym table.
@@ -124,11 +118,7 @@ bool ChildWindow::Impl::create_window()
     if (xcb_connection_has_error(connection)) {
         return false;
     }
-    xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(connection));
-    for (int i = 0; i < screen_number && screens.rem > 0; ++i) {
-        xcb_screen_next(&screens);
-    }
-    const xcb_screen_t* screen = screens.data;
+    const xcb_screen_t* screen = screen_of(connection, screen_number);
     if (screen == nullptr) {
         return false;
     }

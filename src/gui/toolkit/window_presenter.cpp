@@ -1,5 +1,7 @@
 #include "gui/toolkit/window_presenter.hpp"
 
+#include "gui/toolkit/xcb_support.hpp"
+
 #include <sys/ipc.h>
 #include <sys/shm.h>
 #include <xcb/shm.h>
@@ -10,12 +12,6 @@
 #include <memory>
 
 namespace quenmira::toolkit {
-namespace {
-
-template <class T>
-using Reply = std::unique_ptr<T, decltype(&std::free)>;
-
-} // namespace
 
 WindowPresenter::WindowPresenter(xcb_connection_t* connection, xcb_window_t window, xcb_gcontext_t gc,
                                  std::uint8_t depth, Size logical_size, float scale)
@@ -50,7 +46,7 @@ std::uint32_t* WindowPresenter::attach_shared_memory(std::size_t bytes)
         return nullptr;
     }
     Reply<xcb_shm_query_version_reply_t> version(
-        xcb_shm_query_version_reply(connection_, xcb_shm_query_version(connection_), nullptr), &std::free);
+        xcb_shm_query_version_reply(connection_, xcb_shm_query_version(connection_), nullptr));
     if (!version) {
         return nullptr;
     }
@@ -63,8 +59,7 @@ std::uint32_t* WindowPresenter::attach_shared_memory(std::size_t bytes)
     bool attached = false;
     if (mapped != reinterpret_cast<void*>(-1)) {
         Reply<xcb_generic_error_t> error(
-            xcb_request_check(connection_, xcb_shm_attach_checked(connection_, segment, static_cast<std::uint32_t>(id), 1)),
-            &std::free);
+            xcb_request_check(connection_, xcb_shm_attach_checked(connection_, segment, static_cast<std::uint32_t>(id), 1)));
         attached = !error;
     }
     // Marked for removal at once: the segment goes when both sides detach,
