@@ -58,7 +58,7 @@ TEST(AudioThread, AllocatesNothingWhileOtherThreadsChangeEverything) {
     float loudest = 0.0f;
     std::thread audio([&] {
         const int block_sizes[] = {512, 7, 64, 1000, 16, 100, 1};
-        test::counting_allocations = true;
+        test::count_allocations(true);
         for (int block = 0; block < 1500; ++block) {
             for (int k = 0; k < per_list; ++k) engine->receive_midi(midi[per_list * (block % lists) + k]);
             if (block == 700) {  // more than the queue holds: the oldest act early
@@ -68,7 +68,7 @@ TEST(AudioThread, AllocatesNothingWhileOtherThreadsChangeEverything) {
             engine->process(*sync, left.data(), right.data(), frames);
             for (int i = 0; i < frames; ++i) loudest = std::max(loudest, std::abs(left[i]));
         }
-        test::counting_allocations = false;
+        test::count_allocations(false);
     });
     audio.join();
     done = true;
@@ -80,9 +80,9 @@ TEST(AudioThread, AllocatesNothingWhileOtherThreadsChangeEverything) {
 }
 
 TEST(AudioThread, CountingSeesAllocations) {
-    test::counting_allocations = true;
+    test::count_allocations(true);
     auto* p = new std::vector<int>(100);
-    test::counting_allocations = false;
+    test::count_allocations(false);
     delete p;
     EXPECT_GE(test::counted_allocations.exchange(0), 2);
 }

@@ -11,7 +11,7 @@ TEST(Lv2Run, AllocatesNothing)
 {
     Lv2Instance instance;
     instance.run(512);  // the built-in bank's first take
-    counting_allocations = true;
+    count_allocations(true);
     for (int block = 0; block < 64; ++block) {
         instance.clear_events();
         instance.add_tempo(0, 100.0f + static_cast<float>(block));
@@ -23,6 +23,6 @@ TEST(Lv2Run, AllocatesNothing)
         instance.control(59) = static_cast<float>(block % 33);
         instance.run(512);
     }
-    counting_allocations = false;
+    count_allocations(false);
     EXPECT_EQ(counted_allocations.load(), 0);
 }

@@ -7,9 +7,17 @@
 #include <cstdlib>
 #include <new>
 
+namespace {
+
+// Only this file touches the flag: a thread_local reached from other files goes
+// through a wrapper that sanitizer builds do not always resolve.
+thread_local bool counting = false;
+
+} // namespace
+
 namespace quenmira::test {
 
-thread_local bool counting_allocations = false;
+void count_allocations(bool on) { counting = on; }
 std::atomic<long> counted_allocations{0};
 
 } // namespace quenmira::test
@@ -17,7 +25,7 @@ std::atomic<long> counted_allocations{0};
 namespace {
 
 void note_allocation() {
-    if (quenmira::test::counting_allocations) {
+    if (counting) {
         quenmira::test::counted_allocations.fetch_add(1, std::memory_order_relaxed);
     }
 }
