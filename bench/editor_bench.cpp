@@ -17,7 +17,7 @@
 #include "gui/toolkit/window.hpp"
 #include "host/x11_parent_window.hpp"
 #include "parameters/parameter_catalogue.hpp"
-#include "plugin/plugin_entry.hpp"
+#include "vst2/plugin_entry.hpp"
 #include "preset_bank/sync_state.hpp"
 
 #include <algorithm>

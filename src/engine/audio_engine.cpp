@@ -2,7 +2,7 @@
 
 #include "engine/audio_gen_selection.hpp"
 #include "engine/voice_renderer.hpp"
-#include "host/host_services.hpp"
+#include "host_services/host_services.hpp"
 #include "preset_bank/sync_state.hpp"
 
 #include <algorithm>

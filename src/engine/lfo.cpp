@@ -1,6 +1,6 @@
 #include "engine/lfo.hpp"
 
-#include "host/host_services.hpp"
+#include "host_services/host_services.hpp"
 
 #include <cmath>
 

@@ -3,7 +3,7 @@
 #include <type_traits>
 
 #include "gui/build_info.hpp"
-#include "host/host_services.hpp"
+#include "host_services/host_services.hpp"
 #include "preset_bank/sync_state.hpp"
 
 namespace quenmira {

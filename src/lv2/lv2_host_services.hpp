@@ -9,7 +9,7 @@
 // comes back to run() as a port change once the host has taken the UI's write.
 // The port value expected back is noted here, so that run() leaves the exact
 // value the editor stored instead of writing the port's float over it.
-#include "host/host_services.hpp"
+#include "host_services/host_services.hpp"
 #include "parameters/sync_parameter.hpp"
 
 #include <array>

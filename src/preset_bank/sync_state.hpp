@@ -6,7 +6,7 @@
 // indices follow the host's rule: the signed 32-bit index is widened with its
 // sign and compared unsigned with the current preset's parameter count, so
 // negative indices are never valid. Each call reads the current preset once.
-#include "host/host_services.hpp"
+#include "host_services/host_services.hpp"
 #include "preset_bank/preset_bank.hpp"
 
 #include <cstdint>

@@ -5,7 +5,7 @@
 #include "engine/audio_gen_selection.hpp"
 #include "generators_under_test.hpp"
 #include "parameters/parameter_catalogue.hpp"
-#include "plugin/host/vst2_host_services.hpp"
+#include "vst2/vst2_host_services.hpp"
 #include "preset_bank/sync_state.hpp"
 
 #include <gtest/gtest.h>

@@ -10,7 +10,7 @@
 
 #include "gui/editor_application.hpp"
 #include "gui/toolkit/simulator.hpp"
-#include "plugin/host/vst2_host_services.hpp"
+#include "vst2/vst2_host_services.hpp"
 #include "preset_bank/sync_state.hpp"
 #include "vst2/aeffect.hpp"
 

@@ -1,7 +1,7 @@
 #include "plugin_state.hpp"
 
 #include "file_io.hpp"
-#include "plugin/plugin_info.hpp"
+#include "vst2/plugin_info.hpp"
 #include "preset_bank/chunk_header.hpp"
 #include "render_error.hpp"
 

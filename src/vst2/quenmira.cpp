@@ -1,8 +1,8 @@
-#include "plugin/quenmira.hpp"
+#include "vst2/quenmira.hpp"
 
 #include "engine/audio_gen_selection.hpp"
-#include "plugin/host_text.hpp"
-#include "plugin/vst2_midi_input.hpp"
+#include "vst2/host_text.hpp"
+#include "vst2/vst2_midi_input.hpp"
 #include "log/log.hpp"
 #include "preset_bank/sync_state.hpp"
 

@@ -4,8 +4,8 @@
 // parameter calls and the editor through SyncState.
 #include "engine/audio_engine.hpp"
 #include "gui/gui.hpp"
-#include "host/host_services.hpp"
-#include "plugin/chunk_buffers.hpp"
+#include "host_services/host_services.hpp"
+#include "vst2/chunk_buffers.hpp"
 #include "vst2/aeffect.hpp"
 
 #include <cstdint>

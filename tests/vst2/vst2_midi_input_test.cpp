@@ -1,6 +1,6 @@
 // The host's event list as effProcessEvents hands it over: every MIDI event reaches
 // the engine in list order, whatever the list's length; the rest is skipped.
-#include "plugin/vst2_midi_input.hpp"
+#include "vst2/vst2_midi_input.hpp"
 #include "preset_bank/sync_state.hpp"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "plugin/vst2_midi_input.hpp"
+#include "vst2/vst2_midi_input.hpp"
 
 namespace quenmira {
 

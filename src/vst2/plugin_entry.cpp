@@ -1,9 +1,9 @@
-#include "plugin/plugin_entry.hpp"
+#include "vst2/plugin_entry.hpp"
 
-#include "plugin/dispatcher.hpp"
-#include "plugin/host/vst2_host_services.hpp"
-#include "plugin/plugin_info.hpp"
-#include "plugin/quenmira.hpp"
+#include "vst2/dispatcher.hpp"
+#include "vst2/vst2_host_services.hpp"
+#include "vst2/plugin_info.hpp"
+#include "vst2/quenmira.hpp"
 #include "parameters/sync_parameter.hpp"
 #include "preset_bank/sync_state.hpp"
 

@@ -1,8 +1,8 @@
-#include "plugin/dispatcher.hpp"
+#include "vst2/dispatcher.hpp"
 
-#include "plugin/host_text.hpp"
-#include "plugin/plugin_info.hpp"
-#include "plugin/quenmira.hpp"
+#include "vst2/host_text.hpp"
+#include "vst2/plugin_info.hpp"
+#include "vst2/quenmira.hpp"
 #include "preset_bank/sync_state.hpp"
 
 #include <string>

@@ -1,6 +1,6 @@
 #pragma once
 // What the engine, the bank and the editor ask of the host, whatever the plug-in
-// format. Each format's wrapper implements it (VST 2.4 in plugin/host, LV2 in lv2/);
+// format. Each format's wrapper implements it (VST 2.4 in vst2/, LV2 in lv2/);
 // this base answers as a missing host would: tempo 120, every report dropped.
 //
 // tempo() is called on the audio thread, the reports on the editor's thread, so an

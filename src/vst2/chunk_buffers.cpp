@@ -1,4 +1,4 @@
-#include "plugin/chunk_buffers.hpp"
+#include "vst2/chunk_buffers.hpp"
 
 #include <algorithm>
 

@@ -1,5 +1,5 @@
 // The plug-in's two exported entry points.
-#include "plugin/plugin_entry.hpp"
+#include "vst2/plugin_entry.hpp"
 
 extern "C" {
 __attribute__((visibility("default"))) vst2::AEffect* VSTPluginMain(vst2::audioMasterCallback host)

@@ -1,4 +1,4 @@
-#include "plugin/host_text.hpp"
+#include "vst2/host_text.hpp"
 
 #include "preset_bank/utf8.hpp"
 

@@ -1,4 +1,4 @@
-#include "plugin/quenmira.hpp"
+#include "vst2/quenmira.hpp"
 
 #include <gtest/gtest.h>
 

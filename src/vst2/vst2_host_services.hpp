@@ -1,7 +1,7 @@
 #pragma once
 // The host services through a VST 2.4 host's callback, together with our own effect
 // record, which the callback needs as its first argument.
-#include "host/host_services.hpp"
+#include "host_services/host_services.hpp"
 #include "vst2/aeffect.hpp"
 
 namespace quenmira {

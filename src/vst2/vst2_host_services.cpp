@@ -1,4 +1,4 @@
-#include "plugin/host/vst2_host_services.hpp"
+#include "vst2/vst2_host_services.hpp"
 
 namespace quenmira {
 

@@ -1,5 +1,5 @@
 // Host writes reach both the audio side and the editor through the change sets.
-#include "plugin/quenmira.hpp"
+#include "vst2/quenmira.hpp"
 #include "preset_bank/sync_state.hpp"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 // thread) while the audio thread renders, all through the plug-in's dispatcher.
 // Run under ThreadSanitizer too: the checks here catch bytes freed or rewritten
 // under a caller and states mixed from two loads, the sanitizer catches the races.
-#include "plugin/plugin_entry.hpp"
+#include "vst2/plugin_entry.hpp"
 
 #include <gtest/gtest.h>
 

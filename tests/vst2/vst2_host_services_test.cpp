@@ -1,6 +1,6 @@
 // The host services reach a VST 2.4 host as its own opcodes, and never a host
 // whose effect record has lost its magic.
-#include "plugin/host/vst2_host_services.hpp"
+#include "vst2/vst2_host_services.hpp"
 
 #include <gtest/gtest.h>
 
