@@ -69,13 +69,6 @@ toolkit::PixelSize Gui::size_in_pixels() const
     return toolkit::pixel_size({static_cast<float>(width), static_cast<float>(height)}, scale);
 }
 
-const vst2::ERect& Gui::rect()
-{
-    const toolkit::PixelSize size = size_in_pixels();
-    rect_ = {0, 0, static_cast<std::int16_t>(size.height), static_cast<std::int16_t>(size.width)};
-    return rect_;
-}
-
 std::uint64_t Gui::frame_count() const
 {
     return window_ ? window_->frame_count() : 0;

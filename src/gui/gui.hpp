@@ -8,7 +8,6 @@
 #include <memory>
 
 #include "gui/toolkit/geometry.hpp"
-#include "vst2/aeffect.hpp"
 
 namespace quenmira {
 
@@ -42,9 +41,6 @@ public:
     // when open, else the one it would take at open from the display (1.0
     // without one), rounded up.
     toolkit::PixelSize size_in_pixels() const;
-    // Position (0, 0) and size_in_pixels(), for effEditGetRect; the reference
-    // stays valid, its values are those of the last call.
-    const vst2::ERect& rect();
 
     // The open window's X11 id (0 when closed).
     std::uint32_t window_id() const;
@@ -55,7 +51,6 @@ public:
 private:
     std::shared_ptr<SyncState> state_;
     std::unique_ptr<toolkit::ChildWindow> window_;
-    vst2::ERect rect_{0, 0, height, width};
 };
 
 } // namespace quenmira

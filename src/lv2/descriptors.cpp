@@ -1,7 +1,7 @@
 #include "lv2/descriptors.hpp"
 
 #include "engine/noise_generator.hpp"
-#include "log/log.hpp"
+#include "instance/host_boundary.hpp"
 #include "lv2/lv2_plugin.hpp"
 #include "lv2/lv2_ui.hpp"
 #include "lv2/plugin_identity.hpp"
@@ -9,8 +9,6 @@
 #include <lv2/state/state.h>
 
 #include <cstring>
-#include <exception>
-#include <string>
 
 namespace quenmira::lv2 {
 
@@ -19,19 +17,9 @@ namespace {
 Lv2Plugin& plugin_of(LV2_Handle instance) { return *static_cast<Lv2Plugin*>(instance); }
 Lv2Ui& ui_of(LV2UI_Handle handle) { return *static_cast<Lv2Ui*>(handle); }
 
-void log_failure(const char* what, const std::exception* error) {
-    log::error(std::string(what) + (error != nullptr ? std::string(": ") + error->what() : std::string()));
-}
-
 LV2_Handle instantiate(const LV2_Descriptor*, double sample_rate, const char*, const LV2_Feature* const* features) {
-    try {
-        return Lv2Plugin::create(sample_rate, features, random_seed()).release();
-    } catch (const std::exception& error) {
-        log_failure("LV2 instantiate", &error);
-    } catch (...) {
-        log_failure("LV2 instantiate", nullptr);
-    }
-    return nullptr;
+    return guarded("LV2 instantiate", LV2_Handle{nullptr},
+                   [&]() -> LV2_Handle { return Lv2Plugin::create(sample_rate, features, random_seed()).release(); });
 }
 
 void connect_port(LV2_Handle instance, std::uint32_t port, void* data) { plugin_of(instance).connect_port(port, data); }
@@ -46,26 +34,13 @@ void cleanup(LV2_Handle instance) { delete static_cast<Lv2Plugin*>(instance); }
 
 LV2_State_Status save(LV2_Handle instance, LV2_State_Store_Function store, LV2_State_Handle handle, std::uint32_t,
                       const LV2_Feature* const*) {
-    try {
-        return plugin_of(instance).save(store, handle);
-    } catch (const std::exception& error) {
-        log_failure("LV2 state save", &error);
-    } catch (...) {
-        log_failure("LV2 state save", nullptr);
-    }
-    return LV2_STATE_ERR_UNKNOWN;
+    return guarded("LV2 state save", LV2_STATE_ERR_UNKNOWN, [&] { return plugin_of(instance).save(store, handle); });
 }
 
 LV2_State_Status restore(LV2_Handle instance, LV2_State_Retrieve_Function retrieve, LV2_State_Handle handle,
                          std::uint32_t, const LV2_Feature* const*) {
-    try {
-        return plugin_of(instance).restore(retrieve, handle);
-    } catch (const std::exception& error) {
-        log_failure("LV2 state restore", &error);
-    } catch (...) {
-        log_failure("LV2 state restore", nullptr);
-    }
-    return LV2_STATE_ERR_UNKNOWN;
+    return guarded("LV2 state restore", LV2_STATE_ERR_UNKNOWN,
+                   [&] { return plugin_of(instance).restore(retrieve, handle); });
 }
 
 const LV2_State_Interface state_interface{save, restore};
@@ -79,18 +54,13 @@ LV2UI_Handle instantiate_ui(const LV2UI_Descriptor*, const char* plugin, const c
     if (plugin == nullptr || std::strcmp(plugin, plugin_uri) != 0 || widget == nullptr) {
         return nullptr;
     }
-    try {
+    return guarded("LV2 editor", LV2UI_Handle{nullptr}, [&]() -> LV2UI_Handle {
         std::unique_ptr<Lv2Ui> ui = Lv2Ui::create(write, controller, features);
         if (ui) {
             *widget = ui->widget();
         }
         return ui.release();
-    } catch (const std::exception& error) {
-        log_failure("LV2 editor", &error);
-    } catch (...) {
-        log_failure("LV2 editor", nullptr);
-    }
-    return nullptr;
+    });
 }
 
 void cleanup_ui(LV2UI_Handle handle) { delete static_cast<Lv2Ui*>(handle); }
@@ -100,13 +70,7 @@ void port_event(LV2UI_Handle handle, std::uint32_t port, std::uint32_t size, std
     ui_of(handle).port_event(port, size, format, buffer);
 }
 
-int idle(LV2UI_Handle handle) {
-    try {
-        return ui_of(handle).idle();
-    } catch (...) {
-        return 1;
-    }
-}
+int idle(LV2UI_Handle handle) { return guarded("LV2 editor idle", 1, [&] { return ui_of(handle).idle(); }); }
 
 const LV2UI_Idle_Interface idle_interface{idle};
 

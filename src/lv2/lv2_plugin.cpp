@@ -1,12 +1,8 @@
 #include "lv2/lv2_plugin.hpp"
 
-#include "engine/audio_gen_selection.hpp"
-#include "engine/midi_message.hpp"
-#include "log/log.hpp"
 #include "lv2/parameter_ports.hpp"
 #include "lv2/plugin_identity.hpp"
 #include "lv2/plugin_state.hpp"
-#include "preset_bank/sync_state.hpp"
 
 #include <lv2/atom/util.h>
 #include <lv2/core/lv2_util.h>
@@ -18,20 +14,6 @@
 
 namespace quenmira::lv2 {
 
-namespace {
-
-// The length of a channel message, by its status byte: two bytes for program
-// change and channel pressure, three for the rest; 0 for what is not one
-// (system messages such as SysEx, or a data byte).
-std::uint32_t channel_message_size(std::uint8_t status) {
-    if (status < 0x80 || status >= 0xF0) {
-        return 0;
-    }
-    return 1 + static_cast<std::uint32_t>(channel_data_bytes(status));
-}
-
-} // namespace
-
 std::unique_ptr<Lv2Plugin> Lv2Plugin::create(double sample_rate, const LV2_Feature* const* features,
                                              std::uint64_t noise_seed) {
     const auto* map = static_cast<const LV2_URID_Map*>(lv2_features_data(features, LV2_URID__map));
@@ -40,34 +22,27 @@ std::unique_ptr<Lv2Plugin> Lv2Plugin::create(double sample_rate, const LV2_Featu
     }
     auto services = std::make_unique<Lv2HostServices>();
     Lv2HostServices& host = *services;
-    std::shared_ptr<SyncState> sync = create_sync_state(std::move(services));
-    if (!sync) {
+    std::unique_ptr<PluginInstance> instance = PluginInstance::create(std::move(services), noise_seed);
+    if (!instance) {
         return nullptr;
     }
-    return std::unique_ptr<Lv2Plugin>(new Lv2Plugin(std::move(sync), host, Urids::map(*map),
+    return std::unique_ptr<Lv2Plugin>(new Lv2Plugin(std::move(instance), host, Urids::map(*map),
                                                     static_cast<LV2_Log_Log*>(lv2_features_data(features, LV2_LOG__log)),
-                                                    sample_rate, noise_seed));
+                                                    sample_rate));
 }
 
-Lv2Plugin::Lv2Plugin(std::shared_ptr<SyncState> sync, Lv2HostServices& host, const Urids& urids,
-                     LV2_Log_Log* log, double sample_rate, std::uint64_t noise_seed)
-    : engine_(noise_seed), sync_(std::move(sync)), host_(host), urids_(urids), host_log_(log) {
-    log_opened_ = log::open();
-    log::info(process_audio_gen_selection().log_line);
-    if (!engine_.set_sample_rate(sample_rate)) {
-        log_error(sample_rate_refusal(sample_rate, engine_.sample_rate()));
-    }
-    const Preset& preset = sync_->bank.current_preset();
+Lv2Plugin::Lv2Plugin(std::unique_ptr<PluginInstance> instance, Lv2HostServices& host, const Urids& urids,
+                     LV2_Log_Log* log, double sample_rate)
+    : instance_(std::move(instance)), host_(host), urids_(urids), host_log_(log) {
+    instance_->set_host_log([this](std::string_view message) { log_to_host(message); });
+    instance_->open_log();
+    instance_->set_sample_rate(sample_rate);
     for (std::size_t i = 0; i < port_values_.size(); ++i) {
-        port_values_[i] = port_value_from_sync(i, preset.parameters[i].value.get());
+        port_values_[i] = port_value_from_sync(i, instance_->parameter(i));
     }
 }
 
-Lv2Plugin::~Lv2Plugin() {
-    if (log_opened_) {
-        log::close();
-    }
-}
+Lv2Plugin::~Lv2Plugin() = default;
 
 void Lv2Plugin::connect_port(std::uint32_t port, void* data) {
     if (port < control_port_count) {
@@ -105,7 +80,7 @@ void Lv2Plugin::take_port_changes() {
         }
         port_values_[i] = value;
         if (!host_.take_expected_port_value(i, value)) {
-            sync_->bank.set_parameter_from_host(i, sync_from_port_value(i, value));
+            instance_->set_parameter(i, sync_from_port_value(i, value));
         }
     }
 }
@@ -120,13 +95,7 @@ void Lv2Plugin::read_event(const LV2_Atom_Event& event, std::uint32_t frames, st
     const auto frame = static_cast<std::uint32_t>(std::clamp<std::int64_t>(event.time.frames, rendered, last));
     if (event.body.type == urids_.midi_event) {
         const auto* bytes = reinterpret_cast<const std::uint8_t*>(&event.body + 1);
-        const std::uint32_t size = event.body.size;
-        const std::uint32_t needed = size > 0 ? channel_message_size(bytes[0]) : 0;
-        if (needed == 0 || size < needed) {
-            return;  // not a channel message, or one cut short
-        }
-        engine_.receive_midi({static_cast<std::int32_t>(frame - rendered), bytes[0], bytes[1],
-                              needed > 2 ? bytes[2] : std::uint8_t{0}});
+        instance_->receive_midi(static_cast<std::int32_t>(frame - rendered), {bytes, event.body.size});
     } else if (event.body.type == urids_.atom_object || event.body.type == urids_.atom_blank) {
         const auto& object = reinterpret_cast<const LV2_Atom_Object&>(event.body);
         if (object.body.otype == urids_.time_position) {
@@ -154,22 +123,17 @@ void Lv2Plugin::read_tempo(const LV2_Atom_Object& position) {
     }
 }
 
-void Lv2Plugin::render(std::uint32_t from, std::uint32_t to) {
-    if (to <= from || left_ == nullptr || right_ == nullptr) {
-        return;
-    }
-    engine_.process(*sync_, left_ + from, right_ + from, static_cast<std::int32_t>(to - from));
-}
+void Lv2Plugin::render(std::uint32_t from, std::uint32_t to) { instance_->render(left_, right_, from, to); }
 
 LV2_State_Status Lv2Plugin::save(LV2_State_Store_Function store, LV2_State_Handle handle) const {
-    return save_state(*sync_, urids_, store, handle);
+    return save_state(*instance_, urids_, store, handle);
 }
 
 LV2_State_Status Lv2Plugin::restore(LV2_State_Retrieve_Function retrieve, LV2_State_Handle handle) {
     std::string problem;
-    const LV2_State_Status status = restore_state(*sync_, urids_, retrieve, handle, problem);
+    const LV2_State_Status status = restore_state(*instance_, urids_, retrieve, handle, problem);
     if (status != LV2_STATE_SUCCESS) {
-        log_error("LV2 state not restored, the plug-in keeps its sound: " + problem);
+        instance_->log_problem("LV2 state not restored, the plug-in keeps its sound: " + problem);
     } else {
         expect_current_port_values();
     }
@@ -179,14 +143,12 @@ LV2_State_Status Lv2Plugin::restore(LV2_State_Retrieve_Function retrieve, LV2_St
 // After a restore the host sets the ports to the values it saved with the state,
 // which show the bank's values: those are not written back over them.
 void Lv2Plugin::expect_current_port_values() {
-    const Preset& preset = sync_->bank.current_preset();
     for (std::size_t i = 0; i < parameter_count; ++i) {
-        host_.expect_port_value(i, port_value_from_sync(i, preset.parameters[i].value.get()));
+        host_.expect_port_value(i, port_value_from_sync(i, instance_->parameter(i)));
     }
 }
 
-void Lv2Plugin::log_error(std::string_view message) const {
-    log::error(message);
+void Lv2Plugin::log_to_host(std::string_view message) const {
     if (host_log_ != nullptr) {
         host_log_->printf(host_log_->handle, urids_.log_error, "Quenmira: %.*s\n",
                           static_cast<int>(message.size()), message.data());

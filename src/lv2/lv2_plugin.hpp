@@ -1,10 +1,11 @@
 #pragma once
-// One LV2 instance: the engine, and the bank shared through SyncState with the
-// editor the UI opens (through instance-access). run() takes the control ports
-// the host changed into the bank, as a VST 2.4 host's setParameter does, feeds
-// MIDI and tempo from the event port at their frames, and renders through the
-// same engine and chunk loop. Nothing in run() allocates or locks.
-#include "engine/audio_engine.hpp"
+// One LV2 instance: the format-neutral instance behind LV2's ports, events and
+// state; the editor the UI opens (through instance-access) shares its state.
+// run() takes the control ports the host changed as a VST 2.4 host's
+// setParameter does, hands MIDI and tempo from the event port on at their
+// frames, and renders the block in parts between tempo changes. Nothing in run()
+// allocates or locks.
+#include "instance/plugin_instance.hpp"
 #include "lv2/lv2_host_services.hpp"
 #include "lv2/urids.hpp"
 
@@ -17,10 +18,6 @@
 #include <cstdint>
 #include <memory>
 #include <string_view>
-
-namespace quenmira {
-struct SyncState;
-}
 
 namespace quenmira::lv2 {
 
@@ -39,27 +36,25 @@ public:
     LV2_State_Status save(LV2_State_Store_Function store, LV2_State_Handle handle) const;
     LV2_State_Status restore(LV2_State_Retrieve_Function retrieve, LV2_State_Handle handle);
 
-    std::shared_ptr<SyncState> shared_sync() const { return sync_; }
+    std::shared_ptr<SyncState> shared_sync() const { return instance_->shared_sync(); }
     Lv2HostServices& host_services() { return host_; }
-    const AudioEngine& engine() const { return engine_; }
+    const AudioEngine& engine() const { return instance_->engine(); }
 
 private:
-    Lv2Plugin(std::shared_ptr<SyncState> sync, Lv2HostServices& host, const Urids& urids, LV2_Log_Log* log,
-              double sample_rate, std::uint64_t noise_seed);
+    Lv2Plugin(std::unique_ptr<PluginInstance> instance, Lv2HostServices& host, const Urids& urids, LV2_Log_Log* log,
+              double sample_rate);
 
     void take_port_changes();
     void expect_current_port_values();
     void read_event(const LV2_Atom_Event& event, std::uint32_t frames, std::uint32_t& rendered);
     void read_tempo(const LV2_Atom_Object& position);
     void render(std::uint32_t from, std::uint32_t to);
-    void log_error(std::string_view message) const;
+    void log_to_host(std::string_view message) const;
 
-    AudioEngine engine_;
-    std::shared_ptr<SyncState> sync_;
+    std::unique_ptr<PluginInstance> instance_;
     Lv2HostServices& host_;
     Urids urids_;
     LV2_Log_Log* host_log_;
-    bool log_opened_ = false;
 
     std::array<const float*, parameter_count> controls_{};
     std::array<float, parameter_count> port_values_{};  // as run() last saw them

@@ -1,6 +1,6 @@
 #include "lv2/plugin_state.hpp"
 
-#include "preset_bank/sync_state.hpp"
+#include "instance/plugin_instance.hpp"
 
 #include <cstdint>
 #include <optional>
@@ -44,7 +44,7 @@ ProgramRead read_program(const std::optional<Retrieved>& stored, const Urids& ur
         return {std::nullopt, "the program is not an atom:Int"};
     }
     const std::int32_t program = *static_cast<const std::int32_t*>(stored->data);
-    if (program < 0 || static_cast<std::size_t>(program) >= PresetBank::preset_count) {
+    if (program < 0 || static_cast<std::size_t>(program) >= PluginInstance::program_count()) {
         return {std::nullopt, "program " + std::to_string(program) + " is not between 0 and 127"};
     }
     return {static_cast<std::size_t>(program), {}};
@@ -59,7 +59,7 @@ std::string_view string_text(const Retrieved& stored) {
     return text;
 }
 
-LV2_State_Status restore_preset(SyncState& sync, const Urids& urids, const std::optional<Retrieved>& preset,
+LV2_State_Status restore_preset(PluginInstance& instance, const Urids& urids, const std::optional<Retrieved>& preset,
                                 std::string& problem) {
     if (!preset) {
         return LV2_STATE_SUCCESS;
@@ -69,7 +69,7 @@ LV2_State_Status restore_preset(SyncState& sync, const Urids& urids, const std::
         return LV2_STATE_ERR_BAD_TYPE;
     }
     const std::string_view chunk = string_text(*preset);
-    if (!sync.set_chunk({chunk.data(), chunk.size()}, true)) {
+    if (!instance.load_state(chunk, StateScope::Program)) {
         problem = "the preset chunk does not read";
         return LV2_STATE_ERR_UNKNOWN;
     }
@@ -78,24 +78,24 @@ LV2_State_Status restore_preset(SyncState& sync, const Urids& urids, const std::
 
 } // namespace
 
-LV2_State_Status save_state(const SyncState& sync, const Urids& urids, LV2_State_Store_Function store,
+LV2_State_Status save_state(const PluginInstance& instance, const Urids& urids, LV2_State_Store_Function store,
                             LV2_State_Handle handle) {
-    std::vector<char> bank = sync.get_chunk(false);
+    std::vector<char> bank = instance.save_state(StateScope::Bank);
     bank.push_back('\0');
     const LV2_State_Status stored =
         store(handle, urids.bank_state, bank.data(), bank.size(), urids.atom_string, portable_value);
     if (stored != LV2_STATE_SUCCESS) {
         return stored;
     }
-    const auto program = static_cast<std::int32_t>(sync.program());
+    const auto program = static_cast<std::int32_t>(instance.program());
     return store(handle, urids.program_state, &program, sizeof program, urids.atom_int, portable_value);
 }
 
-LV2_State_Status restore_state(SyncState& sync, const Urids& urids, LV2_State_Retrieve_Function retrieve,
+LV2_State_Status restore_state(PluginInstance& instance, const Urids& urids, LV2_State_Retrieve_Function retrieve,
                                LV2_State_Handle handle, std::string& problem) {
     const std::optional<Retrieved> bank = retrieve_value(retrieve, handle, urids.bank_state);
     if (!bank) {
-        return restore_preset(sync, urids, retrieve_value(retrieve, handle, urids.preset_state), problem);
+        return restore_preset(instance, urids, retrieve_value(retrieve, handle, urids.preset_state), problem);
     }
     if (bank->type != urids.atom_string) {
         problem = "the bank is not an atom:String";
@@ -107,12 +107,12 @@ LV2_State_Status restore_state(SyncState& sync, const Urids& urids, LV2_State_Re
         return LV2_STATE_ERR_BAD_TYPE;
     }
     std::string error;
-    if (!sync.set_bank_chunk(string_text(*bank), error)) {
+    if (!instance.load_bank(string_text(*bank), error)) {
         problem = "Couldn't load bank data: " + error;
         return LV2_STATE_ERR_UNKNOWN;
     }
     if (program.program) {
-        sync.bank.select_preset(*program.program);
+        instance.select_program(*program.program);
     }
     return LV2_STATE_SUCCESS;
 }

@@ -8,77 +8,59 @@ namespace quenmira {
 
 QUENMIRA_EMBEDDED(default_bank)
 
-std::optional<std::size_t> host_parameter_index(std::int32_t index, std::size_t parameter_count)
-{
-    const auto widened = static_cast<std::uint64_t>(static_cast<std::int64_t>(index));
-    if (widened >= parameter_count)
-        return std::nullopt;
-    return static_cast<std::size_t>(widened);
-}
-
 namespace {
 
-const SyncParameter* host_parameter(const Preset& preset, std::int32_t index)
+const SyncParameter* host_parameter(const Preset& preset, std::size_t index)
 {
-    const std::optional<std::size_t> i = host_parameter_index(index, preset.parameters.size());
-    return i ? &preset.parameters[*i] : nullptr;
-}
-
-std::optional<std::size_t> program_index(std::int64_t index)
-{
-    const auto widened = static_cast<std::uint64_t>(index);
-    if (widened >= PresetBank::preset_count)
-        return std::nullopt;
-    return static_cast<std::size_t>(widened);
+    return index < preset.parameters.size() ? &preset.parameters[index] : nullptr;
 }
 
 } // namespace
 
-void SyncState::set_parameter(std::int32_t index, float value)
+void SyncState::set_parameter(std::size_t index, double value)
 {
-    if (const auto i = host_parameter_index(index, parameter_count))
-        bank.set_parameter_from_host(*i, static_cast<double>(value));
+    if (index < parameter_count)
+        bank.set_parameter_from_host(index, value);
 }
 
-float SyncState::get_parameter(std::int32_t index) const
+double SyncState::get_parameter(std::size_t index) const
 {
     const SyncParameter* parameter = host_parameter(bank.current_preset(), index);
-    return parameter != nullptr ? static_cast<float>(parameter->value.get()) : 0.0f;
+    return parameter != nullptr ? parameter->value.get() : 0.0;
 }
 
-bool SyncState::can_be_automated(std::int32_t index) const
+bool SyncState::can_be_automated(std::size_t index) const
 {
     return host_parameter(bank.current_preset(), index) != nullptr;
 }
 
-std::string SyncState::parameter_display(std::int32_t index) const
+std::string SyncState::parameter_display(std::size_t index) const
 {
     const SyncParameter* parameter = host_parameter(bank.current_preset(), index);
     return parameter != nullptr ? parameter->text_from_value(parameter->value.get()) : std::string();
 }
 
-std::string SyncState::parameter_name(std::int32_t index) const
+std::string SyncState::parameter_name(std::size_t index) const
 {
     const SyncParameter* parameter = host_parameter(bank.current_preset(), index);
     return parameter != nullptr ? parameter->name : std::string();
 }
 
-bool SyncState::string_to_parameter(std::int32_t index, std::string_view text)
+bool SyncState::set_parameter_text(std::size_t index, std::string_view text)
 {
     const std::string owned = utf8_lossy(text);
-    const auto i = host_parameter_index(index, parameter_count);
-    return i && bank.set_parameter_text_from_host(*i, owned);
+    return index < parameter_count && bank.set_parameter_text_from_host(index, owned);
 }
 
-void SyncState::set_program(std::int64_t index)
+void SyncState::set_program(std::size_t index)
 {
-    if (const auto slot = program_index(index))
-        bank.select_preset(*slot);
+    if (index < PresetBank::preset_count)
+        bank.select_preset(index);
 }
 
-std::int64_t SyncState::program() const
+std::size_t SyncState::program() const
 {
-    return static_cast<std::int64_t>(bank.current_index());
+    return bank.current_index();
 }
 
 void SyncState::set_program_name(std::string_view text)
@@ -86,10 +68,9 @@ void SyncState::set_program_name(std::string_view text)
     bank.rename_current_preset(utf8_lossy(text));
 }
 
-std::string SyncState::program_name(std::int64_t index) const
+std::string SyncState::program_name(std::size_t index) const
 {
-    const auto slot = program_index(index);
-    return slot ? bank.preset(*slot).name.load().str() : std::string();
+    return index < PresetBank::preset_count ? bank.preset(index).name.load().str() : std::string();
 }
 
 std::string SyncState::current_program_name() const

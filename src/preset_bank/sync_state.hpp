@@ -1,11 +1,11 @@
 #pragma once
-// The state shared by the plug-in object, the host-facing parameter calls and the
-// editor: the host handle and the preset bank. Held through std::shared_ptr.
+// The state shared by the plug-in instance, the host-facing parameter calls and the
+// editor: the host services and the preset bank. Held through std::shared_ptr.
 //
-// The host calls below answer every input with a value and never throw. Parameter
-// indices follow the host's rule: the signed 32-bit index is widened with its
-// sign and compared unsigned with the current preset's parameter count, so
-// negative indices are never valid. Each call reads the current preset once.
+// The parameter and program calls below are those every format's interface maps
+// onto, in plain types: indices counted from 0 (an index past the end is never
+// valid), sync values 0-1, text in UTF-8. They answer every input with a value and
+// never throw. Each call reads the current preset once.
 #include "host_services/host_services.hpp"
 #include "preset_bank/preset_bank.hpp"
 
@@ -30,28 +30,28 @@ struct SyncState {
     HostServices& host() const { return *host_; }
     PresetBank bank;
 
-    // setParameter / getParameter: lock-free and allocation-free, safe on any thread.
-    // A value is stored clamped into 0..1; NaN leaves the parameter as it was.
-    void set_parameter(std::int32_t index, float value);
-    float get_parameter(std::int32_t index) const; // 0 for an invalid index
-    bool can_be_automated(std::int32_t index) const;
+    // Lock-free and allocation-free, safe on any thread. A value is stored clamped
+    // into 0..1; NaN leaves the parameter as it was.
+    void set_parameter(std::size_t index, double value);
+    double get_parameter(std::size_t index) const; // 0 for an invalid index
+    bool can_be_automated(std::size_t index) const;
     // Display text of the value and name; empty for an invalid index.
-    std::string parameter_display(std::int32_t index) const;
-    std::string parameter_name(std::int32_t index) const;
-    // effString2Parameter with the host's raw bytes (invalid UTF-8 is replaced by
-    // U+FFFD before parsing). True when accepted and applied.
-    bool string_to_parameter(std::int32_t index, std::string_view text);
+    std::string parameter_display(std::size_t index) const;
+    std::string parameter_name(std::size_t index) const;
+    // Text typed in by the user (invalid UTF-8 is replaced by U+FFFD before
+    // parsing). True when accepted and applied.
+    bool set_parameter_text(std::size_t index, std::string_view text);
 
-    // Programs: indices of 128 or more, and negative ones, are ignored / empty.
-    void set_program(std::int64_t index);
-    std::int64_t program() const;
-    // The host's raw bytes become the current preset's name, invalid UTF-8
-    // replaced, otherwise unchanged.
+    // Programs: indices of 128 or more are ignored / empty.
+    void set_program(std::size_t index);
+    std::size_t program() const;
+    // The text becomes the current preset's name, invalid UTF-8 replaced,
+    // otherwise unchanged.
     void set_program_name(std::string_view text);
-    std::string program_name(std::int64_t index) const;
+    std::string program_name(std::size_t index) const;
     std::string current_program_name() const;
 
-    // effGetChunk / effSetChunk: the current preset (preset_only) or the whole bank.
+    // The state text: the current preset (preset_only) or the whole bank.
     // A failed preset load is silent; a failed bank load is logged. Either way
     // nothing changes and the answer is false. Hosts may call these from several
     // threads at once (an autosave worker beside the UI thread): they take turns,
@@ -66,9 +66,6 @@ private:
     std::unique_ptr<HostServices> host_;
     mutable std::mutex chunk_mutex_; // never taken on the audio thread
 };
-
-// The parameter index the host's signed index stands for, when valid.
-std::optional<std::size_t> host_parameter_index(std::int32_t index, std::size_t parameter_count);
 
 // Loads the bank compiled into the plug-in. It always loads in a correct build;
 // if it does not, "import bank from bytes: …" is logged and the answer is false.

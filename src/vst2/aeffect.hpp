@@ -168,6 +168,20 @@ struct VstMidiEvent {
     char reserved2;
 };
 
+// A system exclusive message, F0 to F7, owned by the host for the call only.
+struct VstMidiSysexEvent {
+    int32 type;
+    int32 byteSize;
+    int32 deltaFrames;
+    int32 flags;
+    int32 dumpBytes;
+    int32 resvd1Padding;
+    intptr resvd1;
+    char* sysexDump;
+    intptr resvd2;
+};
+static_assert(sizeof(VstMidiSysexEvent) == 48);
+
 struct VstTimeInfo {
     double samplePos;
     double sampleRate;

@@ -1,9 +1,10 @@
 #include "vst2/dispatcher.hpp"
 
+#include "instance/host_boundary.hpp"
+#include "vst2/host_index.hpp"
 #include "vst2/host_text.hpp"
 #include "vst2/plugin_info.hpp"
 #include "vst2/quenmira.hpp"
-#include "preset_bank/sync_state.hpp"
 
 #include <string>
 
@@ -43,7 +44,7 @@ const char* host_string(void* ptr)
 intptr dispatch_unguarded(AEffect* effect, Quenmira& plugin, int32 opcode, int32 index, intptr value,
                           void* ptr, float opt)
 {
-    SyncState& sync = plugin.sync();
+    PluginInstance& instance = plugin.instance();
     switch (opcode) {
     case effOpen:
         plugin.open();
@@ -51,35 +52,35 @@ intptr dispatch_unguarded(AEffect* effect, Quenmira& plugin, int32 opcode, int32
     case effClose:
         return close(effect);
     case effSetProgram:
-        sync.set_program(value);
+        instance.select_program(host_index(value));
         return 0;
     case effGetProgram:
-        return static_cast<intptr>(sync.program());
+        return static_cast<intptr>(instance.program());
     case effSetProgramName:
         if (ptr != nullptr)
-            sync.set_program_name(host_string(ptr));
+            instance.set_program_name(host_string(ptr));
         return 0;
     case effGetProgramName:
-        copy_to_host_buffer(sync.current_program_name(), ptr, program_name_capacity);
+        copy_to_host_buffer(instance.current_program_name(), ptr, program_name_capacity);
         return 0;
     case effGetProgramNameIndexed:
-        copy_to_host_buffer(sync.program_name(index), ptr, program_name_capacity);
+        copy_to_host_buffer(instance.program_name(host_index(index)), ptr, program_name_capacity);
         return index >= 0 && index < plugin_info::num_programs && ptr != nullptr ? 1 : 0;
     case effGetParamLabel:
         copy_to_host_buffer("", ptr, parameter_text_capacity);
         return 0;
     case effGetParamDisplay:
-        copy_to_host_buffer(sync.parameter_display(index), ptr, parameter_text_capacity);
+        copy_to_host_buffer(instance.parameter_display(host_index(index)), ptr, parameter_text_capacity);
         return 0;
     case effGetParamName:
-        copy_to_host_buffer(sync.parameter_name(index), ptr, parameter_text_capacity);
+        copy_to_host_buffer(instance.parameter_name(host_index(index)), ptr, parameter_text_capacity);
         return 0;
     case effCanBeAutomated:
-        return sync.can_be_automated(index) ? 1 : 0;
+        return instance.can_be_automated(host_index(index)) ? 1 : 0;
     case effString2Parameter:
         if (ptr == nullptr)
             return 0; // nothing to parse: nothing changes
-        return sync.string_to_parameter(index, host_string(ptr)) ? 1 : 0;
+        return instance.set_parameter_text(host_index(index), host_string(ptr)) ? 1 : 0;
     case effGetChunk:
         return static_cast<intptr>(plugin.get_chunk(index != 0, static_cast<void**>(ptr)));
     case effSetChunk:
@@ -96,14 +97,12 @@ intptr dispatch_unguarded(AEffect* effect, Quenmira& plugin, int32 opcode, int32
         *static_cast<const ERect**>(ptr) = &plugin.editor_rect();
         return 1;
     case effEditOpen:
-        return plugin.editor() != nullptr && plugin.editor()->open(ptr) ? 1 : 0;
+        return plugin.editor().open(ptr) ? 1 : 0;
     case effEditClose:
-        if (plugin.editor() != nullptr)
-            plugin.editor()->close();
+        plugin.editor().close();
         return 0;
     case effEditIdle:
-        if (plugin.editor() != nullptr)
-            plugin.editor()->idle();
+        plugin.editor().idle();
         return 0;
     case effGetOutputProperties:
         if (ptr != nullptr)
@@ -142,11 +141,8 @@ intptr dispatch(AEffect* effect, int32 opcode, int32 index, intptr value, void* 
     Quenmira* plugin = plugin_of(effect);
     if (plugin == nullptr)
         return 0;
-    try {
-        return dispatch_unguarded(effect, *plugin, opcode, index, value, ptr, opt);
-    } catch (...) {
-        return 0; // nothing may propagate into the host
-    }
+    return guarded("VST 2.4 dispatcher", intptr{0},
+                   [&] { return dispatch_unguarded(effect, *plugin, opcode, index, value, ptr, opt); });
 }
 
 void process_accumulating(AEffect*, float**, float**, int32) {}
@@ -164,13 +160,13 @@ void process_double_replacing(AEffect*, double**, double**, int32) {}
 void set_parameter(AEffect* effect, int32 index, float value)
 {
     if (Quenmira* plugin = plugin_of(effect))
-        plugin->sync().set_parameter(index, value);
+        plugin->instance().set_parameter(host_index(index), static_cast<double>(value));
 }
 
 float get_parameter(AEffect* effect, int32 index)
 {
     Quenmira* plugin = plugin_of(effect);
-    return plugin == nullptr ? 0.0f : plugin->sync().get_parameter(index);
+    return plugin == nullptr ? 0.0f : static_cast<float>(plugin->instance().parameter(host_index(index)));
 }
 
 } // namespace quenmira::dispatcher

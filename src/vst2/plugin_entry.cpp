@@ -1,14 +1,12 @@
 #include "vst2/plugin_entry.hpp"
 
+#include "instance/host_boundary.hpp"
 #include "vst2/dispatcher.hpp"
 #include "vst2/vst2_host_services.hpp"
 #include "vst2/plugin_info.hpp"
 #include "vst2/quenmira.hpp"
-#include "parameters/sync_parameter.hpp"
-#include "preset_bank/sync_state.hpp"
 
 #include <memory>
-#include <new>
 
 namespace quenmira {
 namespace {
@@ -27,7 +25,7 @@ std::unique_ptr<vst2::AEffect> make_record()
     return effect;
 }
 
-void fill_record(vst2::AEffect& effect, vst2::int32 parameter_count, bool has_editor)
+void fill_record(vst2::AEffect& effect, vst2::int32 parameter_count)
 {
     effect.numPrograms = plugin_info::num_programs;
     effect.numParams = parameter_count;
@@ -36,30 +34,27 @@ void fill_record(vst2::AEffect& effect, vst2::int32 parameter_count, bool has_ed
     effect.initialDelay = plugin_info::initial_delay;
     effect.uniqueID = plugin_info::unique_id;
     effect.version = plugin_info::version;
-    effect.flags = vst2::effFlagsCanReplacing | vst2::effFlagsProgramChunks | vst2::effFlagsIsSynth;
-    if (has_editor)
-        effect.flags |= vst2::effFlagsHasEditor;
+    effect.flags = vst2::effFlagsCanReplacing | vst2::effFlagsProgramChunks | vst2::effFlagsIsSynth
+                 | vst2::effFlagsHasEditor;
 }
 
 } // namespace
 
 vst2::AEffect* create_effect(vst2::audioMasterCallback host)
 {
-    try {
+    // Out of memory while building: the host gets no plug-in.
+    return guarded("VST 2.4 plug-in creation", nullptr, [host]() -> vst2::AEffect* {
         std::unique_ptr<vst2::AEffect> effect = make_record();
         if (host_vst_version(host) == 0)
             return nullptr;
-        std::unique_ptr<Quenmira> plugin = Quenmira::create(std::make_unique<Vst2HostServices>(HostHandle{host, effect.get()}), random_seed());
+        std::unique_ptr<Quenmira> plugin =
+            Quenmira::create(std::make_unique<Vst2HostServices>(HostHandle{host, effect.get()}), random_seed());
         if (!plugin)
             return nullptr; // the built-in bank did not load: already logged
-        const auto parameters = static_cast<vst2::int32>(parameter_count);
-        const bool has_editor = plugin->take_editor() != nullptr;
         effect->object = plugin.release();
-        fill_record(*effect, parameters, has_editor);
+        fill_record(*effect, static_cast<vst2::int32>(PluginInstance::parameter_count()));
         return effect.release();
-    } catch (...) {
-        return nullptr; // out of memory while building: the host gets no plug-in
-    }
+    });
 }
 
 } // namespace quenmira

@@ -1,13 +1,8 @@
 #include "vst2/quenmira.hpp"
 
-#include "engine/audio_gen_selection.hpp"
 #include "vst2/host_text.hpp"
 #include "vst2/vst2_midi_input.hpp"
-#include "log/log.hpp"
-#include "preset_bank/sync_state.hpp"
 
-#include <cmath>
-#include <cstdio>
 #include <cstring>
 #include <span>
 #include <string>
@@ -17,66 +12,30 @@ namespace quenmira {
 
 std::unique_ptr<Quenmira> Quenmira::create(std::unique_ptr<HostServices> host, std::uint64_t noise_seed)
 {
-    std::shared_ptr<SyncState> sync = create_sync_state(std::move(host));
-    if (!sync)
+    std::unique_ptr<PluginInstance> instance = PluginInstance::create(std::move(host), noise_seed);
+    if (!instance)
         return nullptr;
-    return std::unique_ptr<Quenmira>(new Quenmira(std::move(sync), noise_seed));
-}
-
-Quenmira::Quenmira(std::shared_ptr<SyncState> sync, std::uint64_t noise_seed)
-    : engine_(noise_seed), sync_(std::move(sync)), editor_(std::make_unique<Gui>(sync_))
-{
-}
-
-Quenmira::~Quenmira()
-{
-    editor_.reset(); // closes a window the host left open
-
-    if (log_opened_)
-        log::close();
-}
-
-Gui* Quenmira::take_editor()
-{
-    if (editor_taken_)
-        return nullptr;
-    editor_taken_ = true;
-    return editor_.get();
-}
-
-void Quenmira::open()
-{
-    if (log_opened_)
-        return;
-    log_opened_ = log::open();
-    log::info(process_audio_gen_selection().log_line);
-}
-
-void Quenmira::set_sample_rate(float rate)
-{
-    if (engine_.set_sample_rate(static_cast<double>(rate)) || rate_refusal_logged_)
-        return;
-    rate_refusal_logged_ = true;
-    log::info(sample_rate_refusal(static_cast<double>(rate), engine_.sample_rate()));
+    return std::unique_ptr<Quenmira>(new Quenmira(std::move(instance)));
 }
 
 void Quenmira::process_events(const vst2::VstEvents* events)
 {
-    send_midi_events(events, engine_);
+    send_midi_events(events, *instance_);
 }
 
 void Quenmira::process(float** outputs, std::int32_t frames)
 {
-    if (outputs == nullptr || outputs[0] == nullptr || outputs[1] == nullptr || frames <= 0)
+    if (outputs == nullptr || frames <= 0)
         return;
-    engine_.process(*sync_, outputs[0], outputs[1], frames);
+    instance_->render(outputs[0], outputs[1], 0, static_cast<std::uint32_t>(frames));
 }
 
 std::int64_t Quenmira::get_chunk(bool preset_only, void** data)
 {
     if (data == nullptr)
         return 0;
-    const std::span<const char> kept = chunks_.keep(sync_->get_chunk(preset_only));
+    const std::span<const char> kept =
+        chunks_.keep(instance_->save_state(preset_only ? StateScope::Program : StateScope::Bank));
     *data = const_cast<char*>(kept.data()); // the interface's pointer is not const
     return static_cast<std::int64_t>(kept.size());
 }
@@ -85,7 +44,15 @@ bool Quenmira::set_chunk(const void* data, std::int64_t size, bool preset_only)
 {
     if (data == nullptr || size <= 0)
         return false;
-    return sync_->set_chunk({static_cast<const char*>(data), static_cast<std::size_t>(size)}, preset_only);
+    return instance_->load_state({static_cast<const char*>(data), static_cast<std::size_t>(size)},
+                                 preset_only ? StateScope::Program : StateScope::Bank);
+}
+
+const vst2::ERect& Quenmira::editor_rect()
+{
+    const toolkit::PixelSize size = instance_->editor().size_in_pixels();
+    editor_rect_ = {0, 0, static_cast<std::int16_t>(size.height), static_cast<std::int16_t>(size.width)};
+    return editor_rect_;
 }
 
 vst2::intptr Quenmira::can_do(const char* text)

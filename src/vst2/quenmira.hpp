@@ -1,37 +1,26 @@
 #pragma once
-// The plug-in object a host drives through the effect record. It owns what the
-// audio thread touches (the engine) and shares the preset bank with the host's
-// parameter calls and the editor through SyncState.
-#include "engine/audio_engine.hpp"
-#include "gui/gui.hpp"
-#include "host_services/host_services.hpp"
-#include "vst2/chunk_buffers.hpp"
+// The plug-in object a VST 2.4 host drives through the effect record: the
+// format-neutral instance, and what only this format needs beside it (the chunk
+// bytes kept for each caller, the pin and can-do answers, the editor rectangle).
+#include "instance/plugin_instance.hpp"
 #include "vst2/aeffect.hpp"
+#include "vst2/chunk_buffers.hpp"
 
 #include <cstdint>
 #include <memory>
 
 namespace quenmira {
 
-struct SyncState;
-
 class Quenmira {
 public:
-    // Builds the engine from `noise_seed`, the bank with the built-in presets and
-    // the shared state. Null (logged) when the built-in bank does not load.
+    // Null (logged) when the built-in bank does not load.
     static std::unique_ptr<Quenmira> create(std::unique_ptr<HostServices> host, std::uint64_t noise_seed);
-    ~Quenmira();
-    Quenmira(const Quenmira&) = delete;
-    Quenmira& operator=(const Quenmira&) = delete;
 
     // effOpen: opens the log.
-    void open();
+    void open() { instance_->open_log(); }
 
-    // effSetSampleRate. Rates outside the engine's range (NaN, 0, or a host's bug
-    // such as an integer read as a float) are ignored; the first is logged.
-    void set_sample_rate(float rate);
-    double sample_rate() const { return engine_.sample_rate(); }
-    double time_per_sample() const { return engine_.time_per_sample(); }
+    // effSetSampleRate: see PluginInstance::set_sample_rate.
+    void set_sample_rate(float rate) { instance_->set_sample_rate(static_cast<double>(rate)); }
 
     // effProcessEvents and processReplacing, on the host's audio thread.
     void process_events(const vst2::VstEvents* events);
@@ -49,25 +38,20 @@ public:
     // effGetOutputProperties for pin 0 and 1; false for other pins.
     static bool output_properties(vst2::int32 index, vst2::VstPinProperties& properties);
 
-    // The editor (effEditGetRect/Open/Close/Idle). The host is handed it once, at
-    // creation; take_editor() answers null afterwards.
-    Gui* take_editor();
-    Gui* editor() { return editor_.get(); }
-    const vst2::ERect& editor_rect() { return editor_->rect(); }
-    SyncState& sync() { return *sync_; }
-    std::shared_ptr<SyncState> shared_sync() const { return sync_; }
-    const AudioEngine& engine() const { return engine_; }
+    // effEditGetRect: position (0, 0) and the editor's size in pixels; the
+    // reference stays valid, its values are those of the last call.
+    const vst2::ERect& editor_rect();
+
+    Gui& editor() { return instance_->editor(); }
+    PluginInstance& instance() { return *instance_; }
+    const AudioEngine& engine() const { return instance_->engine(); }
 
 private:
-    Quenmira(std::shared_ptr<SyncState> sync, std::uint64_t noise_seed);
+    explicit Quenmira(std::unique_ptr<PluginInstance> instance) : instance_(std::move(instance)) {}
 
-    AudioEngine engine_;
-    std::shared_ptr<SyncState> sync_;
-    std::unique_ptr<Gui> editor_;
-    bool editor_taken_ = false;
+    std::unique_ptr<PluginInstance> instance_;
     ChunkBuffers chunks_;
-    bool log_opened_ = false;
-    bool rate_refusal_logged_ = false;
+    vst2::ERect editor_rect_{};
 };
 
 } // namespace quenmira

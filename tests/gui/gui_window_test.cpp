@@ -59,8 +59,8 @@ TEST_F(GuiWindow, OpensDrawsTakesAKnobDragAndClosesWithoutAThreadLeft)
     const std::size_t threads_before = thread_count();
     const long holders = state.use_count();
     Gui gui(state);
-    EXPECT_EQ(gui.rect().right - gui.rect().left, 924);
-    EXPECT_EQ(gui.rect().bottom - gui.rect().top, 812);
+    EXPECT_EQ(gui.size_in_pixels().width, 924);
+    EXPECT_EQ(gui.size_in_pixels().height, 812);
     ASSERT_TRUE(gui.open(view.as_parent_pointer()));
     EXPECT_TRUE(gui.is_open());
     EXPECT_FALSE(gui.open(view.as_parent_pointer())) << "a second open without close";

@@ -1,4 +1,4 @@
-// The host's parameter and program calls as SyncState answers them.
+// The parameter and program calls every format maps onto, as SyncState answers them.
 #include "bank_test_support.hpp"
 
 #include "parameters/parameter_catalogue.hpp"
@@ -36,16 +36,6 @@ protected:
     double stored(std::size_t index) const { return state->bank.current_preset().parameters[index].value.get(); }
 };
 
-TEST(HostParameterIndex, SignExtendsAndComparesUnsigned)
-{
-    EXPECT_EQ(host_parameter_index(0, 87), 0u);
-    EXPECT_EQ(host_parameter_index(86, 87), 86u);
-    EXPECT_EQ(host_parameter_index(87, 87), std::nullopt);
-    EXPECT_EQ(host_parameter_index(-1, 87), std::nullopt);
-    EXPECT_EQ(host_parameter_index(INT32_MIN, 87), std::nullopt);
-    EXPECT_EQ(host_parameter_index(INT32_MAX, 87), std::nullopt);
-}
-
 TEST_F(HostCalls, InvalidIndicesAnswerEmptyAndChangeNothing)
 {
     ASSERT_NE(state, nullptr);
@@ -56,7 +46,7 @@ TEST_F(HostCalls, InvalidIndicesAnswerEmptyAndChangeNothing)
         EXPECT_EQ(state->get_parameter(index), 0.0f);
         EXPECT_FALSE(state->can_be_automated(index));
         state->set_parameter(index, 0.25f);
-        EXPECT_FALSE(state->string_to_parameter(index, "1"));
+        EXPECT_FALSE(state->set_parameter_text(index, "1"));
     }
     EXPECT_FALSE(state->bank.get_changed_parameters_from_processing(changes));
     EXPECT_FALSE(state->bank.take_editor_changes(changes));
@@ -115,14 +105,14 @@ TEST_F(HostCalls, ValuesCrossTheBoundaryExactly)
 
 TEST_F(HostCalls, StringToParameterParsesOrLeavesEverythingAsItWas)
 {
-    EXPECT_TRUE(state->string_to_parameter(2, "1"));
+    EXPECT_TRUE(state->set_parameter_text(2, "1"));
     EXPECT_EQ(stored(2), 0.5);
     EXPECT_THAT(audio_take(), ElementsAre(2u));
     EXPECT_THAT(editor_take(), ElementsAre(2u));
 
-    EXPECT_FALSE(state->string_to_parameter(2, "loud"));
-    EXPECT_FALSE(state->string_to_parameter(3, "C")); // pan has no parser
-    EXPECT_FALSE(state->string_to_parameter(64, "squ\xFFre"));
+    EXPECT_FALSE(state->set_parameter_text(2, "loud"));
+    EXPECT_FALSE(state->set_parameter_text(3, "C")); // pan has no parser
+    EXPECT_FALSE(state->set_parameter_text(64, "squ\xFFre"));
     EXPECT_EQ(stored(2), 0.5);
     EXPECT_FALSE(AtomicParameterValue::is_pending(state->bank.current_preset().parameters[2].value.load_bits()));
     EXPECT_FALSE(state->bank.get_changed_parameters_from_processing(changes));
@@ -130,7 +120,7 @@ TEST_F(HostCalls, StringToParameterParsesOrLeavesEverythingAsItWas)
 
     for (const char* text : {"square", "SQUARE"}) {
         state->set_parameter(64, 0.0f);
-        EXPECT_TRUE(state->string_to_parameter(64, text)) << text;
+        EXPECT_TRUE(state->set_parameter_text(64, text)) << text;
         EXPECT_EQ(stored(64), 0.75) << text;
     }
 }

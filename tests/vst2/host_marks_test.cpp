@@ -23,7 +23,7 @@ TEST(HostMarks, ASetParameterIsDeliveredOnceToTheAudioSideAndToTheEditor)
 {
     auto plugin = Quenmira::create(nullptr, 7);
     ASSERT_TRUE(plugin);
-    PresetBank& bank = plugin->sync().bank;
+    PresetBank& bank = plugin->instance().sync().bank;
     ParameterChanges changes{};
     // The built-in bank marked everything: both readers see all 87 once.
     ASSERT_TRUE(bank.get_changed_parameters_from_processing(changes));
@@ -32,7 +32,7 @@ TEST(HostMarks, ASetParameterIsDeliveredOnceToTheAudioSideAndToTheEditor)
     EXPECT_EQ(present(changes).size(), 87u);
     EXPECT_FALSE(bank.get_changed_parameters_from_processing(changes)) << "indices 87..127 are dropped";
 
-    plugin->sync().set_parameter(3, 0.25f);
+    plugin->instance().sync().set_parameter(3, 0.25f);
     ASSERT_TRUE(bank.get_changed_parameters_from_processing(changes));
     EXPECT_EQ(present(changes), std::vector<std::size_t>{3});
     EXPECT_EQ(changes[3], 0.25);
@@ -40,8 +40,8 @@ TEST(HostMarks, ASetParameterIsDeliveredOnceToTheAudioSideAndToTheEditor)
     EXPECT_EQ(present(changes), std::vector<std::size_t>{3});
     EXPECT_FALSE(bank.get_changed_parameters_from_processing(changes)) << "delivered once";
 
-    plugin->sync().set_parameter(87, 0.5f);
-    plugin->sync().set_parameter(-1, 0.5f);
+    plugin->instance().sync().set_parameter(87, 0.5f);
+    plugin->instance().sync().set_parameter(-1, 0.5f);
     EXPECT_FALSE(bank.get_changed_parameters_from_processing(changes)) << "invalid indices mark nothing";
     EXPECT_FALSE(bank.take_editor_changes(changes));
 }

@@ -20,8 +20,8 @@ TEST(SampleRate, FollowsTheHostWithinTheAcceptedRangeAndIgnoresTheRest)
 {
     auto plugin = Quenmira::create(nullptr, 1);
     ASSERT_TRUE(plugin);
-    EXPECT_EQ(plugin->sample_rate(), 44100.0);
-    EXPECT_EQ(plugin->time_per_sample(), 1.0 / 44100.0);
+    EXPECT_EQ(plugin->engine().sample_rate(), 44100.0);
+    EXPECT_EQ(plugin->engine().time_per_sample(), 1.0 / 44100.0);
 
     struct Case {
         float rate;
@@ -42,10 +42,10 @@ TEST(SampleRate, FollowsTheHostWithinTheAcceptedRangeAndIgnoresTheRest)
         {std::numeric_limits<float>::quiet_NaN(), false},
     };
     for (const Case& c : cases) {
-        const double before = plugin->sample_rate();
+        const double before = plugin->engine().sample_rate();
         plugin->set_sample_rate(c.rate);
         const double expected = c.accepted ? static_cast<double>(c.rate) : before;
-        EXPECT_EQ(plugin->sample_rate(), expected) << c.rate;
-        EXPECT_EQ(plugin->time_per_sample(), 1.0 / expected) << c.rate;
+        EXPECT_EQ(plugin->engine().sample_rate(), expected) << c.rate;
+        EXPECT_EQ(plugin->engine().time_per_sample(), 1.0 / expected) << c.rate;
     }
 }

@@ -1,7 +1,6 @@
 // The host's event list as effProcessEvents hands it over: every MIDI event reaches
 // the engine in list order, whatever the list's length; the rest is skipped.
 #include "vst2/vst2_midi_input.hpp"
-#include "preset_bank/sync_state.hpp"
 
 #include <gtest/gtest.h>
 
@@ -48,14 +47,17 @@ protected:
     // Delivers the list and renders one chunk, after which its events have acted.
     void deliver(const vst2::VstEvents* events)
     {
-        send_midi_events(events, engine);
-        float left[16], right[16];
-        engine.process(sync, left, right, 16);
+        send_midi_events(events, *instance);
+        render_chunk();
     }
-    const Voice& voice(std::size_t key) const { return engine.voices()[key]; }
+    void render_chunk()
+    {
+        float left[16], right[16];
+        instance->render(left, right, 0, 16);
+    }
+    const Voice& voice(std::size_t key) const { return instance->engine().voices()[key]; }
 
-    SyncState sync;
-    AudioEngine engine{1};
+    std::unique_ptr<PluginInstance> instance = PluginInstance::create(nullptr, 1);
 };
 
 } // namespace
@@ -95,7 +97,6 @@ TEST_F(Vst2MidiInput, TheThreeBytesAndTheDeltaFramesArriveAsSent)
     EXPECT_EQ(voice(64).velocity, 64.0 / 127.0);
     EXPECT_FALSE(voice(65).active) << "channel 2";
     EXPECT_FALSE(voice(66).active) << "due at frame 5, after the first chunk began";
-    float left[16], right[16];
-    engine.process(sync, left, right, 16);
+    render_chunk();
     EXPECT_TRUE(voice(66).active);
 }

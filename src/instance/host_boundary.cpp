@@ -1,0 +1,17 @@
+#include "instance/host_boundary.hpp"
+
+#include "log/log.hpp"
+
+#include <string>
+
+namespace quenmira {
+
+void log_boundary_failure(const char* what, const char* reason) noexcept {
+    try {
+        log::error(reason != nullptr ? std::string(what) + ": " + reason : std::string(what));
+    } catch (...) {
+        // Out of memory while saying so: the host still gets its answer.
+    }
+}
+
+} // namespace quenmira
