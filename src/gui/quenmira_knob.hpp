@@ -11,7 +11,7 @@
 #include "gui/toolkit/cached_element.hpp"
 #include "gui/toolkit/element.hpp"
 #include "gui/toolkit/knob_state.hpp"
-#include "parameters/sync_parameter.hpp"
+#include "parameters/parameter_catalogue.hpp"
 
 namespace quenmira {
 

@@ -10,7 +10,7 @@
 // The port value expected back is noted here, so that run() leaves the exact
 // value the editor stored instead of writing the port's float over it.
 #include "host_services/host_services.hpp"
-#include "parameters/sync_parameter.hpp"
+#include "parameters/parameter_catalogue.hpp"
 
 #include <array>
 #include <atomic>

@@ -1,10 +1,11 @@
 #pragma once
-// The LV2 control ports of the 87 parameters; port i carries parameter i. A port
-// shows its parameter in the parameter's own units where the value type maps
-// monotonically (dB, Hz, seconds, gains, ratios, percent, pan), and as a choice
-// position for the stepped choices (wave, mod out, LFO target, mode, shape, with
-// bpm sync as a toggle). The sync value stays what the bank, the engine and the
-// chunks hold; a port value is converted to it when the host changes the port.
+// The LV2 control ports of the parameters; port i carries parameter i. A port
+// shows its parameter in the real unit its catalogue row maps it to (dB, Hz,
+// seconds, gains, ratios, percent, pan, or the position of a choice, bpm sync as
+// a toggle). The sync value stays what the bank, the engine and the chunks hold;
+// a port value is converted to it when the host changes the port.
+#include "parameters/unit_mapping.hpp"
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -12,7 +13,7 @@
 
 namespace quenmira::lv2 {
 
-enum class PortUnit : std::uint8_t { None, Decibel, Hertz, Second, Percent };
+using PortUnit = ParameterUnit;
 
 struct ScalePoint {
     float value;
@@ -34,7 +35,7 @@ struct ControlPortDescription {
     std::vector<ScalePoint> scale_points;
 };
 
-// The 87 ports in catalogue order, for the Turtle generator and tests.
+// The ports in catalogue order, for the Turtle generator and tests.
 std::vector<ControlPortDescription> describe_control_ports();
 
 // The port value that shows a sync value (clamped into the port's range).
@@ -46,8 +47,5 @@ float port_value_from_sync(std::size_t index, double sync);
 // every scale point v. Allocation-free: run() calls it. The port value must be
 // a number (run() skips NaN).
 double sync_from_port_value(std::size_t index, float port_value);
-
-// The lowest port value of the master volume, which stands for silence.
-inline constexpr float master_volume_floor_db = -80.0f;
 
 } // namespace quenmira::lv2

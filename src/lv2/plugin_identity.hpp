@@ -1,7 +1,7 @@
 #pragma once
 // What the LV2 bundle declares and the wrapper relies on: the URIs and the port
 // layout. Control port i is parameter i; the outputs and the event input follow.
-#include "parameters/sync_parameter.hpp"
+#include "parameters/parameter_catalogue.hpp"
 
 #include <cstdint>
 

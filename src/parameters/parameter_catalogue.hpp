@@ -1,15 +1,27 @@
 #pragma once
-// The catalogue: the 87 parameters in their fixed order. A parameter's index in
-// it is the one number by which the host, the change sets, the chunk format, the
-// audio side and the editor address it; use the index functions below instead of
-// literal numbers.
+// The catalogue: the parameters in their fixed order, each described by one row
+// of catalogue_rows below. A parameter's index is the one number by which the
+// host, the change sets, the chunk format, the audio side and the editor address
+// it; use the index functions below instead of literal numbers.
+//
+// A row says everything the formats, the tools and the tests need: the name, the
+// group (master, each operator, each LFO), the value type (sync value to text
+// and back), the unit and the real-unit mapping that LV2's ports show, the range
+// and steps or choices (in the mapping), the default and whether a host may
+// automate it. Rows in a run of one group repeat for every block of the group
+// (operator or LFO) that has them, block by block; a new parameter is a new row
+// at the end, so every existing index stays.
 #include "parameters/parameter_enums.hpp"
+#include "parameters/parameter_values.hpp"
 #include "parameters/sync_parameter.hpp"
+#include "parameters/unit_mapping.hpp"
 
 #include <array>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <string_view>
 
 namespace quenmira {
 
@@ -36,57 +48,9 @@ enum class OperatorRow : std::uint8_t {
 // The rows of an LFO's block, in catalogue order.
 enum class LfoRow : std::uint8_t { Target, BpmSync, FrequencyRatio, FrequencyFree, Mode, Shape, Amount };
 
-inline constexpr std::size_t operator_row_count = 15; // the most any operator has
-inline constexpr std::size_t lfo_row_count = 7;
-
-inline constexpr std::size_t master_volume_index = 0;
-inline constexpr std::size_t master_frequency_index = 1;
-
-constexpr bool operator_has_row(std::size_t operator_index, OperatorRow row) {
-    if (row == OperatorRow::Additive) {
-        return operator_index >= 1;
-    }
-    if (row == OperatorRow::ModulationTarget) {
-        return operator_index >= 2;
-    }
-    return true;
-}
-
-// Number of rows of operator k (zero-based): 13, 14, 15, 15.
-constexpr std::size_t operator_block_size(std::size_t operator_index) {
-    return 13 + (operator_index >= 1 ? 1 : 0) + (operator_index >= 2 ? 1 : 0);
-}
-
-// Catalogue index of the first row of operator k: 2, 15, 29, 44.
-constexpr std::size_t operator_block_start(std::size_t operator_index) {
-    std::size_t start = 2;
-    for (std::size_t k = 0; k < operator_index; ++k) {
-        start += operator_block_size(k);
-    }
-    return start;
-}
-
-// Catalogue index of operator k's row; none for a row the operator lacks.
-constexpr std::optional<std::size_t> operator_parameter_index(std::size_t operator_index, OperatorRow row) {
-    if (!operator_has_row(operator_index, row)) {
-        return std::nullopt;
-    }
-    std::size_t index = operator_block_start(operator_index);
-    for (std::size_t r = 0; r < static_cast<std::size_t>(row); ++r) {
-        index += operator_has_row(operator_index, static_cast<OperatorRow>(r)) ? 1 : 0;
-    }
-    return index;
-}
-
-inline constexpr std::size_t lfo_block_start_index = 59;
-
-// Catalogue index of LFO j's row (zero-based j): 59 + 7j + row.
-constexpr std::size_t lfo_parameter_index(std::size_t lfo_index, LfoRow row) {
-    return lfo_block_start_index + lfo_row_count * lfo_index + static_cast<std::size_t>(row);
-}
-
 // What a catalogue index addresses: a master row (block 0; row 0 volume, 1
-// frequency), a row of operator `block`, or a row of LFO `block`.
+// frequency), a row of operator `block`, or a row of LFO `block`. A row counts
+// the rows of its group before it in catalogue_rows.
 struct ParameterAddress {
     enum class Group : std::uint8_t { Master, Operator, Lfo };
     Group group = Group::Master;
@@ -98,30 +62,315 @@ struct ParameterAddress {
     friend constexpr bool operator==(const ParameterAddress&, const ParameterAddress&) = default;
 };
 
+// What a row says of its parameter in one block. Allocation-free, so the audio
+// thread may read it (LV2's run() maps port values through `mapping`).
+struct RowValue {
+    double default_sync = 0.0;
+    ValueFromText value_from_text = nullptr; // the value type's parser, or one that accepts nothing
+    TextFromValue text_from_value = nullptr; // the display text
+    UnitMapping mapping;                     // unit, range, steps or choices
+    bool automatable = true;
+};
+
+struct CatalogueRow {
+    ParameterAddress::Group group;
+    // Master: the whole name; operators and LFOs: what follows "Op. 1" or "LFO 1".
+    std::string_view name;
+    std::uint8_t blocks; // bit k: operator or LFO k (zero-based) has the row; master rows: 1
+    RowValue (*in_block)(std::size_t block);
+};
+
+// A row of value type Value.
+template <SyncValueType Value>
+RowValue row_of(double default_sync, UnitMapping mapping) {
+    return {default_sync, &Value::from_text, &text_from_sync<Value>, mapping, true};
+}
+
+inline constexpr std::uint8_t every_block = 0b1111;
+inline constexpr std::uint8_t from_operator_2 = 0b1110;
+inline constexpr std::uint8_t from_operator_3 = 0b1100;
+
+// The lowest real-unit value of the master volume, which stands for silence.
+inline constexpr double master_volume_floor_db = -80.0;
+
+namespace catalogue_detail {
+
+constexpr std::array<WaveType, 2> wave_choices{WaveType::Sine, WaveType::Noise};
+constexpr std::array<bool, 2> bpm_sync_choices{false, true};
+
+// The target's operator number is its real-unit value, as its text reads.
+inline RowValue modulation_target(std::size_t operator_index) {
+    if (operator_index == 2) {
+        return row_of<Operator3ModulationTargetValue>(
+            1.0, choice<ChoiceOf<Operator3ModulationTargetValue, operator3_modulation_targets>>(1.0));
+    }
+    return row_of<Operator4ModulationTargetValue>(
+        1.0, choice<ChoiceOf<Operator4ModulationTargetValue, operator4_modulation_targets>>(1.0));
+}
+
+template <std::size_t Lfo>
+RowValue lfo_target_of() {
+    return row_of<LfoTargetValue<Lfo>>(0.0, choice<PositionOf<LfoTargetValue<Lfo>>>());
+}
+
+// Each LFO aims at its own list: the parameters of the LFOs before it are in it.
+inline RowValue lfo_target(std::size_t lfo_index) {
+    switch (lfo_index) {
+    case 0: return lfo_target_of<0>();
+    case 1: return lfo_target_of<1>();
+    case 2: return lfo_target_of<2>();
+    default: return lfo_target_of<3>();
+    }
+}
+
+inline UnitMapping envelope_seconds() {
+    return linear(4.0, 0.0, minimum_envelope_duration, maximum_typed_envelope_duration, ParameterUnit::Second);
+}
+
+inline UnitMapping percent() { return linear(100.0, 0.0, 0.0, 100.0, ParameterUnit::Percent); }
+
+// Default sync values that are not round numbers: each is the sync value of a
+// round typed default (440 Hz, modulation index 1, ratio 1, free factor 1).
+constexpr double default_master_frequency = 0.5454545454545455;
+constexpr double default_modulation_index = 0.3333333333333333;
+constexpr double default_frequency_ratio = 0.4074074074074074;
+constexpr double default_frequency_free = 0.46153846153846156;
+constexpr double default_envelope_duration = 0.001; // 4 ms
+constexpr double default_release_duration = 0.0625; // 0.25 s
+
+using Group = ParameterAddress::Group;
+
+} // namespace catalogue_detail
+
+// Every parameter, in catalogue order. Within a group the rows keep the order of
+// OperatorRow and LfoRow.
+inline constexpr auto catalogue_rows = [] {
+    using namespace catalogue_detail;
+    return std::array{
+        CatalogueRow{Group::Master, "Master volume", 1, [](std::size_t) {
+            return row_of<MasterVolumeValue>(
+                0.5, decibels<MasterVolumeValue>(master_volume_floor_db, 20.0 * std::log10(2.0)));
+        }},
+        CatalogueRow{Group::Master, "Master frequency", 1, [](std::size_t) {
+            return row_of<MasterFrequencyValue>(
+                default_master_frequency, table<MasterFrequencyValue, master_frequency_steps>(ParameterUnit::Hertz, true));
+        }},
+        CatalogueRow{Group::Operator, " volume", every_block, [](std::size_t k) {
+            return row_of<OperatorVolumeValue>(k == 0 ? 0.5 : 0.0, linear(2.0, 0.0, 0.0, 2.0));
+        }},
+        CatalogueRow{Group::Operator, " pan", every_block, [](std::size_t) {
+            return row_of<OperatorPanningValue>(0.5, linear(100.0, -50.0, -50.0, 50.0));
+        }},
+        CatalogueRow{Group::Operator, " wave", every_block, [](std::size_t) {
+            return row_of<OperatorWaveTypeValue>(0.0, choice<ChoiceOf<OperatorWaveTypeValue, wave_choices>>());
+        }},
+        CatalogueRow{Group::Operator, " additive", from_operator_2, [](std::size_t) {
+            return row_of<OperatorAdditiveValue>(0.0, percent());
+        }},
+        CatalogueRow{Group::Operator, " mod out", from_operator_3, &modulation_target},
+        CatalogueRow{Group::Operator, " mod index", every_block, [](std::size_t) {
+            return row_of<OperatorModulationIndexValue>(
+                default_modulation_index, table<OperatorModulationIndexValue, modulation_index_steps>());
+        }},
+        CatalogueRow{Group::Operator, " feedback", every_block, [](std::size_t) {
+            return row_of<OperatorFeedbackValue>(0.0, percent());
+        }},
+        CatalogueRow{Group::Operator, " freq ratio", every_block, [](std::size_t) {
+            return row_of<OperatorFrequencyRatioValue>(
+                default_frequency_ratio, steps<OperatorFrequencyRatioValue, operator_frequency_ratio_steps>());
+        }},
+        CatalogueRow{Group::Operator, " freq free", every_block, [](std::size_t) {
+            return row_of<OperatorFrequencyFreeValue>(
+                default_frequency_free,
+                table<OperatorFrequencyFreeValue, operator_frequency_free_steps>(ParameterUnit::None, true));
+        }},
+        CatalogueRow{Group::Operator, " freq fine", every_block, [](std::size_t) {
+            return row_of<OperatorFrequencyFineValue>(
+                0.5, table<OperatorFrequencyFineValue, operator_frequency_fine_steps>());
+        }},
+        CatalogueRow{Group::Operator, " attack time", every_block, [](std::size_t) {
+            return row_of<OperatorAttackDurationValue>(default_envelope_duration, envelope_seconds());
+        }},
+        CatalogueRow{Group::Operator, " attack vol", every_block, [](std::size_t) {
+            return row_of<OperatorAttackVolumeValue>(1.0, linear(1.0, 0.0, 0.0, 1.0));
+        }},
+        CatalogueRow{Group::Operator, " decay time", every_block, [](std::size_t) {
+            return row_of<OperatorDecayDurationValue>(default_envelope_duration, envelope_seconds());
+        }},
+        CatalogueRow{Group::Operator, " decay vol", every_block, [](std::size_t) {
+            return row_of<OperatorDecayVolumeValue>(1.0, linear(1.0, 0.0, 0.0, 1.0));
+        }},
+        CatalogueRow{Group::Operator, " release time", every_block, [](std::size_t) {
+            return row_of<OperatorReleaseDurationValue>(default_release_duration, envelope_seconds());
+        }},
+        CatalogueRow{Group::Lfo, " target", every_block, &lfo_target},
+        CatalogueRow{Group::Lfo, " bpm sync", every_block, [](std::size_t) {
+            return row_of<LfoBpmSyncValue>(0.0, toggle<ChoiceOf<LfoBpmSyncValue, bpm_sync_choices>>());
+        }},
+        CatalogueRow{Group::Lfo, " freq ratio", every_block, [](std::size_t) {
+            return row_of<LfoFrequencyRatioValue>(0.5, steps<LfoFrequencyRatioValue, lfo_frequency_ratio_steps>());
+        }},
+        CatalogueRow{Group::Lfo, " freq free", every_block, [](std::size_t) {
+            return row_of<LfoFrequencyFreeValue>(
+                0.5, table<LfoFrequencyFreeValue, lfo_frequency_free_steps>(ParameterUnit::None, true));
+        }},
+        CatalogueRow{Group::Lfo, " mode", every_block, [](std::size_t) {
+            return row_of<LfoModeValue>(0.0, choice<ChoiceOf<LfoModeValue, lfo_mode_steps>>());
+        }},
+        CatalogueRow{Group::Lfo, " shape", every_block, [](std::size_t) {
+            return row_of<LfoShapeValue>(0.0, choice<ChoiceOf<LfoShapeValue, lfo_shape_steps>>());
+        }},
+        CatalogueRow{Group::Lfo, " amount", every_block, [](std::size_t) {
+            return row_of<LfoAmountValue>(0.5, linear(4.0, -2.0, -2.0, 2.0));
+        }},
+    };
+}();
+
+// ---- the layout the rows give ------------------------------------------------
+
+// Where a parameter stands: its address and the row that describes it.
+struct CataloguePlace {
+    ParameterAddress address;
+    std::uint8_t row_index = 0; // into catalogue_rows
+};
+
+namespace catalogue_detail {
+
+constexpr std::size_t block_count(Group group) {
+    switch (group) {
+    case Group::Master: return 1;
+    case Group::Operator: return operator_count;
+    case Group::Lfo: break;
+    }
+    return lfo_count;
+}
+
+// Calls place(place) for every parameter in catalogue order: each run of rows of
+// one group, block by block.
+template <class Place>
+constexpr void for_each_place(Place&& place) {
+    std::array<std::uint8_t, 3> rows_before{}; // per group
+    for (std::size_t run = 0; run < catalogue_rows.size();) {
+        const Group group = catalogue_rows[run].group;
+        std::size_t end = run;
+        while (end < catalogue_rows.size() && catalogue_rows[end].group == group) {
+            ++end;
+        }
+        std::uint8_t& first_row = rows_before[static_cast<std::size_t>(group)];
+        for (std::size_t block = 0; block < block_count(group); ++block) {
+            for (std::size_t r = run; r < end; ++r) {
+                if ((catalogue_rows[r].blocks >> block & 1) != 0) {
+                    place(CataloguePlace{{group, static_cast<std::uint8_t>(block),
+                                          static_cast<std::uint8_t>(first_row + (r - run))},
+                                         static_cast<std::uint8_t>(r)});
+                }
+            }
+        }
+        first_row = static_cast<std::uint8_t>(first_row + (end - run));
+        run = end;
+    }
+}
+
+constexpr std::size_t count_places() {
+    std::size_t count = 0;
+    for_each_place([&](const CataloguePlace&) { ++count; });
+    return count;
+}
+
+constexpr std::size_t count_rows(Group group) {
+    std::size_t count = 0;
+    for (const CatalogueRow& row : catalogue_rows) {
+        count += row.group == group ? 1 : 0;
+    }
+    return count;
+}
+
+} // namespace catalogue_detail
+
+inline constexpr std::size_t parameter_count = catalogue_detail::count_places();
+inline constexpr std::size_t operator_row_count = catalogue_detail::count_rows(ParameterAddress::Group::Operator);
+inline constexpr std::size_t lfo_row_count = catalogue_detail::count_rows(ParameterAddress::Group::Lfo);
+
+static_assert(parameter_count <= 128, "the change sets hold 128 parameters");
+
+inline constexpr std::array<CataloguePlace, parameter_count> catalogue_places = [] {
+    std::array<CataloguePlace, parameter_count> places{};
+    std::size_t index = 0;
+    catalogue_detail::for_each_place([&](const CataloguePlace& place) { places[index++] = place; });
+    return places;
+}();
+
 // The address of every index, in catalogue order.
 inline constexpr std::array<ParameterAddress, parameter_count> parameter_addresses = [] {
     std::array<ParameterAddress, parameter_count> addresses{};
-    addresses[master_volume_index] = {ParameterAddress::Group::Master, 0, 0};
-    addresses[master_frequency_index] = {ParameterAddress::Group::Master, 0, 1};
-    for (std::size_t k = 0; k < operator_count; ++k) {
-        for (std::size_t r = 0; r < operator_row_count; ++r) {
-            if (const auto index = operator_parameter_index(k, static_cast<OperatorRow>(r))) {
-                addresses[*index] = {ParameterAddress::Group::Operator, static_cast<std::uint8_t>(k),
-                                     static_cast<std::uint8_t>(r)};
-            }
-        }
-    }
-    for (std::size_t j = 0; j < lfo_count; ++j) {
-        for (std::size_t r = 0; r < lfo_row_count; ++r) {
-            addresses[lfo_parameter_index(j, static_cast<LfoRow>(r))] = {
-                ParameterAddress::Group::Lfo, static_cast<std::uint8_t>(j), static_cast<std::uint8_t>(r)};
-        }
+    for (std::size_t i = 0; i < parameter_count; ++i) {
+        addresses[i] = catalogue_places[i].address;
     }
     return addresses;
 }();
 
-static_assert(operator_block_start(operator_count) == lfo_block_start_index);
-static_assert(lfo_parameter_index(lfo_count - 1, LfoRow::Amount) == parameter_count - 1);
+inline constexpr std::size_t master_volume_index = 0;
+inline constexpr std::size_t master_frequency_index = 1;
+
+namespace catalogue_detail {
+
+constexpr std::optional<std::size_t> find_index(ParameterAddress address) {
+    for (std::size_t i = 0; i < parameter_count; ++i) {
+        if (parameter_addresses[i] == address) {
+            return i;
+        }
+    }
+    return std::nullopt;
+}
+
+} // namespace catalogue_detail
+
+// Catalogue index of operator k's row; none for a row the operator lacks.
+constexpr std::optional<std::size_t> operator_parameter_index(std::size_t operator_index, OperatorRow row) {
+    return catalogue_detail::find_index({ParameterAddress::Group::Operator, static_cast<std::uint8_t>(operator_index),
+                                         static_cast<std::uint8_t>(row)});
+}
+
+constexpr bool operator_has_row(std::size_t operator_index, OperatorRow row) {
+    return operator_parameter_index(operator_index, row).has_value();
+}
+
+// Catalogue index of the first row of operator k: 2, 15, 29, 44.
+constexpr std::size_t operator_block_start(std::size_t operator_index) {
+    return *operator_parameter_index(operator_index, OperatorRow::Volume);
+}
+
+// Catalogue index of LFO j's row (zero-based j): 59 + 7j + row.
+constexpr std::size_t lfo_parameter_index(std::size_t lfo_index, LfoRow row) {
+    return *catalogue_detail::find_index(
+        {ParameterAddress::Group::Lfo, static_cast<std::uint8_t>(lfo_index), static_cast<std::uint8_t>(row)});
+}
+
+inline constexpr std::size_t lfo_block_start_index = lfo_parameter_index(0, LfoRow::Target);
+
+static_assert(operator_row_count == static_cast<std::size_t>(OperatorRow::ReleaseDuration) + 1);
+static_assert(lfo_row_count == static_cast<std::size_t>(LfoRow::Amount) + 1);
+static_assert(operator_parameter_index(2, OperatorRow::ModulationTarget) == 33);
+static_assert(lfo_block_start_index == 59);
+
+// What the row of parameter `index` says in its block (allocation-free).
+inline RowValue row_value(std::size_t index) {
+    const CataloguePlace& place = catalogue_places[index];
+    return catalogue_rows[place.row_index].in_block(place.address.block);
+}
+
+// The parameter's name: "Master volume", "Op. 3 mod out", "LFO 2 shape".
+std::string parameter_name(std::size_t index);
+
+// Everything the catalogue says of one parameter, for formats and tools.
+struct ParameterDescription {
+    std::size_t index = 0;
+    std::string name;
+    ParameterAddress address;
+    RowValue value;
+};
+
+ParameterDescription describe_parameter(std::size_t index);
 
 // A preset's parameter list: fixed size, built in place, never copied or moved.
 using SyncParameterList = std::array<SyncParameter, parameter_count>;

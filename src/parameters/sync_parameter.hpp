@@ -13,8 +13,6 @@
 
 namespace quenmira {
 
-inline constexpr std::size_t parameter_count = 87;
-
 // A normalised value (never negative) in bits 0-62 of one atomic word; bit 63,
 // the sign bit, is the pending flag: set when the value was written after the
 // audio side last applied it. Stores are relaxed, read-modify-writes

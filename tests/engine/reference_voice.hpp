@@ -10,7 +10,7 @@
 // cannot hide in both.
 #include "parameters/parameter_enums.hpp"
 #include "parameters/processing_parameters.hpp"
-#include "parameters/sync_parameter.hpp"
+#include "parameters/parameter_catalogue.hpp"
 
 #include <array>
 #include <cstdint>
