@@ -190,7 +190,9 @@ bool EditorApplication::is_dragging(std::size_t parameter_index) const
     const ParameterAddress address = parameter_addresses[parameter_index];
     switch (address.group) {
     case ParameterAddress::Group::Master:
-        return (parameter_index == master_volume_index ? master_volume_ : master_frequency_).is_dragging();
+        if (parameter_index == master_volume_index)
+            return master_volume_.is_dragging();
+        return parameter_index == master_frequency_index && master_frequency_.is_dragging();
     case ParameterAddress::Group::Operator:
         return operators_[address.block].is_dragging(parameter_index) ||
                modulation_matrix_.is_dragging(parameter_index);
@@ -208,7 +210,10 @@ void EditorApplication::set_value(std::size_t parameter_index, double value)
     const ParameterAddress address = parameter_addresses[parameter_index];
     switch (address.group) {
     case ParameterAddress::Group::Master:
-        (parameter_index == master_volume_index ? master_volume_ : master_frequency_).set_value(value);
+        if (parameter_index == master_volume_index)
+            master_volume_.set_value(value);
+        else if (parameter_index == master_frequency_index)
+            master_frequency_.set_value(value);
         break;
     case ParameterAddress::Group::Operator:
         operators_[address.block].set_value(parameter_index, value);

@@ -47,6 +47,7 @@ std::vector<ControlPortDescription> describe_control_ports() {
         port.default_value = port_value_from_sync(index, parameter.value.default_sync);
         port.unit = mapping.unit;
         port.logarithmic = mapping.logarithmic;
+        port.automatable = parameter.value.automatable;
         port.toggled = mapping.kind == UnitMapping::Kind::Toggle;
         port.integer = mapping.is_integer();
         port.enumeration = mapping.is_enumeration();

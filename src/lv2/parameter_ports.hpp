@@ -32,6 +32,7 @@ struct ControlPortDescription {
     bool toggled = false;
     bool enumeration = false;  // only the scale points are valid values
     bool logarithmic = false;
+    bool automatable = true;  // false: pprops:notAutomatic
     std::vector<ScalePoint> scale_points;
 };
 

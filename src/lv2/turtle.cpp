@@ -71,6 +71,9 @@ std::string port_properties(const ControlPortDescription& port) {
     if (port.logarithmic) {
         properties.push_back("pprops:logarithmic");
     }
+    if (!port.automatable) {
+        properties.push_back("pprops:notAutomatic");
+    }
     std::string text;
     for (const std::string_view property : properties) {
         text += (text.empty() ? "" : " , ") + std::string(property);

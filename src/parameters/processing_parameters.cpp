@@ -98,7 +98,7 @@ void ProcessingParameters::set_from_sync(std::size_t index, double sync) {
     case ParameterAddress::Group::Master:
         if (index == master_volume_index) {
             master_volume.set_from_sync(sync);
-        } else {
+        } else if (index == master_frequency_index) {
             master_frequency.set_from_sync(sync);
         }
         break;

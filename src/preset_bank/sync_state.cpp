@@ -31,7 +31,7 @@ double SyncState::get_parameter(std::size_t index) const
 
 bool SyncState::can_be_automated(std::size_t index) const
 {
-    return host_parameter(bank.current_preset(), index) != nullptr;
+    return host_parameter(bank.current_preset(), index) != nullptr && row_value(index).automatable;
 }
 
 std::string SyncState::parameter_display(std::size_t index) const

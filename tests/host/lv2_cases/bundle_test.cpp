@@ -154,6 +154,7 @@ TEST(Lv2Bundle, EveryControlPortMatchesTheCatalogueThroughLilv)
                                                         {lv2::PortUnit::Percent, LV2_UNITS__pc}};
     const Node integer = uri(LV2_CORE__integer), toggled = uri(LV2_CORE__toggled);
     const Node enumeration = uri(LV2_CORE__enumeration), logarithmic = uri(LV2_PORT_PROPS__logarithmic);
+    const Node not_automatic = uri(LV2_PORT_PROPS__notAutomatic);
 
     const SyncParameterList catalogue = create_parameters();
     const std::vector<lv2::ControlPortDescription> described = lv2::describe_control_ports();
@@ -187,6 +188,7 @@ TEST(Lv2Bundle, EveryControlPortMatchesTheCatalogueThroughLilv)
         EXPECT_EQ(lilv_port_has_property(plugin, port, toggled.get()), expected.toggled);
         EXPECT_EQ(lilv_port_has_property(plugin, port, enumeration.get()), expected.enumeration);
         EXPECT_EQ(lilv_port_has_property(plugin, port, logarithmic.get()), expected.logarithmic);
+        EXPECT_EQ(lilv_port_has_property(plugin, port, not_automatic.get()), !expected.automatable);
 
         LilvScalePoints* points = lilv_port_get_scale_points(plugin, port);
         std::map<float, std::string> read;
