@@ -348,10 +348,29 @@ constexpr std::size_t lfo_parameter_index(std::size_t lfo_index, LfoRow row) {
 
 inline constexpr std::size_t lfo_block_start_index = lfo_parameter_index(0, LfoRow::Target);
 
-static_assert(operator_row_count == static_cast<std::size_t>(OperatorRow::ReleaseDuration) + 1);
-static_assert(lfo_row_count == static_cast<std::size_t>(LfoRow::Amount) + 1);
+namespace catalogue_detail {
+
+// The name of the row at `row` of its group: the enumerations must follow the rows.
+constexpr std::string_view row_name(Group group, std::size_t row) {
+    for (const CatalogueRow& entry : catalogue_rows) {
+        if (entry.group == group && row-- == 0) {
+            return entry.name;
+        }
+    }
+    return {};
+}
+
+static_assert(row_name(Group::Operator, static_cast<std::size_t>(OperatorRow::ModulationTarget)) == " mod out");
+static_assert(row_name(Group::Operator, static_cast<std::size_t>(OperatorRow::ReleaseDuration)) == " release time");
+static_assert(row_name(Group::Lfo, static_cast<std::size_t>(LfoRow::Target)) == " target");
+static_assert(row_name(Group::Lfo, static_cast<std::size_t>(LfoRow::Amount)) == " amount");
+
+} // namespace catalogue_detail
+
+// The indices presets and hosts already hold: rows are only ever added after them.
 static_assert(operator_parameter_index(2, OperatorRow::ModulationTarget) == 33);
 static_assert(lfo_block_start_index == 59);
+static_assert(lfo_parameter_index(lfo_count - 1, LfoRow::Amount) == 86);
 
 // What the row of parameter `index` says in its block (allocation-free).
 inline RowValue row_value(std::size_t index) {

@@ -38,7 +38,7 @@ TEST(Lv2HostServices, ReportsReachTheUiInOrderAsPortValues)
         host.automate(0, 0.5f);
         host.end_edit(3);
         host.update_display();
-        host.automate(87, 0.5f);  // beyond the catalogue
+        host.automate(static_cast<int>(parameter_count), 0.5f);  // beyond the catalogue
         host.begin_edit(-1);
     });
     editor.join();

@@ -39,7 +39,7 @@ protected:
 TEST_F(HostCalls, InvalidIndicesAnswerEmptyAndChangeNothing)
 {
     ASSERT_NE(state, nullptr);
-    for (const std::int32_t index : {87, -1, 1000, INT32_MIN}) {
+    for (const std::int64_t index : {std::int64_t{parameter_count}, std::int64_t{-1}, std::int64_t{1000}, std::int64_t{INT32_MIN}}) {
         SCOPED_TRACE(index);
         EXPECT_EQ(state->parameter_display(index), "");
         EXPECT_EQ(state->parameter_name(index), "");

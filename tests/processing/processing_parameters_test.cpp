@@ -183,7 +183,7 @@ TEST(ProcessingParameters, SetFromSyncChangesExactlyTheMemberOfTheIndex) {
 
 TEST(ProcessingParameters, IndicesBeyondTheCatalogueAreIgnored) {
     const auto defaults = settled_reads(ProcessingParameters());
-    for (const std::size_t index : {std::size_t{87}, std::size_t{127}, std::size_t{200},
+    for (const std::size_t index : {parameter_count, std::size_t{127}, std::size_t{200},
                                     std::numeric_limits<std::size_t>::max()}) {
         ProcessingParameters p;
         p.set_from_sync(index, 0.9);

@@ -40,7 +40,7 @@ TEST(HostMarks, ASetParameterIsDeliveredOnceToTheAudioSideAndToTheEditor)
     EXPECT_EQ(present(changes), std::vector<std::size_t>{3});
     EXPECT_FALSE(bank.get_changed_parameters_from_processing(changes)) << "delivered once";
 
-    plugin->instance().sync().set_parameter(87, 0.5f);
+    plugin->instance().sync().set_parameter(parameter_count, 0.5f);
     plugin->instance().sync().set_parameter(-1, 0.5f);
     EXPECT_FALSE(bank.get_changed_parameters_from_processing(changes)) << "invalid indices mark nothing";
     EXPECT_FALSE(bank.take_editor_changes(changes));
