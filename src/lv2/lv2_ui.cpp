@@ -44,7 +44,7 @@ Lv2Ui::Lv2Ui(Lv2Plugin& plugin, LV2UI_Write_Function write, LV2UI_Controller con
       write_(write),
       controller_(controller),
       touch_(touch),
-      shown_preset_(sync_->bank.current_index()) {
+      shown_preset_(sync_->program()) {
     port_values_.fill(std::numeric_limits<float>::quiet_NaN());
     host_.connect_ui();
 }
@@ -66,7 +66,7 @@ void Lv2Ui::port_event(std::uint32_t port, std::uint32_t size, std::uint32_t for
 
 int Lv2Ui::idle() {
     pass_reports();
-    if (sync_->bank.current_index() != shown_preset_) {
+    if (sync_->program() != shown_preset_) {
         show_current_preset();
     }
     return gui_.is_open() ? 0 : 1;
@@ -96,10 +96,9 @@ void Lv2Ui::write_port(std::uint32_t port, float value) {
 // The host's ports follow a preset chosen in the editor: each port that shows
 // another value is written, and run() knows the bank holds it already.
 void Lv2Ui::show_current_preset() {
-    shown_preset_ = sync_->bank.current_index();
-    const Preset& preset = sync_->bank.current_preset();
+    shown_preset_ = sync_->program();
     for (std::uint32_t port = 0; port < port_values_.size(); ++port) {
-        const float value = port_value_from_sync(port, preset.parameters[port].value.get());
+        const float value = port_value_from_sync(port, sync_->get_parameter(port));
         if (value != port_values_[port]) {
             host_.expect_port_value(port, value);
             write_port(port, value);
