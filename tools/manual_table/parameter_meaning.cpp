@@ -25,7 +25,8 @@ std::string_view operator_meaning(OperatorRow row) {
                "(0 %: a pure modulator).";
     case OperatorRow::ModulationTarget: return "The lower-numbered operator this one modulates.";
     case OperatorRow::ModulationIndex:
-        return "Depth of the phase modulation the operator receives: the higher, the brighter.";
+        return "Depth of the phase modulation the operator receives (its feedback included): "
+               "the higher, the brighter.";
     case OperatorRow::Feedback: return "How much the operator modulates itself: from sine towards a saw-like tone.";
     case OperatorRow::FrequencyRatio:
         return "Frequency as a multiple of the key's pitch, in musical steps (0.5 an octave down, 2 an octave up).";
