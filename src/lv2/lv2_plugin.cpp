@@ -3,12 +3,12 @@
 #include "engine/audio_gen_selection.hpp"
 #include "engine/midi_message.hpp"
 #include "log/log.hpp"
+#include "lv2/atom_reader.hpp"
 #include "lv2/parameter_ports.hpp"
 #include "lv2/plugin_identity.hpp"
 #include "lv2/plugin_state.hpp"
 #include "preset_bank/sync_state.hpp"
 
-#include <lv2/atom/util.h>
 #include <lv2/core/lv2_util.h>
 #include <lv2/urid/urid.h>
 
@@ -85,7 +85,8 @@ void Lv2Plugin::run(std::uint32_t frames) {
     take_port_changes();
     std::uint32_t rendered = 0;
     if (events_ != nullptr) {
-        LV2_ATOM_SEQUENCE_FOREACH (events_, event) {
+        SequenceEvents events(*events_);
+        while (const LV2_Atom_Event* event = events.next()) {
             read_event(*event, frames, rendered);
         }
     }
@@ -128,18 +129,17 @@ void Lv2Plugin::read_event(const LV2_Atom_Event& event, std::uint32_t frames, st
         engine_.receive_midi({static_cast<std::int32_t>(frame - rendered), bytes[0], bytes[1],
                               needed > 2 ? bytes[2] : std::uint8_t{0}});
     } else if (event.body.type == urids_.atom_object || event.body.type == urids_.atom_blank) {
-        const auto& object = reinterpret_cast<const LV2_Atom_Object&>(event.body);
-        if (object.body.otype == urids_.time_position) {
+        const LV2_Atom_Object_Body* body = object_body(event.body);
+        if (body != nullptr && body->otype == urids_.time_position) {
             render(rendered, frame);
             rendered = frame;
-            read_tempo(object);
+            read_tempo(reinterpret_cast<const LV2_Atom_Object&>(event.body));
         }
     }
 }
 
 void Lv2Plugin::read_tempo(const LV2_Atom_Object& position) {
-    const LV2_Atom* tempo = nullptr;
-    lv2_atom_object_get(&position, urids_.time_beats_per_minute, &tempo, 0);
+    const LV2_Atom* tempo = object_property(position, urids_.time_beats_per_minute);
     if (tempo == nullptr) {
         return;
     }

@@ -2,8 +2,8 @@
 // One LV2 instance: the engine, and the bank shared through SyncState with the
 // editor the UI opens (through instance-access). run() takes the control ports
 // the host changed into the bank, as a VST 2.4 host's setParameter does, feeds
-// MIDI and tempo from the event port at their frames, and renders through the
-// same engine and chunk loop. Nothing in run() allocates or locks.
+// MIDI and tempo from the event port at their frames (reading the host's sequence
+// no further than its size goes), and renders through the same engine and chunk loop. Nothing in run() allocates or locks.
 #include "engine/audio_engine.hpp"
 #include "lv2/lv2_host_services.hpp"
 #include "lv2/urids.hpp"
