@@ -30,12 +30,28 @@ std::uint32_t channel_message_size(std::uint8_t status) {
     return 1 + static_cast<std::uint32_t>(channel_data_bytes(status));
 }
 
+// An instance refused before it exists: said in the plug-in's log, and in the
+// host's when it offers one. Without urid:map there is no URID for log:Error, so
+// the host's log gets the message with type 0 (no URID).
+void log_refusal(std::string_view message, const LV2_Feature* const* features) {
+    if (log::open()) {
+        log::error(message);
+        log::close();
+    }
+    if (const auto* host_log = static_cast<const LV2_Log_Log*>(lv2_features_data(features, LV2_LOG__log))) {
+        host_log->printf(host_log->handle, 0, "Quenmira: %.*s\n", static_cast<int>(message.size()), message.data());
+    }
+}
+
 } // namespace
 
 std::unique_ptr<Lv2Plugin> Lv2Plugin::create(double sample_rate, const LV2_Feature* const* features,
                                              std::uint64_t noise_seed) {
     const auto* map = static_cast<const LV2_URID_Map*>(lv2_features_data(features, LV2_URID__map));
     if (map == nullptr) {
+        log_refusal("LV2 instantiation refused: the host offers no urid:map (" LV2_URID__map
+                    "), which the plug-in requires",
+                    features);
         return nullptr;
     }
     auto services = std::make_unique<Lv2HostServices>();
@@ -80,6 +96,8 @@ void Lv2Plugin::connect_port(std::uint32_t port, void* data) {
         events_ = static_cast<const LV2_Atom_Sequence*>(data);
     }
 }
+
+void Lv2Plugin::activate() { engine_.reset(); }
 
 void Lv2Plugin::run(std::uint32_t frames) {
     take_port_changes();
