@@ -57,8 +57,11 @@ bool AudioEngine::set_sample_rate(double rate) {
 void AudioEngine::reset() {
     time_ = 0.0;
     noise_ = NoiseGenerator::from_seed(noise_seed_);
-    voices_ = make_voices();
-    midi_queue_ = MidiQueue{};
+    // Voice by voice and the queue in place: a host's thread may have little stack.
+    for (std::size_t key = 0; key < voices_.size(); ++key) {
+        voices_[key] = Voice(static_cast<std::uint8_t>(key));
+    }
+    midi_queue_.clear();
     midi_channel_ = MidiChannel{};
     stream_frame_ = 0;
     next_rendered_ = chunk_frames;  // the rest of the last chunk is dropped
