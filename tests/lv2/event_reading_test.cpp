@@ -55,14 +55,14 @@ public:
     }
 
     // The sequence in a block of exactly its size: atom header, body header, events.
-    std::pair<std::unique_ptr<std::uint8_t[]>, std::size_t> sequence(std::uint32_t sequence_type) const
+    std::unique_ptr<std::uint8_t[]> sequence(std::uint32_t sequence_type) const
     {
         const std::size_t size = sizeof(LV2_Atom_Sequence) + content_.size();
         auto block = std::make_unique<std::uint8_t[]>(size);
         const LV2_Atom_Sequence header{{static_cast<std::uint32_t>(size - sizeof(LV2_Atom)), sequence_type}, {0, 0}};
         std::memcpy(block.get(), &header, sizeof header);
         std::memcpy(block.get() + sizeof header, content_.data(), content_.size());
-        return {std::move(block), size};
+        return block;
     }
 
 private:
@@ -207,7 +207,7 @@ TEST_P(Lv2MalformedSequence, IsReadOnlyAsFarAsItGoes)
                       urids.map(LV2_TIME__beatsPerMinute), urids.map(LV2_ATOM__Float), urids.map(LV2_ATOM__Int)};
     EventBytes bytes;
     c.write(bytes, types);
-    const auto [sequence, size] = bytes.sequence(urids.map(LV2_ATOM__Sequence));
+    const auto sequence = bytes.sequence(urids.map(LV2_ATOM__Sequence));
     instance.connect_events(sequence.get());
     instance.fill_outputs(std::nanf(""));
     instance.run(512);

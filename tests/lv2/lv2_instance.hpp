@@ -69,14 +69,13 @@ public:
     }
     // Runs up to 512 frames with the events added since the last clear.
     void run(std::uint32_t frames) { lv2::plugin_descriptor.run(handle_, frames); }
-    // The event port reads `sequence` instead (a host's own buffer) until the next call.
+    // The event port reads `sequence` (a host's own buffer) from now on.
     void connect_events(const void* sequence)
     {
         lv2::plugin_descriptor.connect_port(handle_, lv2::event_input_port, const_cast<void*>(sequence));
     }
-    void connect_own_events() { connect_events(events_.data()); }
-    // The outputs of the last run; fill() marks every frame, so one run() leaves
-    // unwritten shows.
+    // The outputs of the last run; fill_outputs() marks every frame beforehand, so
+    // a frame run() leaves unwritten shows.
     const std::array<float, 512>& left() const { return left_; }
     const std::array<float, 512>& right() const { return right_; }
     void fill_outputs(float value)
