@@ -39,7 +39,8 @@ AudioEngine::AudioEngine(std::uint64_t noise_seed, AudioGenKind generator)
     : AudioEngine(noise_seed, audio_gen(generator)) {}
 
 AudioEngine::AudioEngine(std::uint64_t noise_seed, const AudioGen& generator)
-    : noise_(NoiseGenerator::from_seed(noise_seed)),
+    : noise_seed_(noise_seed),
+      noise_(NoiseGenerator::from_seed(noise_seed)),
       envelope_curve_(make_envelope_curve_table()),
       voices_(make_voices()),
       generator_(&generator) {}
@@ -51,6 +52,19 @@ bool AudioEngine::set_sample_rate(double rate) {
     sample_rate_ = rate;
     time_per_sample_ = 1.0 / rate;
     return true;
+}
+
+void AudioEngine::reset() {
+    time_ = 0.0;
+    noise_ = NoiseGenerator::from_seed(noise_seed_);
+    // Voice by voice and the queue in place: a host's thread may have little stack.
+    for (std::size_t key = 0; key < voices_.size(); ++key) {
+        voices_[key] = Voice(static_cast<std::uint8_t>(key));
+    }
+    midi_queue_.clear();
+    midi_channel_ = MidiChannel{};
+    stream_frame_ = 0;
+    next_rendered_ = chunk_frames;  // the rest of the last chunk is dropped
 }
 
 void AudioEngine::receive_midi(const MidiMessage& message) {

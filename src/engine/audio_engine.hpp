@@ -55,6 +55,12 @@ public:
     // early rather than lost.
     void receive_midi(const MidiMessage& message);
 
+    // A fresh start of the audio path, as a host asks for by deactivating and
+    // activating (LV2) or suspending and resuming (VST 2.4): voices silent, MIDI
+    // channel and queue, noise, time and stream position as a new engine has them.
+    // Parameters and the sample rate stay. Not while process() runs.
+    void reset();
+
     // processReplacing: writes `frames` samples to each channel. Parameter changes
     // are taken from the bank and the tempo from the host once per rendered chunk.
     void process(SyncState& sync, float* left, float* right, std::int32_t frames);
@@ -75,6 +81,7 @@ private:
     double time_ = 0.0;
     double sample_rate_ = default_sample_rate;
     double time_per_sample_ = 1.0 / default_sample_rate;
+    std::uint64_t noise_seed_;
     NoiseGenerator noise_;
     EnvelopeCurveTable envelope_curve_;
     Voices voices_;

@@ -3,12 +3,12 @@
 #include "engine/audio_gen_selection.hpp"
 #include "engine/midi_message.hpp"
 #include "log/log.hpp"
+#include "lv2/atom_reader.hpp"
 #include "lv2/parameter_ports.hpp"
 #include "lv2/plugin_identity.hpp"
 #include "lv2/plugin_state.hpp"
 #include "preset_bank/sync_state.hpp"
 
-#include <lv2/atom/util.h>
 #include <lv2/core/lv2_util.h>
 #include <lv2/urid/urid.h>
 
@@ -30,12 +30,28 @@ std::uint32_t channel_message_size(std::uint8_t status) {
     return 1 + static_cast<std::uint32_t>(channel_data_bytes(status));
 }
 
+// An instance refused before it exists: said in the plug-in's log, and in the
+// host's when it offers one. Without urid:map there is no URID for log:Error, so
+// the host's log gets the message with type 0 (no URID).
+void log_refusal(std::string_view message, const LV2_Feature* const* features) {
+    if (log::open()) {
+        log::error(message);
+        log::close();
+    }
+    if (const auto* host_log = static_cast<const LV2_Log_Log*>(lv2_features_data(features, LV2_LOG__log))) {
+        host_log->printf(host_log->handle, 0, "Quenmira: %.*s\n", static_cast<int>(message.size()), message.data());
+    }
+}
+
 } // namespace
 
 std::unique_ptr<Lv2Plugin> Lv2Plugin::create(double sample_rate, const LV2_Feature* const* features,
                                              std::uint64_t noise_seed) {
     const auto* map = static_cast<const LV2_URID_Map*>(lv2_features_data(features, LV2_URID__map));
     if (map == nullptr) {
+        log_refusal("LV2 instantiation refused: the host offers no urid:map (" LV2_URID__map
+                    "), which the plug-in requires",
+                    features);
         return nullptr;
     }
     auto services = std::make_unique<Lv2HostServices>();
@@ -81,11 +97,14 @@ void Lv2Plugin::connect_port(std::uint32_t port, void* data) {
     }
 }
 
+void Lv2Plugin::activate() { engine_.reset(); }
+
 void Lv2Plugin::run(std::uint32_t frames) {
     take_port_changes();
     std::uint32_t rendered = 0;
     if (events_ != nullptr) {
-        LV2_ATOM_SEQUENCE_FOREACH (events_, event) {
+        SequenceEvents events(*events_);
+        while (const LV2_Atom_Event* event = events.next()) {
             read_event(*event, frames, rendered);
         }
     }
@@ -128,18 +147,17 @@ void Lv2Plugin::read_event(const LV2_Atom_Event& event, std::uint32_t frames, st
         engine_.receive_midi({static_cast<std::int32_t>(frame - rendered), bytes[0], bytes[1],
                               needed > 2 ? bytes[2] : std::uint8_t{0}});
     } else if (event.body.type == urids_.atom_object || event.body.type == urids_.atom_blank) {
-        const auto& object = reinterpret_cast<const LV2_Atom_Object&>(event.body);
-        if (object.body.otype == urids_.time_position) {
+        const LV2_Atom_Object_Body* body = object_body(event.body);
+        if (body != nullptr && body->otype == urids_.time_position) {
             render(rendered, frame);
             rendered = frame;
-            read_tempo(object);
+            read_tempo(reinterpret_cast<const LV2_Atom_Object&>(event.body));
         }
     }
 }
 
 void Lv2Plugin::read_tempo(const LV2_Atom_Object& position) {
-    const LV2_Atom* tempo = nullptr;
-    lv2_atom_object_get(&position, urids_.time_beats_per_minute, &tempo, 0);
+    const LV2_Atom* tempo = object_property(position, urids_.time_beats_per_minute);
     if (tempo == nullptr) {
         return;
     }

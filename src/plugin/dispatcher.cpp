@@ -90,6 +90,10 @@ intptr dispatch_unguarded(AEffect* effect, Quenmira& plugin, int32 opcode, int32
     case effSetSampleRate:
         plugin.set_sample_rate(opt);
         return 0;
+    case effMainsChanged:
+        if (value != 0)
+            plugin.resume();
+        return 0;
     case effEditGetRect:
         if (ptr == nullptr)
             return 0;

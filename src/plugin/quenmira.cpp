@@ -60,6 +60,11 @@ void Quenmira::set_sample_rate(float rate)
     log::info(sample_rate_refusal(static_cast<double>(rate), engine_.sample_rate()));
 }
 
+void Quenmira::resume()
+{
+    engine_.reset();
+}
+
 void Quenmira::process_events(const vst2::VstEvents* events)
 {
     send_midi_events(events, engine_);

@@ -33,6 +33,10 @@ public:
     double sample_rate() const { return engine_.sample_rate(); }
     double time_per_sample() const { return engine_.time_per_sample(); }
 
+    // effMainsChanged 1: a host resumes processing after suspending it and expects
+    // a fresh start (no voice held over, time from 0), as on LV2 activation.
+    void resume();
+
     // effProcessEvents and processReplacing, on the host's audio thread.
     void process_events(const vst2::VstEvents* events);
     void process(float** outputs, std::int32_t frames);
