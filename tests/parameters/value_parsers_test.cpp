@@ -47,6 +47,12 @@ INSTANTIATE_TEST_SUITE_P(OperatorVolume, ValueParser, ::testing::Values(
     ParseCase{TYPE(OperatorVolumeValue), "inf", 1.0},
     ParseCase{TYPE(OperatorVolumeValue), "-Infinity", 0.0},
     ParseCase{TYPE(OperatorVolumeValue), "nan", 0.0},
+    ParseCase{TYPE(OperatorVolumeValue), "1E0", 0.5},
+    ParseCase{TYPE(OperatorVolumeValue), "2.", 1.0},
+    ParseCase{TYPE(OperatorVolumeValue), "-0", 0.0},
+    ParseCase{TYPE(OperatorVolumeValue), "0.0000", 0.0},
+    ParseCase{TYPE(OperatorVolumeValue), "1.2345", 0.61725},
+    ParseCase{TYPE(OperatorVolumeValue), "INF", 1.0},
     ParseCase{TYPE(OperatorVolumeValue), "one", refused},
     ParseCase{TYPE(OperatorVolumeValue), "", refused},
     ParseCase{TYPE(OperatorVolumeValue), " 1", refused},
@@ -67,6 +73,11 @@ INSTANTIATE_TEST_SUITE_P(Durations, ValueParser, ::testing::Values(
     ParseCase{TYPE(OperatorDecayDurationValue), "0.25", 0.0625},
     ParseCase{TYPE(OperatorReleaseDurationValue), "nan", 1.0},
     ParseCase{TYPE(OperatorReleaseDurationValue), "-inf", 0.001},
+    ParseCase{TYPE(OperatorReleaseDurationValue), "inf", 1.0},
+    ParseCase{TYPE(OperatorReleaseDurationValue), "4.00", 1.0},
+    ParseCase{TYPE(OperatorReleaseDurationValue), "0.00", 0.001},
+    ParseCase{TYPE(OperatorAttackDurationValue), "1e0", 0.25},
+    ParseCase{TYPE(OperatorDecayDurationValue), "+0.004", 0.001},
     ParseCase{TYPE(OperatorReleaseDurationValue), "2.5 s", refused},
     ParseCase{TYPE(OperatorReleaseDurationValue), "s", refused}));
 
@@ -84,11 +95,17 @@ INSTANTIATE_TEST_SUITE_P(FrequencyRatio, ValueParser, ::testing::Values(
     ParseCase{TYPE(OperatorFrequencyRatioValue), "6", 24.0 * (1.0 / 27.0)},
     ParseCase{TYPE(OperatorFrequencyRatioValue), "5.99", 23.0 * (1.0 / 27.0)},
     ParseCase{TYPE(OperatorFrequencyRatioValue), "0.09375", 1.0 * (1.0 / 27.0)},
+    ParseCase{TYPE(OperatorFrequencyRatioValue), "0.6896", 8.0 * (1.0 / 27.0)},
+    ParseCase{TYPE(OperatorFrequencyRatioValue), "64.0000", 1.0},
+    ParseCase{TYPE(OperatorFrequencyRatioValue), "1e1", 24.0 * (1.0 / 27.0)},
     ParseCase{TYPE(OperatorFrequencyRatioValue), "x2", refused},
     ParseCase{TYPE(OperatorFrequencyRatioValue), "2x", refused}));
 
 INSTANTIATE_TEST_SUITE_P(WaveType, ValueParser, ::testing::Values(
     ParseCase{TYPE(OperatorWaveTypeValue), "Sine wave", 0.0},
+    ParseCase{TYPE(OperatorWaveTypeValue), "Sine", 0.0},
+    ParseCase{TYPE(OperatorWaveTypeValue), "Noise", 1.0},
+    ParseCase{TYPE(OperatorWaveTypeValue), " sinus ", 0.0},
     ParseCase{TYPE(OperatorWaveTypeValue), "white NOISE", 1.0},
     ParseCase{TYPE(OperatorWaveTypeValue), "SIN", 0.0},
     ParseCase{TYPE(OperatorWaveTypeValue), "noisy sine", 0.0},
@@ -114,6 +131,7 @@ INSTANTIATE_TEST_SUITE_P(ModulationTargets, ValueParser, ::testing::Values(
     ParseCase{TYPE(Operator4ModulationTargetValue), "1", 0.0},
     ParseCase{TYPE(Operator4ModulationTargetValue), "2", 0.5},
     ParseCase{TYPE(Operator4ModulationTargetValue), "3", 1.0},
+    ParseCase{TYPE(Operator4ModulationTargetValue), "+03", 1.0},
     ParseCase{TYPE(Operator4ModulationTargetValue), "4", refused}));
 
 INSTANTIATE_TEST_SUITE_P(BpmSync, ValueParser, ::testing::Values(
@@ -122,6 +140,8 @@ INSTANTIATE_TEST_SUITE_P(BpmSync, ValueParser, ::testing::Values(
     ParseCase{TYPE(LfoBpmSyncValue), "True", 0.0},
     ParseCase{TYPE(LfoBpmSyncValue), "off", 1.0},
     ParseCase{TYPE(LfoBpmSyncValue), "FALSE", 1.0},
+    ParseCase{TYPE(LfoBpmSyncValue), "On", 0.0},
+    ParseCase{TYPE(LfoBpmSyncValue), "Off", 1.0},
     ParseCase{TYPE(LfoBpmSyncValue), "on ", refused},
     ParseCase{TYPE(LfoBpmSyncValue), "1", refused},
     ParseCase{TYPE(LfoBpmSyncValue), "yes", refused}));
@@ -130,6 +150,7 @@ INSTANTIATE_TEST_SUITE_P(Mode, ValueParser, ::testing::Values(
     ParseCase{TYPE(LfoModeValue), "once", 1.0},
     ParseCase{TYPE(LfoModeValue), "ONCE", 1.0},
     ParseCase{TYPE(LfoModeValue), "Forever", 0.0},
+    ParseCase{TYPE(LfoModeValue), "FOREVER", 0.0},
     ParseCase{TYPE(LfoModeValue), "LOOP", refused},
     ParseCase{TYPE(LfoModeValue), "onc", refused}));
 
@@ -140,6 +161,8 @@ INSTANTIATE_TEST_SUITE_P(Shape, ValueParser, ::testing::Values(
     ParseCase{TYPE(LfoShapeValue), "reverse saw", 0.5},
     ParseCase{TYPE(LfoShapeValue), "SQUARE", 0.75},
     ParseCase{TYPE(LfoShapeValue), "Reverse Square", 1.0},
+    ParseCase{TYPE(LfoShapeValue), "REVERSE SAW", 0.5},
+    ParseCase{TYPE(LfoShapeValue), "sAw", 0.25},
     ParseCase{TYPE(LfoShapeValue), "REV SAW", refused},
     ParseCase{TYPE(LfoShapeValue), "REV SQR", refused},
     ParseCase{TYPE(LfoShapeValue), "reverse  saw", refused}));
