@@ -19,6 +19,12 @@ std::string format_decimals(double value, int decimals) {
     return std::string(buffer.data(), result.ptr);
 }
 
+std::string format_shortest(double value) {
+    std::array<char, 32> buffer{};
+    const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value);
+    return result.ec == std::errc{} ? std::string(buffer.data(), result.ptr) : std::string{};
+}
+
 std::optional<double> parse_decimal_number(std::string_view text) {
     if (!text.empty() && text.front() == '+') {
         text.remove_prefix(1);

@@ -12,6 +12,9 @@ namespace quenmira {
 // double; infinities read "inf" and "-inf".
 std::string format_decimals(double value, int decimals);
 
+// The fewest digits that read back as the same double: "0.0625", "1000".
+std::string format_shortest(double value);
+
 // A decimal floating-point number filling the whole text: optional sign, digits,
 // optional fraction and exponent; also "inf", "infinity" and "nan" in any case.
 // No spaces. Magnitudes beyond the double range are refused.

@@ -55,8 +55,8 @@ std::optional<double> interpolated_number_from_text(std::string_view text, const
 template <std::size_t N>
 std::string interpolated_number_forms(std::string_view what, const std::array<double, N>& entries,
                                       std::string_view example) {
-    return std::string(what) + " from " + format_decimals(entries.front(), 4) + " to " +
-           format_decimals(entries.back(), 4) + ", e.g. \"1\", " + quoted(example);
+    return std::string(what) + " from " + format_shortest(entries.front()) + " to " +
+           format_shortest(entries.back()) + ", e.g. \"1\", " + quoted(example);
 }
 
 // (position - 0.5) x 100 truncated toward zero, saturating, NaN giving 0.
