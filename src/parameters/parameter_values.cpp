@@ -26,6 +26,12 @@ std::string with_unit(std::string number, std::string_view unit) {
 // Gain 2 (sync 1), the loudest master volume, in dB.
 const double loudest_master_level = 20.0 * std::log10(2.0);
 
+// A value a hair below zero shows as "-0.00"; typed back, that minus sign must
+// keep the sync value a hair below the one of zero, or the text would lose it.
+double keeping_negative_zero(double sync, double typed) {
+    return typed == 0.0 && std::signbit(typed) ? std::nextafter(sync, 0.0) : sync;
+}
+
 std::string quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
 
 // A number that is itself the typed value's sync value: a level, share or amount
@@ -90,7 +96,7 @@ std::optional<double> MasterVolumeValue::from_text(std::string_view text) {
     if (!shown) {
         return std::nullopt;
     }
-    return std::min(std::pow(10.0, *shown / 20.0) / 2.0, 1.0);
+    return keeping_negative_zero(std::min(std::pow(10.0, *shown / 20.0) / 2.0, 1.0), *level);
 }
 
 std::string MasterVolumeValue::text_forms() {
@@ -485,7 +491,8 @@ std::optional<double> LfoAmountValue::from_text(std::string_view text) {
         return std::nullopt;
     }
     const auto shown = within_shown_range(*number, lfo_amount_steps.front(), lfo_amount_steps.back(), long_decimals);
-    return shown ? std::optional<double>(LfoAmountValue(*shown).to_sync()) : std::nullopt;
+    return shown ? std::optional<double>(keeping_negative_zero(LfoAmountValue(*shown).to_sync(), *number))
+                 : std::nullopt;
 }
 
 std::string LfoAmountValue::text_forms() { return R"(an amount from -2 to 2 (0 is off), e.g. "0.5", "-1")"; }

@@ -200,6 +200,8 @@ INSTANTIATE_TEST_SUITE_P(Shape, ValueParser, ::testing::Values(
 INSTANTIATE_TEST_SUITE_P(MasterVolume, ValueParser, ::testing::Values(
     ParseCase{TYPE(MasterVolumeValue), "0.00 dB", 0.5},
     ParseCase{TYPE(MasterVolumeValue), "0", 0.5},
+    // The display's "-0.00 dB", just below 0 dB, stays just below it.
+    ParseCase{TYPE(MasterVolumeValue), "-0.00 dB", 0.49999999999999994},
     ParseCase{TYPE(MasterVolumeValue), "-6", 0.5 * std::pow(10.0, -6.0 / 20.0)},
     ParseCase{TYPE(MasterVolumeValue), "-6 dB", 0.5 * std::pow(10.0, -6.0 / 20.0)},
     ParseCase{TYPE(MasterVolumeValue), "-6dB", 0.5 * std::pow(10.0, -6.0 / 20.0)},
@@ -304,6 +306,7 @@ INSTANTIATE_TEST_SUITE_P(Levels, ValueParser, ::testing::Values(
     ParseCase{TYPE(OperatorDecayVolumeValue), "0.0000", 0.0},
     ParseCase{TYPE(OperatorDecayVolumeValue), "-0.5", refused},
     ParseCase{TYPE(LfoAmountValue), "0", 0.5},
+    ParseCase{TYPE(LfoAmountValue), "-0.0000", 0.49999999999999994},
     ParseCase{TYPE(LfoAmountValue), "1", 0.75},
     ParseCase{TYPE(LfoAmountValue), "-2.0000", 0.0},
     ParseCase{TYPE(LfoAmountValue), "2", 1.0},
