@@ -21,7 +21,8 @@ constexpr double default_release_duration = 0.0625;   // 0.25 s
 
 template <SyncValueType T>
 SyncParameter make_parameter(std::string name, double default_sync) {
-    return SyncParameter{AtomicParameterValue(default_sync), std::move(name), &T::from_text, &text_from_sync<T>};
+    return SyncParameter{AtomicParameterValue(default_sync), std::move(name), &T::from_text, &text_from_sync<T>,
+                         &T::text_forms};
 }
 
 std::string operator_name(std::size_t operator_index, std::string_view suffix) {

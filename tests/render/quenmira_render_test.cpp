@@ -11,6 +11,8 @@
 #include <cstring>
 #include <fstream>
 #include <sstream>
+#include <string>
+#include <vector>
 
 namespace quenmira::render {
 namespace {
@@ -102,9 +104,70 @@ TEST(QuenmiraRender, ParametersAreFoundByNameAndSetFromText) {
     EXPECT_THAT(result.out, ContainsRegex("Op\\. 1 attack time +2\\.00"));
     EXPECT_THAT(result.out, ContainsRegex("Op\\. 1 feedback +50\\.00%"));
 
-    const auto refused = run_render({"--plugin", kQuenmira.string(), "--set", "Op. 1 pan=C", "--list-params"});
+    // A refusal names the forms the parameter takes, on one line.
+    const auto refused = run_render({"--plugin", kQuenmira.string(), "--set", "Op. 1 pan=60R", "--list-params"});
     EXPECT_NE(refused.exit_code, 0);
-    EXPECT_THAT(refused.err, HasSubstr("refused the text 'C' for parameter 'Op. 1 pan'"));
+    EXPECT_THAT(refused.err, HasSubstr("refused the text '60R' for parameter 'Op. 1 pan', which takes a position "
+                                       "from -50L (left) through C to 50R (right), e.g. \"C\", \"25L\""));
+    const auto volume = run_render({"--plugin", kQuenmira.string(), "--set", "master volume=+20 dB", "--list-params"});
+    EXPECT_NE(volume.exit_code, 0);
+    EXPECT_THAT(volume.err, MatchesRegex("[^\n]*refused the text '\\+20 dB' for parameter 'master volume', which "
+                                         "takes a level in dB from -inf to 6\\.02 dB, e\\.g\\. \"-6\", "
+                                         "\"-6 dB\"[^\n]*\n"));
+}
+
+struct ListedParameter {
+    std::string name;
+    std::string display;
+};
+
+// The lines of --list-params: index, name in 24 columns, display text in 20, value.
+std::vector<ListedParameter> listed_parameters(const std::string& out) {
+    std::vector<ListedParameter> parameters;
+    std::istringstream lines(out);
+    const auto trimmed = [](std::string text) { return text.erase(text.find_last_not_of(' ') + 1); };
+    for (std::string line; std::getline(lines, line);) {
+        if (line.size() < 51) continue;
+        parameters.push_back({trimmed(line.substr(5, 24)), trimmed(line.substr(30, 20))});
+    }
+    return parameters;
+}
+
+// A preset with every parameter off its default (and one with every parameter at
+// each end), listed; then each display text typed with --set into a fresh plug-in
+// lists the same texts again.
+TEST(QuenmiraRender, EveryListedDisplayTextSetsBackToTheSameText) {
+    TemporaryFolder folder;
+    const auto preset = folder / "off-defaults.fxp";
+    for (const std::string pattern : {"spread", "lowest", "highest"}) {
+        SCOPED_TRACE(pattern);
+        std::vector<std::string> arguments = {"--plugin", kQuenmira.string()};
+        for (int index = 0; index < 87; ++index) {
+            const double spread = std::fmod(0.137 + 0.0731 * index, 1.0);
+            const double value = pattern == "spread" ? spread : pattern == "lowest" ? 0.0 : 1.0;
+            arguments.insert(arguments.end(), {"--set-value", std::to_string(index) + "=" + std::to_string(value)});
+        }
+        arguments.insert(arguments.end(), {"--save-preset", preset.string()});
+        ASSERT_EQ(run_render(arguments).exit_code, 0);
+
+        const auto shown = run_render({"--plugin", kQuenmira.string(), "--preset", preset.string(), "--list-params"});
+        ASSERT_EQ(shown.exit_code, 0) << shown.err;
+        const std::vector<ListedParameter> expected = listed_parameters(shown.out);
+        ASSERT_EQ(expected.size(), 87u) << shown.out;
+
+        std::vector<std::string> typed = {"--plugin", kQuenmira.string()};
+        for (const ListedParameter& parameter : expected)
+            typed.insert(typed.end(), {"--set", parameter.name + "=" + parameter.display});
+        typed.push_back("--list-params");
+        const auto again = run_render(typed);
+        ASSERT_EQ(again.exit_code, 0) << again.err;
+        const std::vector<ListedParameter> listed = listed_parameters(again.out);
+        ASSERT_EQ(listed.size(), expected.size());
+        for (std::size_t i = 0; i < listed.size(); ++i) {
+            EXPECT_EQ(listed[i].name, expected[i].name);
+            EXPECT_EQ(listed[i].display, expected[i].display) << expected[i].name;
+        }
+    }
 }
 
 // Each run names its generator in the log. Avx512 sounds exactly like Avx; asked for
