@@ -53,6 +53,17 @@ bool AudioEngine::set_sample_rate(double rate) {
     return true;
 }
 
+void AudioEngine::set_noise_seed(std::uint64_t seed) {
+    requested_noise_seed_.store(seed, std::memory_order_relaxed);
+    noise_seed_requested_.store(true, std::memory_order_release);
+}
+
+void AudioEngine::apply_requested_noise_seed() {
+    if (noise_seed_requested_.exchange(false, std::memory_order_acquire)) {
+        noise_ = NoiseGenerator::from_seed(requested_noise_seed_.load(std::memory_order_relaxed));
+    }
+}
+
 void AudioEngine::receive_midi(const MidiMessage& message) {
     // Rather than lose a message, a full queue hands its oldest over at once.
     if (midi_queue_.full()) {
@@ -65,6 +76,7 @@ void AudioEngine::process(SyncState& sync, float* left, float* right, std::int32
     if (left == nullptr || right == nullptr || frames <= 0) {
         return;
     }
+    apply_requested_noise_seed();
     midi_queue_.place(stream_frame_, frames);
     auto remaining = static_cast<std::size_t>(frames);
     while (remaining > 0) {
