@@ -272,8 +272,8 @@ int run_render_command(int argc, const char* const* argv) {
 
     app.add_option("INPUT", options.input, "Standard MIDI file to render (type 0 or 1)")->type_name("FILE.mid");
     app.add_option("-o,--output", options.output,
-                   "WAV file to write (replaced only when rendering succeeds; '-' for standard output, RF64 when "
-                   "longer than a WAV file can hold)")
+                   "WAV file to write (replaced only when rendering succeeds, and never when it is a file the run "
+                   "reads; '-' for standard output, RF64 when longer than a WAV file can hold)")
         ->type_name("FILE.wav");
     app.add_option("--plugin", options.plugin,
                    "VST 2.4 instrument to play (default: quenmira.so beside this program, else ~/.vst/quenmira.so)")
