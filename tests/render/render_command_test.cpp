@@ -708,9 +708,10 @@ TEST_F(RenderCommand, ASeedForAPluginThatTakesNoneIsAnError) {
          "--seed: Render Test Instrument takes no noise seed (it does not answer Quenmira's seed call)"},
         {kAmsynth, "7", "--seed: amsynth takes no noise seed (it does not answer Quenmira's seed call)"},
         {kQuenmira, "-1", "--seed expects a whole number from 0 to 18446744073709551615, got '-1'"},
-        {kQuenmira, "18446744073709551616", "--seed expects a whole number"},
-        {kQuenmira, "0x10", "--seed expects a whole number"},
-        {kQuenmira, "", "--seed expects a whole number"},
+        {kQuenmira, "18446744073709551616",
+         "--seed expects a whole number from 0 to 18446744073709551615, got '18446744073709551616'"},
+        {kQuenmira, "0x10", "--seed expects a whole number from 0 to 18446744073709551615, got '0x10'"},
+        {kQuenmira, "", "--seed expects a whole number from 0 to 18446744073709551615, got ''"},
     };
     const auto before = folder.entries();
     for (const Case& c : cases) {
@@ -719,8 +720,9 @@ TEST_F(RenderCommand, ASeedForAPluginThatTakesNoneIsAnError) {
                                         "--save-preset", (folder / "a.fxp").string()},
                                        environment);
         EXPECT_EQ(result.exit_code, 1);
-        EXPECT_THAT(result.err, StartsWith("quenmira-render: " + c.message));
-        EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
+        // One line; under LeakSanitizer amsynth's suppressed leaks are listed after it.
+        EXPECT_THAT(result.err, StartsWith("quenmira-render: " + c.message + "\n"));
+        EXPECT_EQ(result.err.find("quenmira-render", 1), std::string::npos) << result.err;
         EXPECT_EQ(read_bytes(wav), (Bytes{'o', 'l', 'd'}));
         auto after = folder.entries();
         std::erase(after, log.filename().string());
