@@ -67,6 +67,18 @@ void AudioEngine::reset() {
     next_rendered_ = chunk_frames;  // the rest of the last chunk is dropped
 }
 
+void AudioEngine::set_noise_seed(std::uint64_t seed) {
+    requested_noise_seed_.store(seed, std::memory_order_relaxed);
+    noise_seed_requested_.store(true, std::memory_order_release);
+}
+
+void AudioEngine::apply_requested_noise_seed() {
+    if (noise_seed_requested_.exchange(false, std::memory_order_acquire)) {
+        noise_seed_ = requested_noise_seed_.load(std::memory_order_relaxed);
+        noise_ = NoiseGenerator::from_seed(noise_seed_);  // a later reset starts from it too
+    }
+}
+
 void AudioEngine::receive_midi(const MidiMessage& message) {
     // Rather than lose a message, a full queue hands its oldest over at once.
     if (midi_queue_.full()) {
@@ -79,6 +91,7 @@ void AudioEngine::process(SyncState& sync, float* left, float* right, std::int32
     if (left == nullptr || right == nullptr || frames <= 0) {
         return;
     }
+    apply_requested_noise_seed();
     midi_queue_.place(stream_frame_, frames);
     auto remaining = static_cast<std::size_t>(frames);
     while (remaining > 0) {

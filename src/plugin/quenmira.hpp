@@ -47,6 +47,10 @@ public:
     // effSetChunk: true when the chunk loaded, false when it was refused.
     bool set_chunk(const void* data, std::int64_t size, bool preset_only);
 
+    // effVendorSpecific with kQuenmiraNoiseSeedTag: the noise restarts from `seed`
+    // before the next block (AudioEngine::set_noise_seed).
+    void set_noise_seed(std::uint64_t seed) { engine_.set_noise_seed(seed); }
+
     // effCanDo: 1 for what we do, 0 (don't know) for everything else; never -1.
     static vst2::intptr can_do(const char* text);
 

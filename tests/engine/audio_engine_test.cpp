@@ -283,6 +283,20 @@ bool same_bits(const Output& a, const Output& b) {
            std::memcmp(a.right.data(), b.right.data(), a.right.size() * sizeof(float)) == 0;
 }
 
+// A seed set before rendering starts gives what an engine built with it plays, in
+// every noise operator of every voice; the last seed set holds.
+TEST(AudioEngineNoise, ASeedSetBeforeRenderingIsAsTheSeedTheEngineWasBuiltWith) {
+    AudioEngine built{7};
+    const Output expected = two_note_stream(100, built);
+    AudioEngine reseeded{1234};
+    reseeded.set_noise_seed(99);
+    reseeded.set_noise_seed(7);
+    EXPECT_TRUE(same_bits(two_note_stream(100, reseeded), expected));
+    AudioEngine other{7};
+    other.set_noise_seed(8);
+    EXPECT_FALSE(same_bits(two_note_stream(100, other), expected));
+}
+
 // The eight-lane generators: Avx512 where this processor runs it, and the test
 // generator of two AVX halves, which shows the same template at eight lanes.
 class EightLaneEngine : public ::testing::TestWithParam<const test::GeneratorUnderTest*> {

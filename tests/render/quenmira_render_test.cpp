@@ -1,6 +1,6 @@
 // Quenmira itself through quenmira-render: the demo presets load without --force and
-// play the demo piece, odd block sizes render, text entry reaches its parameters, and
-// QUENMIRA_GENERATOR chooses the generator.
+// play the demo piece, odd block sizes render, text entry reaches its parameters,
+// QUENMIRA_GENERATOR chooses the generator, and --seed makes noise reproducible.
 #include "preset_file.hpp"
 #include "render_test_support.hpp"
 
@@ -19,6 +19,11 @@ namespace {
 
 using namespace test_support;
 using namespace ::testing;
+
+Wav wav_of(const Bytes& file, const std::filesystem::path& scratch) {
+    write_file(scratch, file);
+    return read_wav(scratch);
+}
 
 float peak(const Wav& wav) {
     float largest = 0.0f;
@@ -168,6 +173,35 @@ TEST(QuenmiraRender, EveryListedDisplayTextSetsBackToTheSameText) {
             EXPECT_EQ(listed[i].display, expected[i].display) << expected[i].name;
         }
     }
+}
+
+// Every instance draws its own noise seed, as it should in a host; --seed sets it,
+// so the same command writes the same file byte for byte.
+TEST(QuenmiraRender, TheSameSeedWritesTheSameFileAndOtherSeedsOtherNoise) {
+    TemporaryFolder folder;
+    write_file(folder / "in.mid", midi_file(0, 480, {track(concat({note_on(0, 57), note_on(0, 64), note_off(960, 57),
+                                                                   note_off(0, 64)}))}));
+    const auto render = [&](const std::string& preset, std::vector<std::string> seed) {
+        std::vector<std::string> arguments = {(folder / "in.mid").string(), "--plugin", kQuenmira.string(), "--preset",
+                                              (kDemoFolder / preset).string(), "--tail", "0.5", "-o",
+                                              (folder / "out.wav").string(), "-q"};
+        arguments.insert(arguments.end(), seed.begin(), seed.end());
+        const auto result = run_render(arguments);
+        EXPECT_EQ(result.exit_code, 0) << result.err;
+        return read_bytes(folder / "out.wav");
+    };
+    const auto samples = [&](const Bytes& file) { return wav_of(file, folder / "scratch.wav").samples; };
+
+    const Bytes seven = render("noise_perc.fxp", {"--seed", "7"});
+    EXPECT_GT(peak(wav_of(seven, folder / "scratch.wav")), 0.01f);
+    EXPECT_TRUE(render("noise_perc.fxp", {"--seed", "7"}) == seven) << "not the same bytes";
+    EXPECT_NE(samples(render("noise_perc.fxp", {"--seed", "8"})), samples(seven));
+    // 2^32 + 7: every bit of the seed counts.
+    EXPECT_NE(samples(render("noise_perc.fxp", {"--seed", "4294967303"})), samples(seven));
+    const Bytes unseeded = render("noise_perc.fxp", {});
+    EXPECT_NE(samples(render("noise_perc.fxp", {})), samples(unseeded)) << "without --seed the noise is new";
+    // Sines alone sound the same every time, and the file holds no time of writing.
+    EXPECT_TRUE(render("bell.fxp", {}) == render("bell.fxp", {}));
 }
 
 // Each run names its generator in the log. Avx512 sounds exactly like Avx; asked for

@@ -243,6 +243,11 @@ void set_parameter_value(LoadedPlugin& plugin, const std::string& assignment) {
     plugin.effect().setParameter(&plugin.effect(), index, *value);
 }
 
+void set_noise_seed(LoadedPlugin& plugin, std::uint64_t seed) {
+    if (plugin.dispatch(effVendorSpecific, kQuenmiraNoiseSeedTag, static_cast<intptr>(seed)) != 1)
+        throw RenderError("--seed: " + plugin.name() + " takes no noise seed (it does not answer Quenmira's seed call)");
+}
+
 std::vector<std::uint8_t> get_chunk(LoadedPlugin& plugin, bool program) {
     void* data = nullptr;
     const intptr size = plugin.dispatch(effGetChunk, program ? 1 : 0, 0, &data);
