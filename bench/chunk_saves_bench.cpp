@@ -81,7 +81,7 @@ int main(int argc, char** argv)
             while (next.fetch_add(1) < saves) {
                 void* chunk = nullptr;
                 const vst2::intptr size = dispatch(vst2::effGetChunk, 0, 0, &chunk);
-                bytes_seen += static_cast<const char*>(chunk)[size - 1] == '}' ? size : 0;
+                bytes_seen += size; // the bytes are not read: four further calls may free them
             }
         });
     }
@@ -91,7 +91,7 @@ int main(int argc, char** argv)
     monitor.join();
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     const auto [rss_after, peak_after] = resident_mib();
-    std::printf("%ld bank saves of %ld bytes from %d threads in %.1f s (%ld bytes whole)\n", saves,
+    std::printf("%ld bank saves of %ld bytes from %d threads in %.1f s (%ld bytes in all)\n", saves,
                 static_cast<long>(bank_size), threads, seconds, bytes_seen.load());
     std::printf("chunk buffers kept: at most %zu (%zu bytes) while saving, %zu (%zu bytes) after\n", most_count,
                 most_bytes, buffers.live_count(), buffers.live_bytes());
