@@ -81,7 +81,7 @@ std::int64_t Quenmira::get_chunk(bool preset_only, void** data)
 {
     if (data == nullptr)
         return 0;
-    const std::span<const char> kept = chunks_.keep(sync_->get_chunk(preset_only));
+    const std::span<const char> kept = chunks_.build_and_keep([&] { return sync_->get_chunk(preset_only); });
     *data = const_cast<char*>(kept.data()); // the interface's pointer is not const
     return static_cast<std::int64_t>(kept.size());
 }

@@ -41,8 +41,8 @@ public:
     void process_events(const vst2::VstEvents* events);
     void process(float** outputs, std::int32_t frames);
 
-    // effGetChunk: the bytes stay valid until the calling thread's next call or
-    // until the object goes.
+    // effGetChunk: the bytes stay valid until the calling thread's next call, or
+    // until four further calls were made, or until the object goes.
     std::int64_t get_chunk(bool preset_only, void** data);
     // effSetChunk: true when the chunk loaded, false when it was refused.
     bool set_chunk(const void* data, std::int64_t size, bool preset_only);
@@ -65,6 +65,7 @@ public:
     SyncState& sync() { return *sync_; }
     std::shared_ptr<SyncState> shared_sync() const { return sync_; }
     const AudioEngine& engine() const { return engine_; }
+    const ChunkBuffers& chunk_buffers() const { return chunks_; }
 
 private:
     Quenmira(std::shared_ptr<SyncState> sync, std::uint64_t noise_seed);
