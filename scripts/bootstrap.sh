@@ -9,7 +9,7 @@ packages=(
   libsleef-dev nlohmann-json3-dev libspdlog-dev libfmt-dev
   libxcb1-dev libxcb-shm0-dev libcairo2-dev libfreetype-dev fonts-open-sans
   libsndfile1-dev libcli11-dev
-  lv2-dev liblilv-dev lilv-utils
+  lv2-dev liblilv-dev lilv-utils sordi
   xvfb xdotool x11-utils x11-xserver-utils imagemagick amsynth sox python3
 )
 

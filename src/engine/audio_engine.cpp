@@ -39,7 +39,8 @@ AudioEngine::AudioEngine(std::uint64_t noise_seed, AudioGenKind generator)
     : AudioEngine(noise_seed, audio_gen(generator)) {}
 
 AudioEngine::AudioEngine(std::uint64_t noise_seed, const AudioGen& generator)
-    : noise_(NoiseGenerator::from_seed(noise_seed)),
+    : noise_seed_(noise_seed),
+      noise_(NoiseGenerator::from_seed(noise_seed)),
       envelope_curve_(make_envelope_curve_table()),
       voices_(make_voices()),
       generator_(&generator) {}
@@ -51,6 +52,31 @@ bool AudioEngine::set_sample_rate(double rate) {
     sample_rate_ = rate;
     time_per_sample_ = 1.0 / rate;
     return true;
+}
+
+void AudioEngine::reset() {
+    time_ = 0.0;
+    noise_ = NoiseGenerator::from_seed(noise_seed_);
+    // Voice by voice and the queue in place: a host's thread may have little stack.
+    for (std::size_t key = 0; key < voices_.size(); ++key) {
+        voices_[key] = Voice(static_cast<std::uint8_t>(key));
+    }
+    midi_queue_.clear();
+    midi_channel_ = MidiChannel{};
+    stream_frame_ = 0;
+    next_rendered_ = chunk_frames;  // the rest of the last chunk is dropped
+}
+
+void AudioEngine::set_noise_seed(std::uint64_t seed) {
+    requested_noise_seed_.store(seed, std::memory_order_relaxed);
+    noise_seed_requested_.store(true, std::memory_order_release);
+}
+
+void AudioEngine::apply_requested_noise_seed() {
+    if (noise_seed_requested_.exchange(false, std::memory_order_acquire)) {
+        noise_seed_ = requested_noise_seed_.load(std::memory_order_relaxed);
+        noise_ = NoiseGenerator::from_seed(noise_seed_);  // a later reset starts from it too
+    }
 }
 
 void AudioEngine::receive_midi(const MidiMessage& message) {
@@ -65,6 +91,7 @@ void AudioEngine::process(SyncState& sync, float* left, float* right, std::int32
     if (left == nullptr || right == nullptr || frames <= 0) {
         return;
     }
+    apply_requested_noise_seed();
     midi_queue_.place(stream_frame_, frames);
     auto remaining = static_cast<std::size_t>(frames);
     while (remaining > 0) {

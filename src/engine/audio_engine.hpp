@@ -16,6 +16,7 @@
 #include "parameters/processing_parameters.hpp"
 #include "preset_bank/preset_bank.hpp"
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 
@@ -48,12 +49,25 @@ public:
     // outside min_sample_rate..max_sample_rate.
     bool set_sample_rate(double rate);
 
+    // Restarts the noise generator from `seed` at the start of the next process()
+    // call, as a fresh engine built with that seed would start it: set before
+    // rendering begins, the same seed gives the same noise in every noise operator
+    // of every voice. Callable from any thread (a host's user-interface thread
+    // while the audio thread renders); lock-free.
+    void set_noise_seed(std::uint64_t seed);
+
     // Queues one message for the next process() call (audio thread, before it).
     // It acts at the first chunk boundary of the output stream at or after its frame
     // in that call's block, so within 15 frames of it, whatever the block size. When
     // MidiQueue::capacity messages are already waiting, the oldest acts at once,
     // early rather than lost.
     void receive_midi(const MidiMessage& message);
+
+    // A fresh start of the audio path, as a host asks for by deactivating and
+    // activating (LV2) or suspending and resuming (VST 2.4): voices silent, MIDI
+    // channel and queue, noise, time and stream position as a new engine has them.
+    // Parameters and the sample rate stay. Not while process() runs.
+    void reset();
 
     // processReplacing: writes `frames` samples to each channel. Parameter changes
     // are taken from the bank and the tempo from the host once per rendered chunk.
@@ -68,6 +82,7 @@ public:
     AudioGenKind generator() const { return generator_->kind(); }
 
 private:
+    void apply_requested_noise_seed();
     void render_chunk(SyncState& sync);
     void apply_due_midi();
     void apply_parameter_changes(SyncState& sync);
@@ -75,7 +90,11 @@ private:
     double time_ = 0.0;
     double sample_rate_ = default_sample_rate;
     double time_per_sample_ = 1.0 / default_sample_rate;
+    std::uint64_t noise_seed_;
     NoiseGenerator noise_;
+    // A seed asked for by set_noise_seed: the seed is stored before the flag is raised.
+    std::atomic<std::uint64_t> requested_noise_seed_{0};
+    std::atomic<bool> noise_seed_requested_{false};
     EnvelopeCurveTable envelope_curve_;
     Voices voices_;
     ProcessingParameters processing_parameters_;

@@ -31,6 +31,13 @@ public:
     // Whether the oldest message is placed at or before stream frame `frame`.
     bool due(std::int64_t frame) const;
 
+    // Drops every message.
+    void clear() {
+        head_ = 0;
+        size_ = 0;
+        placed_ = 0;
+    }
+
     // Removes and returns the oldest message, placed or not (an empty message when
     // there is none).
     MidiMessage pop();

@@ -34,7 +34,13 @@ std::string version_text()
 }
 
 EditorApplication::EditorApplication(std::shared_ptr<SyncState> state)
+    : EditorApplication(state, state->host())
+{
+}
+
+EditorApplication::EditorApplication(std::shared_ptr<SyncState> state, HostServices& host)
     : state_(std::move(state)),
+      host_(host),
       master_volume_(*state_, master_volume_index, "VOLUME", TickMarkKind::min_max_and_default(),
                      master_volume_default),
       master_frequency_(*state_, master_frequency_index, "FREQ", TickMarkKind::min_max_and_default(),
@@ -53,7 +59,7 @@ EditorApplication::~EditorApplication()
 {
     for (std::size_t index = 0; index < in_gesture_.size(); ++index) {
         if (in_gesture_[index]) {
-            state_->host().end_edit(static_cast<int>(index));
+            host_.end_edit(static_cast<int>(index));
         }
     }
 }
@@ -79,7 +85,7 @@ void EditorApplication::update(Message message)
                 // the host reads the new program and its name again.
                 if (m.preset_index < PresetBank::preset_count) {
                     state_->bank.select_preset(m.preset_index);
-                    state_->host().update_display();
+                    host_.update_display();
                 }
             } else if constexpr (std::is_same_v<M, message::ZoomEnvelopeIn>) {
                 if (m.operator_index < operators_.size()) {
@@ -159,7 +165,7 @@ void EditorApplication::apply_parameter(std::size_t parameter_index, double valu
 // next frame after the drag closes it.
 void EditorApplication::report_change(std::size_t parameter_index, double value)
 {
-    HostServices& host = state_->host();
+    HostServices& host = host_;
     const int index = static_cast<int>(parameter_index);
     if (!in_gesture_[parameter_index]) {
         host.begin_edit(index);
@@ -179,7 +185,7 @@ void EditorApplication::end_finished_gestures()
     }
     for (std::size_t index = 0; index < in_gesture_.size(); ++index) {
         if (in_gesture_[index] && !is_dragging(index)) {
-            state_->host().end_edit(static_cast<int>(index));
+            host_.end_edit(static_cast<int>(index));
             in_gesture_[index] = false;
         }
     }

@@ -25,6 +25,7 @@
 namespace quenmira {
 
 struct SyncState;
+class HostServices;
 
 // The two lines shown beside INFO: a notice and "Build: v0.5.1 (abcdef0)".
 std::string version_text();
@@ -34,8 +35,10 @@ public:
     static constexpr float window_width = 924.0f;
     static constexpr float window_height = 812.0f;
 
-    // Builds every widget from the bank's current preset.
+    // Builds every widget from the bank's current preset. The reports to the
+    // host go to `host`, else to the state's host services.
     explicit EditorApplication(std::shared_ptr<SyncState> state);
+    EditorApplication(std::shared_ptr<SyncState> state, HostServices& host);
     // Ends the gestures still open, as when the window closes during a drag.
     ~EditorApplication() override;
     EditorApplication(const EditorApplication&) = delete;
@@ -76,6 +79,7 @@ private:
     toolkit::Element master_block();
 
     std::shared_ptr<SyncState> state_;
+    HostServices& host_;
     QuenmiraKnob master_volume_;
     QuenmiraKnob master_frequency_;
     ModulationMatrix modulation_matrix_;

@@ -5,13 +5,18 @@
 #include <string>
 
 #include "gui/editor_application.hpp"
+#include "gui/editor_reports.hpp"
+#include "preset_bank/sync_state.hpp"
 #include "gui/toolkit/display_scale.hpp"
 #include "gui/toolkit/window.hpp"
 #include "log/log.hpp"
 
 namespace quenmira {
 
-Gui::Gui(std::shared_ptr<SyncState> state) : state_(std::move(state)) {}
+Gui::Gui(std::shared_ptr<SyncState> state)
+    : state_(std::move(state)), reports_(std::make_shared<EditorReports>(state_->host()))
+{
+}
 
 Gui::~Gui()
 {
@@ -33,8 +38,8 @@ bool Gui::open(void* parent)
         const auto parent_id = static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(parent));
         // The application is made, used and destroyed on the editor thread; it
         // holds its own share of the state until then.
-        window_ = toolkit::open_child_window(parent_id, settings, [state = state_] {
-            return std::make_unique<EditorApplication>(state);
+        window_ = toolkit::open_child_window(parent_id, settings, [state = state_, reports = reports_] {
+            return std::make_unique<EditorApplication>(state, *reports);
         });
     } catch (const std::exception& error) {
         log::info(std::string("editor window: ") + error.what());
@@ -48,8 +53,10 @@ bool Gui::open(void* parent)
 void Gui::close()
 {
     if (window_) {
+        reports_->hold();
         window_->close();
         window_.reset();
+        reports_->send_held();
     }
 }
 

@@ -2,7 +2,10 @@
 // The editor object handed to the host. open() starts the editor window as a
 // child of the host's X11 window, on its own thread with a fresh
 // EditorApplication; close() stops that thread and destroys the window before
-// it returns, so the host may unload the library right afterwards.
+// it returns, so the host may unload the library right afterwards. Reports
+// still due then (the last automate and the end of a drag's gesture) reach the
+// host from the thread calling close(), before it returns, never from the
+// editor thread while close() waits for it.
 // Called from the host's user-interface thread.
 #include <cstdint>
 #include <memory>
@@ -12,6 +15,7 @@
 namespace quenmira {
 
 struct SyncState;
+class EditorReports;
 
 namespace toolkit {
 class ChildWindow;
@@ -50,6 +54,8 @@ public:
 
 private:
     std::shared_ptr<SyncState> state_;
+    // Held while close() stops the editor thread, then sent from the closing thread.
+    std::shared_ptr<EditorReports> reports_;
     std::unique_ptr<toolkit::ChildWindow> window_;
 };
 

@@ -14,4 +14,15 @@ void log_boundary_failure(const char* what, const char* reason) noexcept {
     }
 }
 
+void log_without_instance(std::string_view message) noexcept {
+    try {
+        if (log::open()) {
+            log::error(message);
+            log::close();
+        }
+    } catch (...) {
+        // The host is told through its answer all the same.
+    }
+}
+
 } // namespace quenmira

@@ -55,6 +55,14 @@ public:
     bool set_sample_rate(double rate);
     double sample_rate() const { return engine_.sample_rate(); }
 
+    // A fresh start of the audio path, when a host starts processing again (LV2
+    // activate, VST 2.4 resume): voices, MIDI and time as a new engine has them;
+    // parameters, bank and sample rate kept. Not while the audio thread renders.
+    void reset() { engine_.reset(); }
+    // The noise restarts from `seed` before the next block, so a render can play
+    // the same noise twice. Any thread; lock-free.
+    void set_noise_seed(std::uint64_t seed) { engine_.set_noise_seed(seed); }
+
     // Audio thread. One MIDI message as its bytes: a channel message goes to the
     // engine at `frame` of the block rendered next; system exclusive of any length
     // is read in place; anything else (cut short, a data byte first) is skipped.

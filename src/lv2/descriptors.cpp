@@ -24,7 +24,7 @@ LV2_Handle instantiate(const LV2_Descriptor*, double sample_rate, const char*, c
 
 void connect_port(LV2_Handle instance, std::uint32_t port, void* data) { plugin_of(instance).connect_port(port, data); }
 
-void activate(LV2_Handle) {}
+void activate(LV2_Handle instance) { plugin_of(instance).activate(); }
 
 void run(LV2_Handle instance, std::uint32_t frames) { plugin_of(instance).run(frames); }
 

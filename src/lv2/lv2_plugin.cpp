@@ -1,10 +1,11 @@
 #include "lv2/lv2_plugin.hpp"
 
+#include "instance/host_boundary.hpp"
+#include "lv2/atom_reader.hpp"
 #include "lv2/parameter_ports.hpp"
 #include "lv2/plugin_identity.hpp"
 #include "lv2/plugin_state.hpp"
 
-#include <lv2/atom/util.h>
 #include <lv2/core/lv2_util.h>
 #include <lv2/urid/urid.h>
 
@@ -14,10 +15,27 @@
 
 namespace quenmira::lv2 {
 
+namespace {
+
+// An instance refused before it exists: said in the plug-in's log, and in the
+// host's when it offers one. Without urid:map there is no URID for log:Error, so
+// the host's log gets the message with type 0 (no URID).
+void log_refusal(std::string_view message, const LV2_Feature* const* features) {
+    log_without_instance(message);
+    if (const auto* host_log = static_cast<const LV2_Log_Log*>(lv2_features_data(features, LV2_LOG__log))) {
+        host_log->printf(host_log->handle, 0, "Quenmira: %.*s\n", static_cast<int>(message.size()), message.data());
+    }
+}
+
+} // namespace
+
 std::unique_ptr<Lv2Plugin> Lv2Plugin::create(double sample_rate, const LV2_Feature* const* features,
                                              std::uint64_t noise_seed) {
     const auto* map = static_cast<const LV2_URID_Map*>(lv2_features_data(features, LV2_URID__map));
     if (map == nullptr) {
+        log_refusal("LV2 instantiation refused: the host offers no urid:map (" LV2_URID__map
+                    "), which the plug-in requires",
+                    features);
         return nullptr;
     }
     auto services = std::make_unique<Lv2HostServices>();
@@ -56,11 +74,14 @@ void Lv2Plugin::connect_port(std::uint32_t port, void* data) {
     }
 }
 
+void Lv2Plugin::activate() { instance_->reset(); }
+
 void Lv2Plugin::run(std::uint32_t frames) {
     take_port_changes();
     std::uint32_t rendered = 0;
     if (events_ != nullptr) {
-        LV2_ATOM_SEQUENCE_FOREACH (events_, event) {
+        SequenceEvents events(*events_);
+        while (const LV2_Atom_Event* event = events.next()) {
             read_event(*event, frames, rendered);
         }
     }
@@ -97,18 +118,17 @@ void Lv2Plugin::read_event(const LV2_Atom_Event& event, std::uint32_t frames, st
         const auto* bytes = reinterpret_cast<const std::uint8_t*>(&event.body + 1);
         instance_->receive_midi(static_cast<std::int32_t>(frame - rendered), {bytes, event.body.size});
     } else if (event.body.type == urids_.atom_object || event.body.type == urids_.atom_blank) {
-        const auto& object = reinterpret_cast<const LV2_Atom_Object&>(event.body);
-        if (object.body.otype == urids_.time_position) {
+        const LV2_Atom_Object_Body* body = object_body(event.body);
+        if (body != nullptr && body->otype == urids_.time_position) {
             render(rendered, frame);
             rendered = frame;
-            read_tempo(object);
+            read_tempo(reinterpret_cast<const LV2_Atom_Object&>(event.body));
         }
     }
 }
 
 void Lv2Plugin::read_tempo(const LV2_Atom_Object& position) {
-    const LV2_Atom* tempo = nullptr;
-    lv2_atom_object_get(&position, urids_.time_beats_per_minute, &tempo, 0);
+    const LV2_Atom* tempo = object_property(position, urids_.time_beats_per_minute);
     if (tempo == nullptr) {
         return;
     }

@@ -3,8 +3,9 @@
 // state; the editor the UI opens (through instance-access) shares its state.
 // run() takes the control ports the host changed as a VST 2.4 host's
 // setParameter does, hands MIDI and tempo from the event port on at their
-// frames, and renders the block in parts between tempo changes. Nothing in run()
-// allocates or locks.
+// frames (reading the host's sequence no further than its size goes), and
+// renders the block in parts between tempo changes. Nothing in run() allocates
+// or locks.
 #include "instance/plugin_instance.hpp"
 #include "lv2/lv2_host_services.hpp"
 #include "lv2/urids.hpp"
@@ -23,7 +24,8 @@ namespace quenmira::lv2 {
 
 class Lv2Plugin {
 public:
-    // Null when the host offers no urid:map, or the built-in bank does not load.
+    // Null when the host offers no urid:map (said in the plug-in's log and the
+    // host's), or the built-in bank does not load.
     static std::unique_ptr<Lv2Plugin> create(double sample_rate, const LV2_Feature* const* features,
                                              std::uint64_t noise_seed);
     ~Lv2Plugin();
@@ -31,6 +33,9 @@ public:
     Lv2Plugin& operator=(const Lv2Plugin&) = delete;
 
     void connect_port(std::uint32_t port, void* data);
+    // A host activates an instance before its first run and again after each
+    // deactivation: the audio path starts afresh, as on VST 2.4 resume.
+    void activate();
     void run(std::uint32_t frames);
 
     LV2_State_Status save(LV2_State_Store_Function store, LV2_State_Handle handle) const;

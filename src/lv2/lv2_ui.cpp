@@ -49,8 +49,12 @@ Lv2Ui::Lv2Ui(Lv2Plugin& plugin, LV2UI_Write_Function write, LV2UI_Controller con
     host_.connect_ui();
 }
 
+// cleanup: the editor thread ends, and what it still owed the host (a drag's
+// last value, the release of its touch) is passed on here, on the host's
+// thread, as nothing may reach the host from the UI after cleanup.
 Lv2Ui::~Lv2Ui() {
-    gui_.close();  // the editor thread ends: no report comes after this
+    gui_.close();
+    catch_up();
     host_.disconnect_ui();
 }
 
@@ -65,11 +69,15 @@ void Lv2Ui::port_event(std::uint32_t port, std::uint32_t size, std::uint32_t for
 }
 
 int Lv2Ui::idle() {
+    catch_up();
+    return gui_.is_open() ? 0 : 1;
+}
+
+void Lv2Ui::catch_up() {
     pass_reports();
     if (sync_->program() != shown_preset_) {
         show_current_preset();
     }
-    return gui_.is_open() ? 0 : 1;
 }
 
 void Lv2Ui::pass_reports() {

@@ -1,7 +1,8 @@
 #pragma once
 // The LV2 editor: the shared editor opened inside the host's window (ui:parent),
 // on the instance's own bank (instance-access). What the editor reports reaches
-// the host on the UI thread, in idle(): value changes through the write function
+// the host on the UI thread, in idle() and, for what is still due when the UI
+// goes (an open gesture's touch), in cleanup: value changes through the write function
 // on the control ports, gestures through ui:touch when the host offers it, and a
 // preset chosen in the editor as writes of every port that now shows another value.
 #include "gui/gui.hpp"
@@ -43,6 +44,8 @@ public:
 private:
     Lv2Ui(Lv2Plugin& plugin, LV2UI_Write_Function write, LV2UI_Controller controller, const LV2UI_Touch* touch);
 
+    // Passes the editor's reports on and shows a preset chosen in the editor.
+    void catch_up();
     void pass_reports();
     void write_port(std::uint32_t port, float value);
     void show_current_preset();

@@ -9,6 +9,8 @@ namespace quenmira::lv2 {
 
 inline constexpr const char* plugin_uri = "urn:trelvane:quenmira";
 inline constexpr const char* ui_uri = "urn:trelvane:quenmira#editor";
+// The project the plug-in belongs to, which names its maintainer.
+inline constexpr const char* project_uri = "urn:trelvane:quenmira#project";
 // State properties: the bank chunk text and the current program, which an
 // instance saves; or one preset's chunk text, which a preset of the bundle holds.
 inline constexpr const char* bank_state_key = "urn:trelvane:quenmira#bank";

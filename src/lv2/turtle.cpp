@@ -17,6 +17,7 @@ constexpr std::string_view prefixes =
     "@prefix log: <http://lv2plug.in/ns/ext/log#> .\n"
     "@prefix lv2: <http://lv2plug.in/ns/lv2core#> .\n"
     "@prefix midi: <http://lv2plug.in/ns/ext/midi#> .\n"
+    "@prefix owl: <http://www.w3.org/2002/07/owl#> .\n"
     "@prefix pprops: <http://lv2plug.in/ns/ext/port-props#> .\n"
     "@prefix pset: <http://lv2plug.in/ns/ext/presets#> .\n"
     "@prefix rdf: <http://www.w3.org/1999/02/22-rdf-syntax-ns#> .\n"
@@ -123,6 +124,35 @@ void write_other_ports(std::ostream& out) {
         << "        lv2:designation lv2:control\n";
 }
 
+// The maintainer belongs to the project (doap:maintainer describes a doap:Project,
+// which an lv2:Plugin is not); hosts find it through lv2:project. The state keys
+// are properties of their own, so the presets' and sessions' state reads as data.
+void write_project_and_state_keys(std::ostream& out) {
+    out << "\n"
+        << uri(project_uri) << "\n"
+        << "    a doap:Project ;\n"
+        << "    doap:name \"Quenmira\" ;\n"
+        << "    doap:maintainer [ foaf:name \"Trelvane\" ] .\n";
+    const struct {
+        const char* key;
+        const char* label;
+        const char* comment;
+        const char* range;
+    } keys[] = {
+        {bank_state_key, "bank", "The instance's bank of 128 presets, in the plug-in's chunk text.", "atom:String"},
+        {program_state_key, "program", "The instance's current preset, 0 to 127.", "atom:Int"},
+        {preset_state_key, "preset", "One preset, in the plug-in's chunk text.", "atom:String"},
+    };
+    for (const auto& key : keys) {
+        out << "\n"
+            << uri(key.key) << "\n"
+            << "    a rdf:Property , owl:DatatypeProperty ;\n"
+            << "    rdfs:label " << quoted(key.label) << " ;\n"
+            << "    rdfs:comment " << quoted(key.comment) << " ;\n"
+            << "    rdfs:range " << key.range << " .\n";
+    }
+}
+
 } // namespace
 
 std::string turtle_number(float value) {
@@ -187,7 +217,7 @@ std::string plugin_turtle() {
     out << uri(plugin_uri) << "\n"
         << "    a lv2:Plugin , lv2:InstrumentPlugin ;\n"
         << "    doap:name \"Quenmira\" ;\n"
-        << "    doap:maintainer [ foaf:name \"Trelvane\" ] ;\n"
+        << "    lv2:project " << uri(project_uri) << " ;\n"
         << "    rdfs:comment \"A four-operator FM synthesizer.\" ;\n"
         << "    lv2:minorVersion 5 ;\n"
         << "    lv2:microVersion 1 ;\n"
@@ -208,6 +238,7 @@ std::string plugin_turtle() {
         << "    lv2:requiredFeature ui:parent , <http://lv2plug.in/ns/ext/instance-access> ;\n"
         << "    lv2:optionalFeature ui:resize , ui:touch , ui:noUserResize , ui:idleInterface ;\n"
         << "    lv2:extensionData ui:idleInterface .\n";
+    write_project_and_state_keys(out);
     return out.str();
 }
 

@@ -1,5 +1,10 @@
 #include "parameters/lfo_target.hpp"
 
+#include "parameters/parameter_text.hpp"
+
+#include <algorithm>
+#include <utility>
+
 namespace quenmira {
 
 namespace {
@@ -36,7 +41,41 @@ std::string numbered(std::string_view prefix, std::size_t index, std::string_vie
     return text;
 }
 
+// The words of a target's name with the spellings that mean the same made one.
+std::string target_words(std::string_view text) {
+    std::string dotless;
+    for (const char c : text) {
+        if (c != '.') {
+            dotless += c;
+        }
+    }
+    std::string words = " " + normalised_words(dotless) + " ";
+    for (const auto& [spelling, word] : {std::pair<std::string_view, std::string_view>{" volume ", " vol "},
+                                         {" operator ", " op "}}) {
+        for (auto at = words.find(spelling); at != std::string::npos; at = words.find(spelling)) {
+            words.replace(at, spelling.size(), word);
+        }
+    }
+    return words;
+}
+
 } // namespace
+
+std::optional<std::size_t> lfo_target_position_from_text(std::string_view text, std::size_t count) {
+    const std::string words = target_words(text);
+    for (std::size_t position = 0; position < count && position < lfo_target_list.size(); ++position) {
+        if (target_words(lfo_target_list[position].text) == words) {
+            return position;
+        }
+    }
+    return std::nullopt;
+}
+
+std::string lfo_target_text_forms(std::size_t count) {
+    const std::string_view last = lfo_target_list[std::min(count, lfo_target_list.size()) - 1].text;
+    return "a target as the list shows it, from \"Master volume\" to \"" + std::string(last) +
+           "\", e.g. \"Op. 2 freq ratio\"";
+}
 
 std::string lfo_target_text(LfoTargetParameter target) {
     switch (target.kind()) {

@@ -116,6 +116,15 @@ constexpr std::size_t lfo_target_count(std::size_t lfo_index) { return 33 + 4 * 
 // The display text ("Master volume", "Op. 2 freq ratio", "LFO 1 amount").
 std::string lfo_target_text(LfoTargetParameter target);
 
+// Position, among the first `count` entries of lfo_target_list, of the target a
+// musician names: its text in any letter case and spacing, "Op" with or without
+// its point, "volume" for "vol" ("op 2 volume" is "Op. 2 vol"). None for any
+// other text.
+std::optional<std::size_t> lfo_target_position_from_text(std::string_view text, std::size_t count);
+
+// What lfo_target_position_from_text takes, with examples from the first `count` entries.
+std::string lfo_target_text_forms(std::size_t count);
+
 // Position of the target in lfo_target_list; none for a target that has no
 // entry (operator 1 additive, anything about LFO 4, indices out of range).
 std::optional<std::size_t> lfo_target_position(LfoTargetParameter target);

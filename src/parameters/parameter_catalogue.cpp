@@ -20,7 +20,7 @@ std::string block_prefix(ParameterAddress address) {
 SyncParameter make_parameter(std::size_t index) {
     const RowValue value = row_value(index);
     return SyncParameter{AtomicParameterValue(value.default_sync), parameter_name(index), value.value_from_text,
-                         value.text_from_value};
+                         value.text_from_value, value.text_forms};
 }
 
 SyncParameter operator_parameter(std::size_t operator_index, OperatorRow row) {

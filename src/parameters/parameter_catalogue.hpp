@@ -66,8 +66,9 @@ struct ParameterAddress {
 // thread may read it (LV2's run() maps port values through `mapping`).
 struct RowValue {
     double default_sync = 0.0;
-    ValueFromText value_from_text = nullptr; // the value type's parser, or one that accepts nothing
+    ValueFromText value_from_text = nullptr; // the value type's parser of typed text
     TextFromValue text_from_value = nullptr; // the display text
+    TextForms text_forms = nullptr;          // what the parser takes, for a refusal's message
     UnitMapping mapping;                     // unit, range, steps or choices
     bool automatable = true;
 };
@@ -83,7 +84,7 @@ struct CatalogueRow {
 // A row of value type Value.
 template <SyncValueType Value>
 RowValue row_of(double default_sync, UnitMapping mapping) {
-    return {default_sync, &Value::from_text, &text_from_sync<Value>, mapping, true};
+    return {default_sync, &Value::from_text, &text_from_sync<Value>, &Value::text_forms, mapping, true};
 }
 
 inline constexpr std::uint8_t every_block = 0b1111;

@@ -2,7 +2,8 @@
 // The value types: for each kind of parameter, how its sync value maps to the
 // engine's typed value (from_sync, allocation-free), back (to_sync, where the
 // mapping has an inverse), to display text (format) and from host text
-// (from_text; "no value" for the types that take no text).
+// (from_text, which takes at least every text format gives, and text_forms,
+// which says what it takes).
 #include "parameters/lfo_target.hpp"
 #include "parameters/parameter_enums.hpp"
 #include "parameters/parameter_tables.hpp"
@@ -34,6 +35,7 @@ template <class T>
 concept SyncValueType = std::derived_from<T, ParameterValue> && requires(double x, std::string_view text) {
     { T::from_sync(x) } -> std::same_as<T>;
     { T::from_text(text) } -> std::same_as<std::optional<double>>;
+    { T::text_forms() } -> std::same_as<std::string>;
 };
 
 // Display text of a sync value, the composition the host and the knobs show.
@@ -49,7 +51,8 @@ class MasterVolumeValue final : public ParameterValue {
 public:
     explicit constexpr MasterVolumeValue(double gain) : gain_(gain) {}
     static constexpr MasterVolumeValue from_sync(double x) { return MasterVolumeValue(2.0 * x); }
-    static std::optional<double> from_text(std::string_view) { return std::nullopt; }
+    static std::optional<double> from_text(std::string_view text);
+    static std::string text_forms();
     constexpr double get() const { return gain_; }
     constexpr double to_sync() const { return gain_ / 2.0; }
     std::string format() const override;
@@ -65,7 +68,8 @@ public:
     static constexpr MasterFrequencyValue from_sync(double x) {
         return MasterFrequencyValue(interpolated_lookup(master_frequency_steps, x));
     }
-    static std::optional<double> from_text(std::string_view) { return std::nullopt; }
+    static std::optional<double> from_text(std::string_view text);
+    static std::string text_forms();
     constexpr double get() const { return hz_; }
     std::string format() const override;
 
@@ -81,6 +85,7 @@ public:
     explicit constexpr OperatorVolumeValue(double gain) : gain_(gain) {}
     static constexpr OperatorVolumeValue from_sync(double x) { return OperatorVolumeValue(2.0 * x); }
     static std::optional<double> from_text(std::string_view text);
+    static std::string text_forms();
     constexpr double get() const { return gain_; }
     constexpr double to_sync() const { return gain_ / 2.0; }
     std::string format() const override;
@@ -94,7 +99,8 @@ class OperatorPanningValue final : public ParameterValue {
 public:
     explicit constexpr OperatorPanningValue(double position) : position_(position) {}
     static constexpr OperatorPanningValue from_sync(double x) { return OperatorPanningValue(x); }
-    static std::optional<double> from_text(std::string_view) { return std::nullopt; }
+    static std::optional<double> from_text(std::string_view text);
+    static std::string text_forms();
     constexpr double get() const { return position_; }
     constexpr double to_sync() const { return position_; }
     std::string format() const override;
@@ -111,6 +117,7 @@ public:
         return OperatorWaveTypeValue(x > 0.5 ? WaveType::Noise : WaveType::Sine);
     }
     static std::optional<double> from_text(std::string_view text);
+    static std::string text_forms();
     constexpr WaveType get() const { return wave_; }
     constexpr double to_sync() const { return wave_ == WaveType::Noise ? 1.0 : 0.0; }
     std::string format() const override;
@@ -124,7 +131,8 @@ class OperatorAdditiveValue final : public ParameterValue {
 public:
     explicit constexpr OperatorAdditiveValue(double share) : share_(share) {}
     static constexpr OperatorAdditiveValue from_sync(double x) { return OperatorAdditiveValue(x); }
-    static std::optional<double> from_text(std::string_view) { return std::nullopt; }
+    static std::optional<double> from_text(std::string_view text);
+    static std::string text_forms();
     constexpr double get() const { return share_; }
     constexpr double to_sync() const { return share_; }
     std::string format() const override;
@@ -145,6 +153,7 @@ public:
         return OperatorModulationTargetValue(stepped_position(x, ChoiceCount));
     }
     static std::optional<double> from_text(std::string_view text);
+    static std::string text_forms();
     constexpr std::size_t get() const { return target_; }
     constexpr double to_sync() const { return stepped_sync(target_, ChoiceCount); }
     std::string format() const override;
@@ -163,7 +172,8 @@ public:
     static constexpr OperatorModulationIndexValue from_sync(double x) {
         return OperatorModulationIndexValue(modulation_index_from_sync(x));
     }
-    static std::optional<double> from_text(std::string_view) { return std::nullopt; }
+    static std::optional<double> from_text(std::string_view text);
+    static std::string text_forms();
     constexpr double get() const { return index_; }
     constexpr double to_sync() const { return modulation_index_to_sync(index_); }
     std::string format() const override;
@@ -177,7 +187,8 @@ class OperatorFeedbackValue final : public ParameterValue {
 public:
     explicit constexpr OperatorFeedbackValue(double amount) : amount_(amount) {}
     static constexpr OperatorFeedbackValue from_sync(double x) { return OperatorFeedbackValue(x); }
-    static std::optional<double> from_text(std::string_view) { return std::nullopt; }
+    static std::optional<double> from_text(std::string_view text);
+    static std::string text_forms();
     constexpr double get() const { return amount_; }
     constexpr double to_sync() const { return amount_; }
     std::string format() const override;
@@ -197,6 +208,7 @@ public:
     }
     // The nearest step to the number typed (ties to the larger; above 64 or NaN: 64).
     static std::optional<double> from_text(std::string_view text);
+    static std::string text_forms();
     constexpr double get() const { return operator_frequency_ratio_steps[position_]; }
     constexpr std::size_t position() const { return position_; }
     constexpr double to_sync() const { return stepped_sync(position_, operator_frequency_ratio_steps.size()); }
@@ -214,7 +226,8 @@ public:
     static constexpr OperatorFrequencyFreeValue from_sync(double x) {
         return OperatorFrequencyFreeValue(interpolated_lookup(operator_frequency_free_steps, x));
     }
-    static std::optional<double> from_text(std::string_view) { return std::nullopt; }
+    static std::optional<double> from_text(std::string_view text);
+    static std::string text_forms();
     constexpr double get() const { return factor_; }
     std::string format() const override;
 
@@ -229,7 +242,8 @@ public:
     static constexpr OperatorFrequencyFineValue from_sync(double x) {
         return OperatorFrequencyFineValue(interpolated_lookup(operator_frequency_fine_steps, x));
     }
-    static std::optional<double> from_text(std::string_view) { return std::nullopt; }
+    static std::optional<double> from_text(std::string_view text);
+    static std::string text_forms();
     constexpr double get() const { return factor_; }
     std::string format() const override;
 
@@ -254,6 +268,7 @@ public:
     }
     // Seconds, limited to 4 ms - 4 s (NaN: 4 s).
     static std::optional<double> from_text(std::string_view text);
+    static std::string text_forms();
     constexpr double get() const { return seconds_; }
     constexpr double to_sync() const { return seconds_ / 4.0; }
     std::string format() const override;
@@ -272,7 +287,8 @@ class OperatorEnvelopeVolumeValue final : public ParameterValue {
 public:
     explicit constexpr OperatorEnvelopeVolumeValue(double level) : level_(level) {}
     static constexpr OperatorEnvelopeVolumeValue from_sync(double x) { return OperatorEnvelopeVolumeValue(x); }
-    static std::optional<double> from_text(std::string_view) { return std::nullopt; }
+    static std::optional<double> from_text(std::string_view text);
+    static std::string text_forms();
     constexpr double get() const { return level_; }
     constexpr double to_sync() const { return level_; }
     std::string format() const override;
@@ -297,7 +313,12 @@ public:
     static constexpr LfoTargetValue from_sync(double x) {
         return LfoTargetValue(stepped_position(x, target_count));
     }
-    static std::optional<double> from_text(std::string_view) { return std::nullopt; }
+    // A target of this LFO's list by its text, in any letter case.
+    static std::optional<double> from_text(std::string_view text) {
+        const auto position = lfo_target_position_from_text(text, target_count);
+        return position ? std::optional<double>(stepped_sync(*position, target_count)) : std::nullopt;
+    }
+    static std::string text_forms() { return lfo_target_text_forms(target_count); }
     constexpr LfoTargetParameter get() const { return lfo_target_list[position_].target; }
     constexpr std::size_t position() const { return position_; }
     constexpr double to_sync() const { return stepped_sync(position_, target_count); }
@@ -314,6 +335,7 @@ public:
     explicit constexpr LfoBpmSyncValue(bool on) : on_(on) {}
     static constexpr LfoBpmSyncValue from_sync(double x) { return LfoBpmSyncValue(x <= 0.5); }
     static std::optional<double> from_text(std::string_view text);
+    static std::string text_forms();
     constexpr bool get() const { return on_; }
     constexpr double to_sync() const { return on_ ? 0.0 : 1.0; }
     std::string format() const override;
@@ -331,7 +353,8 @@ public:
     static constexpr LfoFrequencyRatioValue from_sync(double x) {
         return LfoFrequencyRatioValue(stepped_position(x, lfo_frequency_ratio_steps.size()));
     }
-    static std::optional<double> from_text(std::string_view) { return std::nullopt; }
+    static std::optional<double> from_text(std::string_view text);
+    static std::string text_forms();
     constexpr double get() const { return lfo_frequency_ratio_steps[position_]; }
     constexpr std::size_t position() const { return position_; }
     constexpr double to_sync() const { return stepped_sync(position_, lfo_frequency_ratio_steps.size()); }
@@ -349,7 +372,8 @@ public:
     static constexpr LfoFrequencyFreeValue from_sync(double x) {
         return LfoFrequencyFreeValue(interpolated_lookup(lfo_frequency_free_steps, x));
     }
-    static std::optional<double> from_text(std::string_view) { return std::nullopt; }
+    static std::optional<double> from_text(std::string_view text);
+    static std::string text_forms();
     constexpr double get() const { return factor_; }
     std::string format() const override;
 
@@ -363,6 +387,7 @@ public:
     explicit constexpr LfoModeValue(LfoMode mode) : mode_(mode) {}
     static constexpr LfoModeValue from_sync(double x) { return LfoModeValue(stepped_lookup(lfo_mode_steps, x)); }
     static std::optional<double> from_text(std::string_view text);
+    static std::string text_forms();
     constexpr LfoMode get() const { return mode_; }
     constexpr double to_sync() const { return mode_ == LfoMode::Once ? 1.0 : 0.0; }
     std::string format() const override;
@@ -377,6 +402,7 @@ public:
     explicit constexpr LfoShapeValue(LfoShape shape) : shape_(shape) {}
     static constexpr LfoShapeValue from_sync(double x) { return LfoShapeValue(stepped_lookup(lfo_shape_steps, x)); }
     static std::optional<double> from_text(std::string_view text);
+    static std::string text_forms();
     constexpr LfoShape get() const { return shape_; }
     constexpr double to_sync() const {
         std::size_t position = 0;
@@ -398,7 +424,8 @@ public:
     static constexpr LfoAmountValue from_sync(double x) {
         return LfoAmountValue(interpolated_lookup(lfo_amount_steps, x));
     }
-    static std::optional<double> from_text(std::string_view) { return std::nullopt; }
+    static std::optional<double> from_text(std::string_view text);
+    static std::string text_forms();
     constexpr double get() const { return amount_; }
     constexpr double to_sync() const { return amount_ <= 2.0 ? (amount_ + 2.0) / 4.0 : 1.0; }
     std::string format() const override;

@@ -62,6 +62,8 @@ inline double clamped_sync_value(double value)
 using ValueFromText = std::optional<double> (*)(std::string_view text);
 // Display text of a sync value.
 using TextFromValue = std::string (*)(double sync_value);
+// What the parser takes, in words with examples, for the message of a refusal.
+using TextForms = std::string (*)();
 
 // Not copyable or movable (the value word is atomic): presets hold their
 // parameters in place for their whole life.
@@ -70,6 +72,7 @@ struct SyncParameter {
     std::string name;
     ValueFromText value_from_text;
     TextFromValue text_from_value;
+    TextForms text_forms;
 };
 
 } // namespace quenmira

@@ -31,6 +31,26 @@ void for_each_marked(const ParameterChangeSet::Words& words, Visit visit)
     }
 }
 
+// The record of a slot in a fresh bank, without its name: the catalogue defaults.
+const PresetRecord& default_preset_record()
+{
+    static const PresetRecord defaults = preset_record(Preset{AtomicSharedString("-")});
+    return defaults;
+}
+
+// Whether the record is exactly what a fresh bank holds in that slot: every value
+// written as the default's and the slot's number as its name. Such a slot reads
+// back the same when a bank chunk leaves it out.
+bool is_fresh_slot(const PresetRecord& record, std::size_t slot)
+{
+    const std::vector<ParameterRecord>& defaults = default_preset_record().parameters;
+    return record.name == numbered_preset_name(slot) &&
+           std::equal(record.parameters.begin(), record.parameters.end(), defaults.begin(), defaults.end(),
+                      [](const ParameterRecord& kept, const ParameterRecord& fresh) {
+                          return kept.value_float == fresh.value_float;
+                      });
+}
+
 } // namespace
 
 std::string numbered_preset_name(std::size_t slot)
@@ -143,12 +163,17 @@ std::vector<char> PresetBank::preset_chunk() const
     return chunk_bytes(record_json(preset_record(current_preset())));
 }
 
+// The trailing run of fresh slots is left out: the reader gives every slot a bank
+// does not list the defaults and its number, so a fresh bank is a few bytes and a
+// bank costs the slots up to the last one that holds something.
 std::vector<char> PresetBank::bank_chunk() const
 {
     BankRecord bank;
     bank.presets.reserve(preset_count);
     for (const Preset& preset : presets_)
         bank.presets.push_back(preset_record(preset));
+    while (!bank.presets.empty() && is_fresh_slot(bank.presets.back(), bank.presets.size() - 1))
+        bank.presets.pop_back();
     return chunk_bytes(record_json(bank));
 }
 
@@ -185,13 +210,12 @@ bool PresetBank::import_bank_from_bytes(std::string_view bytes, std::string* err
             return false;
         }
     }
-    const PresetRecord defaults = preset_record(Preset{AtomicSharedString("-")});
     for (std::size_t slot = 0; slot < preset_count; ++slot) {
         Preset& preset = presets_[slot];
         if (slot < loaded) {
             preset.import_preset_record(records[slot]);
         } else {
-            preset.import_preset_record(defaults);
+            preset.import_preset_record(default_preset_record());
             preset.name.store(numbered_preset_name(slot));
         }
     }

@@ -63,7 +63,9 @@ public:
     void set_parameter_from_editor(std::size_t index, double value);
     void rename_current_preset(std::string name);
 
-    // Chunks: the header line, then the pretty JSON of the record.
+    // Chunks: the header line, then the pretty JSON of the record. The bank lists
+    // the slots up to the last one that is not exactly fresh (catalogue defaults
+    // under its number); loading it gives the slots left out just that.
     std::vector<char> preset_chunk() const;
     std::vector<char> bank_chunk() const;
     // Loads a preset chunk into the current preset; false, silently and with

@@ -92,7 +92,7 @@ enum AEffectOpcodes : int32 {
     effGetVendorString = 47,
     effGetProductString = 48,
     effGetVendorVersion = 49,
-    effVendorSpecific = 50,
+    effVendorSpecific = 50, // index: the vendor's tag for the call (ours below)
     effCanDo = 51,
     effGetTailSize = 52,
     effGetVstVersion = 58,
@@ -238,6 +238,15 @@ enum VstPinPropertiesFlags : int32 {
 };
 
 constexpr int32 kSpeakerArrUserDefined = -2;
+
+// Quenmira's own effVendorSpecific calls. `index` holds the call's four-character
+// tag; Quenmira answers 1 to a tag it knows and 0 to every other, as plug-ins that
+// know none of ours do.
+//   kQuenmiraNoiseSeedTag: `value` is a noise seed (all 64 bits, as an unsigned
+//   number). Before the next block the noise of every noise operator restarts from
+//   it, as in a fresh instance drawn with that seed, so renders that set one seed
+//   before they start play the same noise (quenmira-render --seed).
+constexpr int32 kQuenmiraNoiseSeedTag = 0x516D5364; // 'QmSd'
 
 static_assert(sizeof(AEffect) == 192);
 static_assert(offsetof(AEffect, dispatcher) == 8);

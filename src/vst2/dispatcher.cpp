@@ -91,6 +91,10 @@ intptr dispatch_unguarded(AEffect* effect, Quenmira& plugin, int32 opcode, int32
     case effSetSampleRate:
         plugin.set_sample_rate(opt);
         return 0;
+    case effMainsChanged:
+        if (value != 0)
+            plugin.resume();
+        return 0;
     case effEditGetRect:
         if (ptr == nullptr)
             return 0;
@@ -126,6 +130,11 @@ intptr dispatch_unguarded(AEffect* effect, Quenmira& plugin, int32 opcode, int32
         return plugin_info::tail_size;
     case effGetVstVersion:
         return plugin_info::vst_version;
+    case effVendorSpecific:
+        if (index != kQuenmiraNoiseSeedTag)
+            return 0; // another vendor's call
+        plugin.set_noise_seed(static_cast<std::uint64_t>(value));
+        return 1;
     case effGetNumMidiInputChannels:
     case effGetNumMidiOutputChannels:
         return 0;

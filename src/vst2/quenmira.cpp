@@ -34,8 +34,8 @@ std::int64_t Quenmira::get_chunk(bool preset_only, void** data)
 {
     if (data == nullptr)
         return 0;
-    const std::span<const char> kept =
-        chunks_.keep(instance_->save_state(preset_only ? StateScope::Program : StateScope::Bank));
+    const StateScope scope = preset_only ? StateScope::Program : StateScope::Bank;
+    const std::span<const char> kept = chunks_.build_and_keep([&] { return instance_->save_state(scope); });
     *data = const_cast<char*>(kept.data()); // the interface's pointer is not const
     return static_cast<std::int64_t>(kept.size());
 }

@@ -22,15 +22,23 @@ public:
     // effSetSampleRate: see PluginInstance::set_sample_rate.
     void set_sample_rate(float rate) { instance_->set_sample_rate(static_cast<double>(rate)); }
 
+    // effMainsChanged 1: a host resumes processing after suspending it and expects
+    // a fresh start (no voice held over, time from 0), as on LV2 activation.
+    void resume() { instance_->reset(); }
+
     // effProcessEvents and processReplacing, on the host's audio thread.
     void process_events(const vst2::VstEvents* events);
     void process(float** outputs, std::int32_t frames);
 
-    // effGetChunk: the bytes stay valid until the calling thread's next call or
-    // until the object goes.
+    // effGetChunk: the bytes stay valid until the calling thread's next call, or
+    // until four further calls were made, or until the object goes.
     std::int64_t get_chunk(bool preset_only, void** data);
     // effSetChunk: true when the chunk loaded, false when it was refused.
     bool set_chunk(const void* data, std::int64_t size, bool preset_only);
+
+    // effVendorSpecific with kQuenmiraNoiseSeedTag: the noise restarts from `seed`
+    // before the next block (AudioEngine::set_noise_seed).
+    void set_noise_seed(std::uint64_t seed) { instance_->set_noise_seed(seed); }
 
     // effCanDo: 1 for what we do, 0 (don't know) for everything else; never -1.
     static vst2::intptr can_do(const char* text);
@@ -45,6 +53,7 @@ public:
     Gui& editor() { return instance_->editor(); }
     PluginInstance& instance() { return *instance_; }
     const AudioEngine& engine() const { return instance_->engine(); }
+    const ChunkBuffers& chunk_buffers() const { return chunks_; }
 
 private:
     explicit Quenmira(std::unique_ptr<PluginInstance> instance) : instance_(std::move(instance)) {}

@@ -283,6 +283,20 @@ bool same_bits(const Output& a, const Output& b) {
            std::memcmp(a.right.data(), b.right.data(), a.right.size() * sizeof(float)) == 0;
 }
 
+// A seed set before rendering starts gives what an engine built with it plays, in
+// every noise operator of every voice; the last seed set holds.
+TEST(AudioEngineNoise, ASeedSetBeforeRenderingIsAsTheSeedTheEngineWasBuiltWith) {
+    AudioEngine built{7};
+    const Output expected = two_note_stream(100, built);
+    AudioEngine reseeded{1234};
+    reseeded.set_noise_seed(99);
+    reseeded.set_noise_seed(7);
+    EXPECT_TRUE(same_bits(two_note_stream(100, reseeded), expected));
+    AudioEngine other{7};
+    other.set_noise_seed(8);
+    EXPECT_FALSE(same_bits(two_note_stream(100, other), expected));
+}
+
 // The eight-lane generators: Avx512 where this processor runs it, and the test
 // generator of two AVX halves, which shows the same template at eight lanes.
 class EightLaneEngine : public ::testing::TestWithParam<const test::GeneratorUnderTest*> {
@@ -384,6 +398,54 @@ TEST_F(AudioEngineTest, VoiceEndsAfterItsReleaseAndFallsSilent) {
     EXPECT_FALSE(engine.voices()[60].active);
     const Output after = render(engine, sync, 512, 512);
     for (float s : after.left) ASSERT_EQ(s, 0.0f);
+}
+
+// After a reset the engine renders what a new one with the same seed, rate and
+// patch renders: no voice, pedal, bend, queued message or half-used chunk is held
+// over, and time and noise start again. Operator 1 plays noise, so the noise
+// generator's position is heard too.
+TEST(AudioEngineReset, RendersFromThereOnAsANewEngine) {
+    const std::size_t wave = op(0, OperatorRow::WaveType);
+    SyncState used_sync, new_sync;
+    used_sync.bank.set_parameter_from_host(wave, 1.0);
+    new_sync.bank.set_parameter_from_host(wave, 1.0);
+    AudioEngine used{seed}, fresh{seed};
+    used.set_sample_rate(48000.0);
+    fresh.set_sample_rate(48000.0);
+
+    send(used, {{0x90, 69, 127}, {0xB0, 64, 127}, {0xE0, 0, 127}, {0x90, 72, 100}, {0x80, 72, 0}});
+    render(used, used_sync, 48000 + 5, 512);  // ends within a chunk
+    send(used, {{0x90, 60, 127}});            // queued, never rendered
+    used.reset();
+
+    EXPECT_EQ(used.time(), 0.0);
+    EXPECT_EQ(used.noise_state(), fresh.noise_state());
+    EXPECT_EQ(used.sample_rate(), 48000.0);
+    for (const Voice& voice : used.voices()) {
+        ASSERT_FALSE(voice.active);
+        ASSERT_EQ(voice.operators[0].phase, 0.0);
+    }
+    for (AudioEngine* engine : {&used, &fresh}) {
+        SyncState& sync = engine == &used ? used_sync : new_sync;
+        const Output silent = render(*engine, sync, 1024, 512);
+        for (std::size_t i = 0; i < silent.left.size(); ++i)
+            ASSERT_EQ(silent.left[i], 0.0f) << (engine == &used ? "used" : "fresh") << " sample " << i;
+    }
+    Output after[2];
+    for (int i = 0; i < 2; ++i) {
+        AudioEngine& engine = i == 0 ? used : fresh;
+        SyncState& sync = i == 0 ? used_sync : new_sync;
+        send(engine, {{0x90, 69, 127}});
+        after[i] = render(engine, sync, 4096, 512);
+        send(engine, {{0x80, 69, 0}});
+        const Output released = render(engine, sync, 24000, 512);  // released: no pedal holds it
+        after[i].left.insert(after[i].left.end(), released.left.begin(), released.left.end());
+        after[i].right.insert(after[i].right.end(), released.right.begin(), released.right.end());
+    }
+    EXPECT_EQ(after[0].left, after[1].left);
+    EXPECT_EQ(after[0].right, after[1].right);
+    EXPECT_NE(after[0].left[4000], 0.0f);
+    EXPECT_FALSE(used.voices()[69].active);
 }
 
 TEST(AudioEngineGenerators, DetectedAndForcedGeneratorsSoundAlike) {

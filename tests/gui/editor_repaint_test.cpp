@@ -3,6 +3,7 @@
 // and its value text; and no view of an envelope paints outside its canvas.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -45,6 +46,25 @@ tk::Rectangle covered(const std::vector<tk::PixelRect>& rects, float scale)
         all = i == 0 ? logical : tk::united(all, logical);
     }
     return all;
+}
+
+// "0.8", "1", "1.25".
+std::string scale_text(float scale)
+{
+    std::string text = std::to_string(scale);
+    text.erase(text.find_last_not_of('0') + 1);
+    if (text.back() == '.') {
+        text.pop_back();
+    }
+    return text;
+}
+
+// "x0_8", "x1", "x1_25", for test names.
+std::string scale_name(float scale)
+{
+    std::string name = "x" + scale_text(scale);
+    std::replace(name.begin(), name.end(), '.', '_');
+    return name;
 }
 
 class EditorRepaint : public EditorTest, public ::testing::WithParamInterface<float> {
@@ -113,7 +133,7 @@ TEST_P(EditorRepaint, EveryKindOfChangeRepaintsToTheWholeDrawsPixels)
         EXPECT_EQ(differing_pixels(shown, sim.render(GetParam())), 0) << step.what;
     }
     EXPECT_TRUE(repaint().empty()) << "nothing changed since";
-    const std::string suffix = GetParam() == 1.0f ? "" : "@1.5x";
+    const std::string suffix = GetParam() == 1.0f ? "" : "@" + scale_text(GetParam()) + "x";
     EXPECT_TRUE(shown.write_png(tk::artifact_path("editor_repainted" + suffix + ".png")));
     EXPECT_TRUE(sim.render(GetParam()).write_png(tk::artifact_path("editor_drawn_whole" + suffix + ".png")));
 }
@@ -184,8 +204,9 @@ TEST_P(EditorRepaint, NoEnvelopeViewPaintsOutsideItsCanvas)
     EXPECT_TRUE(sim.render(GetParam()).write_png(tk::artifact_path("editor_envelopes_zoomed_out.png")));
 }
 
-INSTANTIATE_TEST_SUITE_P(Scales, EditorRepaint, ::testing::Values(1.0f, 1.5f),
-                         [](const auto& info) { return info.param == 1.0f ? std::string("x1") : std::string("x1_5"); });
+// Whole and fractional display scales, below and above 1.
+INSTANTIATE_TEST_SUITE_P(Scales, EditorRepaint, ::testing::Values(0.75f, 0.8f, 1.0f, 1.25f, 1.5f, 2.0f),
+                         [](const auto& info) { return scale_name(info.param); });
 
 } // namespace
 } // namespace quenmira::testing

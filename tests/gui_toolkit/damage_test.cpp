@@ -155,13 +155,14 @@ TEST_P(Damage, PointerLooksRepaintOnlyWhenTheyChange)
     EXPECT_FALSE(repaint_matches_full_draw("the menu closed").empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Scales, Damage, ::testing::Values(1.0f, 1.5f, 2.0f));
+// Whole and fractional scales, below and above 1.
+INSTANTIATE_TEST_SUITE_P(Scales, Damage, ::testing::Values(0.75f, 0.8f, 1.0f, 1.25f, 1.5f, 2.0f));
 
 TEST(DamageAreas, PairItemsByPlaceAndMergeWhatMeets)
 {
-    const tk::PaintedItem a{{0, 0, 10, 10}, 1};
-    const tk::PaintedItem b{{20, 0, 10, 10}, 2};
-    const tk::PaintedItem b_moved{{40, 0, 10, 10}, 2};
+    const tk::PaintedItem a{{0, 0, 10, 10}, 1, {}};
+    const tk::PaintedItem b{{20, 0, 10, 10}, 2, {}};
+    const tk::PaintedItem b_moved{{40, 0, 10, 10}, 2, {}};
     EXPECT_TRUE(tk::changed_areas({a, b}, {a, b}).empty());
     EXPECT_EQ(tk::changed_areas({a, b}, {a, b_moved}), (std::vector<tk::Rectangle>{b.ink, b_moved.ink}))
         << "a moved item repaints where it was and where it is";
@@ -171,6 +172,27 @@ TEST(DamageAreas, PairItemsByPlaceAndMergeWhatMeets)
                                        {100, 100});
     EXPECT_EQ(rects, (std::vector<tk::PixelRect>{{0, 0, 11, 11}, {50, 50, 5, 5}, {95, 95, 5, 5}}))
         << "whole pixels outward, merged where they meet, cut to the image";
+}
+
+// Text is repainted whole or not at all (cairo may cut a hinted glyph's edge
+// row under a clip that cuts the glyph).
+TEST(DamageAreas, ARectangleThatCutsATextGrowsToHoldIt)
+{
+    const tk::PaintedItem label{{10, 10, 30, 10}, 1, {10, 10, 30, 10}};
+    const tk::PaintedItem box{{60, 0, 20, 20}, 2, {}};
+    const tk::PaintedItem second_label{{40, 27, 20, 5}, 3, {40, 27, 20, 5}};
+    const tk::PixelSize image{100, 100};
+    using Rects = std::vector<tk::PixelRect>;
+    EXPECT_EQ(tk::pixel_rects({{20, 15, 5, 10}}, 1.0f, image, {label, box}), (Rects{{10, 10, 30, 15}}));
+    EXPECT_EQ(tk::pixel_rects({{20, 0, 5, 10}}, 1.0f, image, {label}), (Rects{{20, 0, 5, 10}}))
+        << "a rectangle that only touches the text";
+    EXPECT_EQ(tk::pixel_rects({{65, 5, 5, 5}}, 1.0f, image, {label, box}), (Rects{{65, 5, 5, 5}}))
+        << "an item without text is cut as before";
+    EXPECT_EQ(tk::pixel_rects({{20, 15, 5, 10}, {38, 24, 4, 4}}, 1.0f, image, {label, box, second_label}),
+              (Rects{{10, 10, 50, 22}}))
+        << "grown rectangles that meet merge, and a merged one that cuts a text grows again";
+    EXPECT_EQ(tk::pixel_rects({{12.5f, 12.5f, 2.5f, 2.5f}}, 0.8f, image, {label}), (Rects{{8, 8, 24, 8}}))
+        << "in whole pixels at a fractional scale, rounded outward";
 }
 
 } // namespace

@@ -134,6 +134,12 @@ StereoBlock TestHost::process(vst2::int32 frames)
     return block;
 }
 
+void TestHost::set_call_observer(std::function<void(const HostCall&)> observer)
+{
+    std::lock_guard lock(calls_mutex_);
+    observer_ = std::move(observer);
+}
+
 std::vector<HostCall> TestHost::calls() const
 {
     std::lock_guard lock(calls_mutex_);
@@ -176,8 +182,15 @@ vst2::intptr TestHost::answer(vst2::int32 opcode, vst2::int32 index, vst2::intpt
     if (opcode == vst2::audioMasterGetTime) {
         ++time_requests_;
     } else {
-        std::lock_guard lock(calls_mutex_);
-        calls_.push_back({opcode, index, value, opt});
+        const HostCall call{opcode, index, value, opt, std::this_thread::get_id()};
+        std::function<void(const HostCall&)> observer;
+        {
+            std::lock_guard lock(calls_mutex_);
+            calls_.push_back(call);
+            observer = observer_;
+        }
+        if (observer)
+            observer(call);
     }
     switch (opcode) {
     case vst2::audioMasterVersion:

@@ -5,9 +5,11 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace quenmira::test {
@@ -17,6 +19,7 @@ struct HostCall {
     vst2::int32 index;
     vst2::intptr value;
     float opt;
+    std::thread::id thread;   // the thread that made it
 };
 
 struct MidiMessage {
@@ -42,6 +45,10 @@ public:
     // no tempo is set).
     void set_version_reply(vst2::intptr version) { version_reply_ = version; }
     void set_tempo(std::optional<double> tempo);
+    // Called for each recorded request, on the thread that makes it, after it is
+    // recorded and before it is answered: a host that takes its time, or hands the
+    // call over to a thread of its own. Set it while no editor runs.
+    void set_call_observer(std::function<void(const HostCall&)> observer);
 
     // dlopen + VSTPluginMain. False (with error()) when the library or the entry
     // cannot be found; true with effect() == nullptr when the plug-in declined.
@@ -83,6 +90,7 @@ private:
     vst2::VstTimeInfo time_info_{};
     mutable std::mutex calls_mutex_;
     std::vector<HostCall> calls_;
+    std::function<void(const HostCall&)> observer_;
     std::atomic<long> time_requests_{0};
 };
 

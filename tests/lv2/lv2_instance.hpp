@@ -69,6 +69,20 @@ public:
     }
     // Runs up to 512 frames with the events added since the last clear.
     void run(std::uint32_t frames) { lv2::plugin_descriptor.run(handle_, frames); }
+    // The event port reads `sequence` (a host's own buffer) from now on.
+    void connect_events(const void* sequence)
+    {
+        lv2::plugin_descriptor.connect_port(handle_, lv2::event_input_port, const_cast<void*>(sequence));
+    }
+    // The outputs of the last run; fill_outputs() marks every frame beforehand, so
+    // a frame run() leaves unwritten shows.
+    const std::array<float, 512>& left() const { return left_; }
+    const std::array<float, 512>& right() const { return right_; }
+    void fill_outputs(float value)
+    {
+        left_.fill(value);
+        right_.fill(value);
+    }
 
 private:
     UridMap urids_;

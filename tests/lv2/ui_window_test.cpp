@@ -4,12 +4,16 @@
 // the ports that now show other values, which run() then leaves as the bank has them.
 #include "lv2_instance.hpp"
 
+#include "host/editor_layout.hpp"
 #include "host/x11_parent_window.hpp"
+#include "lv2/parameter_ports.hpp"
 
 #include <gtest/gtest.h>
 
 #include <lv2/instance-access/instance-access.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -23,9 +27,15 @@ namespace {
 // One line per host call, in the order made: "touch 5 on", "write 5 4".
 struct RecordingHost {
     std::vector<std::string> calls;
+    std::vector<std::thread::id> threads;  // the thread of each call
+    void record(std::string call)
+    {
+        calls.push_back(std::move(call));
+        threads.push_back(std::this_thread::get_id());
+    }
     LV2UI_Touch touch{this, [](LV2UI_Feature_Handle handle, std::uint32_t port, bool grabbed) {
-                          static_cast<RecordingHost*>(handle)->calls.push_back(
-                              "touch " + std::to_string(port) + (grabbed ? " on" : " off"));
+                          static_cast<RecordingHost*>(handle)->record("touch " + std::to_string(port) +
+                                                                      (grabbed ? " on" : " off"));
                       }};
     static void write(LV2UI_Controller controller, std::uint32_t port, std::uint32_t size, std::uint32_t protocol,
                       const void* buffer)
@@ -35,7 +45,7 @@ struct RecordingHost {
             std::memcpy(&value, buffer, sizeof value);
         char text[64];
         std::snprintf(text, sizeof text, "write %u %g", port, static_cast<double>(value));
-        static_cast<RecordingHost*>(controller)->calls.push_back(text);
+        static_cast<RecordingHost*>(controller)->record(text);
     }
 };
 
@@ -141,4 +151,44 @@ TEST_F(Lv2UiWindow, APresetChosenInTheEditorWritesThePortsThatChange)
     instance_.control(15) = 0.5f;  // and then a host change is a change
     instance_.run(64);
     EXPECT_EQ(bank.current_preset().parameters[15].value.get(), 0.25);
+}
+
+// The host cleans the UI up during a knob drag: the touch the drag holds is
+// released inside cleanup, on the host's thread, and no call comes after it.
+TEST_F(Lv2UiWindow, CleanupMidDragReleasesTheTouchOnTheHostsThread)
+{
+    open_ui(true);
+    const auto editor_window = [&] {
+        const auto children = parent_->children();
+        return children.empty() ? 0u : children.front();
+    };
+    // Operator 1's release handle, white once the first frame is on screen.
+    ASSERT_TRUE(wait_for([&] { return editor_window() != 0 && (parent_->pixel(editor_window(), 636, 483) & 0xFF) > 200; }))
+        << "the editor's first frame";
+    const std::string at = "mousemove --window " + std::to_string(parent_->xid()) + " " + std::to_string(volume_knob_x) + " ";
+    ASSERT_EQ(run_command("xdotool " + at + std::to_string(volume_knob_y) + " mousedown 1 sleep 0.05 " + at +
+                          std::to_string(volume_knob_y - 10) + " sleep 0.05 " + at + std::to_string(volume_knob_y - 20)),
+              0);
+    const auto has = [&](const char* call) { return std::find(host_.calls.begin(), host_.calls.end(), call) != host_.calls.end(); };
+    ASSERT_TRUE(wait_for([&] { idle(); return has("touch 0 on"); }, std::chrono::milliseconds(3000)))
+        << "the drag reached the host";
+    const std::size_t before_cleanup = host_.calls.size();
+    lv2::ui_descriptor.cleanup(ui_);
+    ui_ = nullptr;
+    const std::vector<std::string> at_cleanup = host_.calls;
+    run_command("xdotool mouseup 1");
+    wait_ms(100);
+
+    EXPECT_EQ(host_.calls, at_cleanup) << "nothing after cleanup";
+    ASSERT_GT(at_cleanup.size(), before_cleanup) << "cleanup released nothing";
+    EXPECT_EQ(at_cleanup.back(), "touch 0 off");
+    for (std::size_t i = before_cleanup; i < at_cleanup.size(); ++i)
+        EXPECT_EQ(host_.threads[i], std::this_thread::get_id()) << at_cleanup[i];
+    const auto last_write = std::find_if(at_cleanup.rbegin(), at_cleanup.rend(),
+                                         [](const std::string& call) { return call.rfind("write 0 ", 0) == 0; });
+    ASSERT_NE(last_write, at_cleanup.rend());
+    char expected[64];
+    std::snprintf(expected, sizeof expected, "write 0 %g",
+                  static_cast<double>(lv2::port_value_from_sync(0, instance_.sync().bank.current_preset().parameters[0].value.get())));
+    EXPECT_EQ(*last_write, expected) << "the host's port holds the value the bank has";
 }

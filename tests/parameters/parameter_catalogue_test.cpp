@@ -15,115 +15,122 @@ namespace {
 struct Row {
     std::string name;
     std::string default_text;
-    bool parses_text;
 };
 
-// Index, name, default display text and whether the host may type text, in order.
+// Index, name and default display text, in order.
 const Row expected_rows[parameter_count] = {
-    {"Master volume", "0.00 dB", false},
-    {"Master frequency", "440.00 Hz", false},
+    {"Master volume", "0.00 dB"},
+    {"Master frequency", "440.00 Hz"},
     // operator 1
-    {"Op. 1 volume", "1.0000", true},
-    {"Op. 1 pan", "C", false},
-    {"Op. 1 wave", "Sine", true},
-    {"Op. 1 mod index", "1.0000", false},
-    {"Op. 1 feedback", "0.00%", false},
-    {"Op. 1 freq ratio", "1.0000", true},
-    {"Op. 1 freq free", "1.0000", false},
-    {"Op. 1 freq fine", "1.0000", false},
-    {"Op. 1 attack time", "0.00", true},
-    {"Op. 1 attack vol", "1.0000", false},
-    {"Op. 1 decay time", "0.00", true},
-    {"Op. 1 decay vol", "1.0000", false},
-    {"Op. 1 release time", "0.25", true},
+    {"Op. 1 volume", "1.0000"},
+    {"Op. 1 pan", "C"},
+    {"Op. 1 wave", "Sine"},
+    {"Op. 1 mod index", "1.0000"},
+    {"Op. 1 feedback", "0.00%"},
+    {"Op. 1 freq ratio", "1.0000"},
+    {"Op. 1 freq free", "1.0000"},
+    {"Op. 1 freq fine", "1.0000"},
+    {"Op. 1 attack time", "0.00"},
+    {"Op. 1 attack vol", "1.0000"},
+    {"Op. 1 decay time", "0.00"},
+    {"Op. 1 decay vol", "1.0000"},
+    {"Op. 1 release time", "0.25"},
     // operator 2
-    {"Op. 2 volume", "0.0000", true},
-    {"Op. 2 pan", "C", false},
-    {"Op. 2 wave", "Sine", true},
-    {"Op. 2 additive", "0.00%", false},
-    {"Op. 2 mod index", "1.0000", false},
-    {"Op. 2 feedback", "0.00%", false},
-    {"Op. 2 freq ratio", "1.0000", true},
-    {"Op. 2 freq free", "1.0000", false},
-    {"Op. 2 freq fine", "1.0000", false},
-    {"Op. 2 attack time", "0.00", true},
-    {"Op. 2 attack vol", "1.0000", false},
-    {"Op. 2 decay time", "0.00", true},
-    {"Op. 2 decay vol", "1.0000", false},
-    {"Op. 2 release time", "0.25", true},
+    {"Op. 2 volume", "0.0000"},
+    {"Op. 2 pan", "C"},
+    {"Op. 2 wave", "Sine"},
+    {"Op. 2 additive", "0.00%"},
+    {"Op. 2 mod index", "1.0000"},
+    {"Op. 2 feedback", "0.00%"},
+    {"Op. 2 freq ratio", "1.0000"},
+    {"Op. 2 freq free", "1.0000"},
+    {"Op. 2 freq fine", "1.0000"},
+    {"Op. 2 attack time", "0.00"},
+    {"Op. 2 attack vol", "1.0000"},
+    {"Op. 2 decay time", "0.00"},
+    {"Op. 2 decay vol", "1.0000"},
+    {"Op. 2 release time", "0.25"},
     // operator 3
-    {"Op. 3 volume", "0.0000", true},
-    {"Op. 3 pan", "C", false},
-    {"Op. 3 wave", "Sine", true},
-    {"Op. 3 additive", "0.00%", false},
-    {"Op. 3 mod out", "Operator 2", true},
-    {"Op. 3 mod index", "1.0000", false},
-    {"Op. 3 feedback", "0.00%", false},
-    {"Op. 3 freq ratio", "1.0000", true},
-    {"Op. 3 freq free", "1.0000", false},
-    {"Op. 3 freq fine", "1.0000", false},
-    {"Op. 3 attack time", "0.00", true},
-    {"Op. 3 attack vol", "1.0000", false},
-    {"Op. 3 decay time", "0.00", true},
-    {"Op. 3 decay vol", "1.0000", false},
-    {"Op. 3 release time", "0.25", true},
+    {"Op. 3 volume", "0.0000"},
+    {"Op. 3 pan", "C"},
+    {"Op. 3 wave", "Sine"},
+    {"Op. 3 additive", "0.00%"},
+    {"Op. 3 mod out", "Operator 2"},
+    {"Op. 3 mod index", "1.0000"},
+    {"Op. 3 feedback", "0.00%"},
+    {"Op. 3 freq ratio", "1.0000"},
+    {"Op. 3 freq free", "1.0000"},
+    {"Op. 3 freq fine", "1.0000"},
+    {"Op. 3 attack time", "0.00"},
+    {"Op. 3 attack vol", "1.0000"},
+    {"Op. 3 decay time", "0.00"},
+    {"Op. 3 decay vol", "1.0000"},
+    {"Op. 3 release time", "0.25"},
     // operator 4
-    {"Op. 4 volume", "0.0000", true},
-    {"Op. 4 pan", "C", false},
-    {"Op. 4 wave", "Sine", true},
-    {"Op. 4 additive", "0.00%", false},
-    {"Op. 4 mod out", "Operator 3", true},
-    {"Op. 4 mod index", "1.0000", false},
-    {"Op. 4 feedback", "0.00%", false},
-    {"Op. 4 freq ratio", "1.0000", true},
-    {"Op. 4 freq free", "1.0000", false},
-    {"Op. 4 freq fine", "1.0000", false},
-    {"Op. 4 attack time", "0.00", true},
-    {"Op. 4 attack vol", "1.0000", false},
-    {"Op. 4 decay time", "0.00", true},
-    {"Op. 4 decay vol", "1.0000", false},
-    {"Op. 4 release time", "0.25", true},
+    {"Op. 4 volume", "0.0000"},
+    {"Op. 4 pan", "C"},
+    {"Op. 4 wave", "Sine"},
+    {"Op. 4 additive", "0.00%"},
+    {"Op. 4 mod out", "Operator 3"},
+    {"Op. 4 mod index", "1.0000"},
+    {"Op. 4 feedback", "0.00%"},
+    {"Op. 4 freq ratio", "1.0000"},
+    {"Op. 4 freq free", "1.0000"},
+    {"Op. 4 freq fine", "1.0000"},
+    {"Op. 4 attack time", "0.00"},
+    {"Op. 4 attack vol", "1.0000"},
+    {"Op. 4 decay time", "0.00"},
+    {"Op. 4 decay vol", "1.0000"},
+    {"Op. 4 release time", "0.25"},
     // LFOs
-    {"LFO 1 target", "Master volume", false},
-    {"LFO 1 bpm sync", "On", true},
-    {"LFO 1 freq ratio", "1.0000", false},
-    {"LFO 1 freq free", "1.0000", false},
-    {"LFO 1 mode", "LOOP", true},
-    {"LFO 1 shape", "TRIANGLE", true},
-    {"LFO 1 amount", "0.0000", false},
-    {"LFO 2 target", "Master volume", false},
-    {"LFO 2 bpm sync", "On", true},
-    {"LFO 2 freq ratio", "1.0000", false},
-    {"LFO 2 freq free", "1.0000", false},
-    {"LFO 2 mode", "LOOP", true},
-    {"LFO 2 shape", "TRIANGLE", true},
-    {"LFO 2 amount", "0.0000", false},
-    {"LFO 3 target", "Master volume", false},
-    {"LFO 3 bpm sync", "On", true},
-    {"LFO 3 freq ratio", "1.0000", false},
-    {"LFO 3 freq free", "1.0000", false},
-    {"LFO 3 mode", "LOOP", true},
-    {"LFO 3 shape", "TRIANGLE", true},
-    {"LFO 3 amount", "0.0000", false},
-    {"LFO 4 target", "Master volume", false},
-    {"LFO 4 bpm sync", "On", true},
-    {"LFO 4 freq ratio", "1.0000", false},
-    {"LFO 4 freq free", "1.0000", false},
-    {"LFO 4 mode", "LOOP", true},
-    {"LFO 4 shape", "TRIANGLE", true},
-    {"LFO 4 amount", "0.0000", false},
+    {"LFO 1 target", "Master volume"},
+    {"LFO 1 bpm sync", "On"},
+    {"LFO 1 freq ratio", "1.0000"},
+    {"LFO 1 freq free", "1.0000"},
+    {"LFO 1 mode", "LOOP"},
+    {"LFO 1 shape", "TRIANGLE"},
+    {"LFO 1 amount", "0.0000"},
+    {"LFO 2 target", "Master volume"},
+    {"LFO 2 bpm sync", "On"},
+    {"LFO 2 freq ratio", "1.0000"},
+    {"LFO 2 freq free", "1.0000"},
+    {"LFO 2 mode", "LOOP"},
+    {"LFO 2 shape", "TRIANGLE"},
+    {"LFO 2 amount", "0.0000"},
+    {"LFO 3 target", "Master volume"},
+    {"LFO 3 bpm sync", "On"},
+    {"LFO 3 freq ratio", "1.0000"},
+    {"LFO 3 freq free", "1.0000"},
+    {"LFO 3 mode", "LOOP"},
+    {"LFO 3 shape", "TRIANGLE"},
+    {"LFO 3 amount", "0.0000"},
+    {"LFO 4 target", "Master volume"},
+    {"LFO 4 bpm sync", "On"},
+    {"LFO 4 freq ratio", "1.0000"},
+    {"LFO 4 freq free", "1.0000"},
+    {"LFO 4 mode", "LOOP"},
+    {"LFO 4 shape", "TRIANGLE"},
+    {"LFO 4 amount", "0.0000"},
 };
 
-// Texts each parsing row accepts, for checking that the right parser sits on it.
+// A text in a form only the row's own kind of value takes (or one it shares with
+// others of its unit), for checking that the right parser sits on each row.
 std::string accepted_text(const std::string& name) {
     const auto ends_with = [&](std::string_view suffix) {
         return name.size() >= suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0;
     };
+    if (name == "Master volume") return "-6 dB";
+    if (name == "Master frequency") return "1 kHz";
+    if (ends_with(" pan")) return "L25";
     if (ends_with(" wave")) return "noise";
-    if (ends_with(" mod out")) return "1";
+    if (ends_with(" additive") || ends_with(" feedback")) return "25 %";
+    if (ends_with(" mod out")) return "Operator 1";
+    if (ends_with(" time")) return "250 ms";
+    if (ends_with(" target")) return "Op. 2 freq ratio";
     if (ends_with(" bpm sync")) return "off";
-    if (ends_with(" mode")) return "once";
-    if (ends_with(" shape")) return "square";
+    if (ends_with(" mode")) return "loop";
+    if (ends_with(" shape")) return "rev sqr";
+    if (ends_with(" amount")) return "-1";
     return "1";
 }
 
@@ -166,11 +173,9 @@ TEST_F(Catalogue, DefaultsAreTheExactSyncValuesAndNotPending) {
     }
 }
 
-TEST_F(Catalogue, TextEntryOnExactlyTheParsingRows) {
-    for (std::size_t i = 0; i < parameter_count; ++i) {
-        const SyncParameter& parameter = (*parameters)[i];
-        const auto parsed = parameter.value_from_text(accepted_text(parameter.name));
-        EXPECT_EQ(parsed.has_value(), expected_rows[i].parses_text) << parameter.name;
+TEST_F(Catalogue, TextEntryOnEveryRow) {
+    for (const SyncParameter& parameter : *parameters) {
+        EXPECT_TRUE(parameter.value_from_text(accepted_text(parameter.name))) << parameter.name;
     }
     EXPECT_EQ((*parameters)[33].value_from_text("2"), 1.0);
     EXPECT_FALSE((*parameters)[33].value_from_text("3"));

@@ -65,7 +65,20 @@ TEST(ChunkFormat, PresetChunkIsTheHeaderThenPrettyJson)
     EXPECT_EQ(chunk.substr(chunk.size() - expected_end.size()), expected_end);
 }
 
-TEST(ChunkFormat, FreshBankChunkHoldsEveryPresetWithCurrentDisplayTexts)
+nlohmann::json bank_json(const SyncState& state)
+{
+    return nlohmann::json::parse(as_text(state.get_chunk(false)).substr(chunk_header.size()));
+}
+
+TEST(ChunkFormat, FreshBankChunkListsNoPresets)
+{
+    auto state = drained_state();
+    const std::string chunk = as_text(state->get_chunk(false));
+    EXPECT_EQ(chunk, std::string(chunk_header) + "{\n  \"presets\": []\n}");
+    EXPECT_LT(chunk.size(), 1000u);
+}
+
+TEST(ChunkFormat, BankChunkListsSlotsUpToTheLastEditedOneWithCurrentDisplayTexts)
 {
     auto state = drained_state();
     state->set_program(4);
@@ -75,8 +88,8 @@ TEST(ChunkFormat, FreshBankChunkHoldsEveryPresetWithCurrentDisplayTexts)
     EXPECT_EQ(chunk.substr(chunk_header.size(), 19), "{\n  \"presets\": [\n  ");
 
     const nlohmann::json bank = nlohmann::json::parse(chunk.substr(chunk_header.size()));
-    ASSERT_EQ(bank.at("presets").size(), PresetBank::preset_count);
-    for (std::size_t slot = 0; slot < PresetBank::preset_count; ++slot) {
+    ASSERT_EQ(bank.at("presets").size(), 5u);
+    for (std::size_t slot = 0; slot < 5; ++slot) {
         const nlohmann::json& preset = bank["presets"][slot];
         const Preset& stored = state->bank.preset(slot);
         EXPECT_EQ(preset.at("name"), stored.name.load().view());
@@ -90,6 +103,59 @@ TEST(ChunkFormat, FreshBankChunkHoldsEveryPresetWithCurrentDisplayTexts)
         }
     }
     EXPECT_EQ(bank["presets"][4]["parameters"][64]["value_text"], "SQUARE");
+}
+
+// Only the trailing run of slots that are exactly fresh, the catalogue defaults
+// under their own number, is left out; a slot that differs in anything is listed.
+TEST(ChunkFormat, BankChunkLeavesOutOnlyTheTrailingFreshSlots)
+{
+    struct Case {
+        const char* what;
+        void (*edit)(SyncState&);
+        std::size_t listed;
+    };
+    const Case cases[] = {
+        {"a value in the last slot", [](SyncState& s) { s.bank.select_preset(127); s.set_parameter(3, 0.25f); }, 128},
+        {"an LFO value", [](SyncState& s) { s.bank.select_preset(9); s.set_parameter(80, 0.25f); }, 10},
+        {"a name only", [](SyncState& s) { s.bank.select_preset(2); s.set_program_name("Lead"); }, 3},
+        {"the number of another slot", [](SyncState& s) { s.bank.select_preset(6); s.set_program_name("006"); }, 7},
+        {"a fresh slot between edited ones stays",
+         [](SyncState& s) {
+             s.bank.select_preset(60);
+             s.set_program_name("x");
+             s.bank.select_preset(5);
+             s.set_program_name("y");
+         },
+         61},
+        {"a value put back to the default",
+         [](SyncState& s) {
+             s.bank.select_preset(40);
+             const double before = s.bank.current_preset().parameters[0].value.get();
+             s.bank.set_parameter_from_editor(0, 0.875);
+             s.bank.set_parameter_from_editor(0, before);
+         },
+         0},
+        {"a name put back to the number",
+         [](SyncState& s) {
+             s.bank.select_preset(12);
+             s.set_program_name("Pad");
+             s.set_program_name("013");
+         },
+         0},
+        {"the default value only one step away",
+         [](SyncState& s) {
+             s.bank.select_preset(20);
+             const double value = s.bank.current_preset().parameters[0].value.get();
+             s.bank.set_parameter_from_editor(0, std::nextafter(value, 1.0));
+         },
+         21},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto state = drained_state();
+        c.edit(*state);
+        EXPECT_EQ(bank_json(*state).at("presets").size(), c.listed);
+    }
 }
 
 TEST(ChunkFormat, NamesAreEscapedAsJsonWithUtf8Kept)
@@ -163,6 +229,56 @@ TEST(ChunkRoundTrip, BankChunkRestoresAllPresets)
     EXPECT_EQ(as_text(target->get_chunk(false)), as_text(source->get_chunk(false)));
 }
 
+// A state in which every slot differs from a fresh one in its name and every value,
+// so that a load that leaves a slot alone shows.
+std::shared_ptr<SyncState> everything_edited_state()
+{
+    auto state = drained_state();
+    for (std::size_t slot = 0; slot < PresetBank::preset_count; ++slot) {
+        state->set_program(static_cast<std::int64_t>(slot));
+        state->set_program_name("old " + std::to_string(slot));
+        for (std::size_t i = 0; i < parameter_count; ++i)
+            state->bank.set_parameter_from_editor(i, distinct_value(slot + 1, i));
+    }
+    return state;
+}
+
+void expect_same_bank(const SyncState& loaded, const SyncState& expected)
+{
+    for (std::size_t slot = 0; slot < PresetBank::preset_count; ++slot) {
+        ASSERT_EQ(loaded.bank.preset(slot).name.load().view(), expected.bank.preset(slot).name.load().view()) << slot;
+        for (std::size_t i = 0; i < parameter_count; ++i)
+            ASSERT_EQ(bits_of(loaded.bank.preset(slot), i), bits_of(expected.bank.preset(slot), i)) << slot << " / " << i;
+    }
+}
+
+// Whichever slots were edited, and however little, the bank reads back exactly,
+// also into an instance whose every slot held something else.
+TEST(ChunkRoundTrip, BankChunkWithFreshSlotsLeftOutRestoresEveryPreset)
+{
+    const std::vector<std::vector<std::size_t>> edited_slot_sets = {
+        {}, {0}, {127}, {3, 4, 90}, {0, 1, 2, 3, 4, 5, 6, 7}, {64}};
+    for (const std::vector<std::size_t>& edited : edited_slot_sets) {
+        SCOPED_TRACE(::testing::PrintToString(edited));
+        auto source = drained_state();
+        for (const std::size_t slot : edited) {
+            source->set_program(static_cast<std::int64_t>(slot));
+            if (slot % 2 == 0)
+                source->set_program_name("Edited \xE2\x84\x96" + std::to_string(slot));
+            source->bank.set_parameter_from_editor(slot % parameter_count, distinct_value(slot, 0));
+        }
+        source->set_program(100); // beyond the last listed slot in most cases
+        const std::vector<char> chunk = source->get_chunk(false);
+
+        auto target = everything_edited_state();
+        target->set_program(100);
+        ASSERT_TRUE(target->set_chunk(chunk, false));
+        EXPECT_EQ(target->program(), 100);
+        expect_same_bank(*target, *source);
+        EXPECT_EQ(as_text(target->get_chunk(false)), as_text(chunk));
+    }
+}
+
 // What plays, what a chunk saves and what a reload gives back are one value: the
 // host's value clamped into 0..1 when it is stored; a NaN leaves the value as it was.
 TEST(ChunkRoundTrip, HostValuesOutsideTheRangePlaySaveAndReloadAsOneValue)
@@ -193,8 +309,13 @@ TEST(ChunkRoundTrip, HostValuesOutsideTheRangePlaySaveAndReloadAsOneValue)
             for (const bool preset_only : {true, false}) {
                 const std::vector<char> chunk = state->get_chunk(preset_only);
                 const nlohmann::json saved = nlohmann::json::parse(as_text(chunk).substr(chunk_header.size()));
-                const nlohmann::json& preset = preset_only ? saved : saved["presets"][0];
-                EXPECT_EQ(parse_number_text(preset["parameters"][index]["value_float"].get<std::string>()), expected);
+                if (!preset_only && saved.at("presets").empty()) {
+                    EXPECT_EQ(expected, before) << "only a slot as fresh as it was is left out";
+                } else {
+                    const nlohmann::json& preset = preset_only ? saved : saved.at("presets").at(0);
+                    EXPECT_EQ(parse_number_text(preset["parameters"][index]["value_float"].get<std::string>()),
+                              expected);
+                }
                 auto reloaded = drained_state();
                 ASSERT_TRUE(reloaded->set_chunk(chunk, preset_only));
                 EXPECT_EQ(reloaded->get_parameter(index), static_cast<float>(expected)) << preset_only;

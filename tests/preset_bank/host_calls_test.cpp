@@ -111,7 +111,7 @@ TEST_F(HostCalls, StringToParameterParsesOrLeavesEverythingAsItWas)
     EXPECT_THAT(editor_take(), ElementsAre(2u));
 
     EXPECT_FALSE(state->set_parameter_text(2, "loud"));
-    EXPECT_FALSE(state->set_parameter_text(3, "C")); // pan has no parser
+    EXPECT_FALSE(state->set_parameter_text(3, "60R")); // beyond 50R
     EXPECT_FALSE(state->set_parameter_text(64, "squ\xFFre"));
     EXPECT_EQ(stored(2), 0.5);
     EXPECT_FALSE(AtomicParameterValue::is_pending(state->bank.current_preset().parameters[2].value.load_bits()));

@@ -1,6 +1,6 @@
 // Quenmira itself through quenmira-render: the demo presets load without --force and
-// play the demo piece, odd block sizes render, text entry reaches its parameters, and
-// QUENMIRA_GENERATOR chooses the generator.
+// play the demo piece, odd block sizes render, text entry reaches its parameters,
+// QUENMIRA_GENERATOR chooses the generator, and --seed makes noise reproducible.
 #include "preset_file.hpp"
 #include "render_test_support.hpp"
 
@@ -11,12 +11,19 @@
 #include <cstring>
 #include <fstream>
 #include <sstream>
+#include <string>
+#include <vector>
 
 namespace quenmira::render {
 namespace {
 
 using namespace test_support;
 using namespace ::testing;
+
+Wav wav_of(const Bytes& file, const std::filesystem::path& scratch) {
+    write_file(scratch, file);
+    return read_wav(scratch);
+}
 
 float peak(const Wav& wav) {
     float largest = 0.0f;
@@ -102,9 +109,99 @@ TEST(QuenmiraRender, ParametersAreFoundByNameAndSetFromText) {
     EXPECT_THAT(result.out, ContainsRegex("Op\\. 1 attack time +2\\.00"));
     EXPECT_THAT(result.out, ContainsRegex("Op\\. 1 feedback +50\\.00%"));
 
-    const auto refused = run_render({"--plugin", kQuenmira.string(), "--set", "Op. 1 pan=C", "--list-params"});
+    // A refusal names the forms the parameter takes, on one line.
+    const auto refused = run_render({"--plugin", kQuenmira.string(), "--set", "Op. 1 pan=60R", "--list-params"});
     EXPECT_NE(refused.exit_code, 0);
-    EXPECT_THAT(refused.err, HasSubstr("refused the text 'C' for parameter 'Op. 1 pan'"));
+    EXPECT_THAT(refused.err, HasSubstr("refused the text '60R' for parameter 'Op. 1 pan', which takes a position "
+                                       "from -50L (left) through C to 50R (right), e.g. \"C\", \"25L\""));
+    const auto volume = run_render({"--plugin", kQuenmira.string(), "--set", "master volume=+20 dB", "--list-params"});
+    EXPECT_NE(volume.exit_code, 0);
+    EXPECT_THAT(volume.err, MatchesRegex("[^\n]*refused the text '\\+20 dB' for parameter 'master volume', which "
+                                         "takes a level in dB from -inf to 6\\.02 dB, e\\.g\\. \"-6\", "
+                                         "\"-6 dB\"[^\n]*\n"));
+}
+
+struct ListedParameter {
+    std::string name;
+    std::string display;
+};
+
+// The lines of --list-params: index, name in 24 columns, display text in 20, value.
+std::vector<ListedParameter> listed_parameters(const std::string& out) {
+    std::vector<ListedParameter> parameters;
+    std::istringstream lines(out);
+    const auto trimmed = [](std::string text) { return text.erase(text.find_last_not_of(' ') + 1); };
+    for (std::string line; std::getline(lines, line);) {
+        if (line.size() < 51) continue;
+        parameters.push_back({trimmed(line.substr(5, 24)), trimmed(line.substr(30, 20))});
+    }
+    return parameters;
+}
+
+// A preset with every parameter off its default (and one with every parameter at
+// each end), listed; then each display text typed with --set into a fresh plug-in
+// lists the same texts again.
+TEST(QuenmiraRender, EveryListedDisplayTextSetsBackToTheSameText) {
+    TemporaryFolder folder;
+    const auto preset = folder / "off-defaults.fxp";
+    for (const std::string pattern : {"spread", "lowest", "highest"}) {
+        SCOPED_TRACE(pattern);
+        std::vector<std::string> arguments = {"--plugin", kQuenmira.string()};
+        for (int index = 0; index < 87; ++index) {
+            const double spread = std::fmod(0.137 + 0.0731 * index, 1.0);
+            const double value = pattern == "spread" ? spread : pattern == "lowest" ? 0.0 : 1.0;
+            arguments.insert(arguments.end(), {"--set-value", std::to_string(index) + "=" + std::to_string(value)});
+        }
+        arguments.insert(arguments.end(), {"--save-preset", preset.string()});
+        ASSERT_EQ(run_render(arguments).exit_code, 0);
+
+        const auto shown = run_render({"--plugin", kQuenmira.string(), "--preset", preset.string(), "--list-params"});
+        ASSERT_EQ(shown.exit_code, 0) << shown.err;
+        const std::vector<ListedParameter> expected = listed_parameters(shown.out);
+        ASSERT_EQ(expected.size(), 87u) << shown.out;
+
+        std::vector<std::string> typed = {"--plugin", kQuenmira.string()};
+        for (const ListedParameter& parameter : expected)
+            typed.insert(typed.end(), {"--set", parameter.name + "=" + parameter.display});
+        typed.push_back("--list-params");
+        const auto again = run_render(typed);
+        ASSERT_EQ(again.exit_code, 0) << again.err;
+        const std::vector<ListedParameter> listed = listed_parameters(again.out);
+        ASSERT_EQ(listed.size(), expected.size());
+        for (std::size_t i = 0; i < listed.size(); ++i) {
+            EXPECT_EQ(listed[i].name, expected[i].name);
+            EXPECT_EQ(listed[i].display, expected[i].display) << expected[i].name;
+        }
+    }
+}
+
+// Every instance draws its own noise seed, as it should in a host; --seed sets it,
+// so the same command writes the same file byte for byte.
+TEST(QuenmiraRender, TheSameSeedWritesTheSameFileAndOtherSeedsOtherNoise) {
+    TemporaryFolder folder;
+    write_file(folder / "in.mid", midi_file(0, 480, {track(concat({note_on(0, 57), note_on(0, 64), note_off(960, 57),
+                                                                   note_off(0, 64)}))}));
+    const auto render = [&](const std::string& preset, std::vector<std::string> seed) {
+        std::vector<std::string> arguments = {(folder / "in.mid").string(), "--plugin", kQuenmira.string(), "--preset",
+                                              (kDemoFolder / preset).string(), "--tail", "0.5", "-o",
+                                              (folder / "out.wav").string(), "-q"};
+        arguments.insert(arguments.end(), seed.begin(), seed.end());
+        const auto result = run_render(arguments);
+        EXPECT_EQ(result.exit_code, 0) << result.err;
+        return read_bytes(folder / "out.wav");
+    };
+    const auto samples = [&](const Bytes& file) { return wav_of(file, folder / "scratch.wav").samples; };
+
+    const Bytes seven = render("noise_perc.fxp", {"--seed", "7"});
+    EXPECT_GT(peak(wav_of(seven, folder / "scratch.wav")), 0.01f);
+    EXPECT_TRUE(render("noise_perc.fxp", {"--seed", "7"}) == seven) << "not the same bytes";
+    EXPECT_NE(samples(render("noise_perc.fxp", {"--seed", "8"})), samples(seven));
+    // 2^32 + 7: every bit of the seed counts.
+    EXPECT_NE(samples(render("noise_perc.fxp", {"--seed", "4294967303"})), samples(seven));
+    const Bytes unseeded = render("noise_perc.fxp", {});
+    EXPECT_NE(samples(render("noise_perc.fxp", {})), samples(unseeded)) << "without --seed the noise is new";
+    // Sines alone sound the same every time, and the file holds no time of writing.
+    EXPECT_TRUE(render("bell.fxp", {}) == render("bell.fxp", {}));
 }
 
 // Each run names its generator in the log. Avx512 sounds exactly like Avx; asked for

@@ -472,8 +472,8 @@ TEST_F(RenderCommand, FifosDevicesAndStandardOutputGetTheFileCopiedInNeverReplac
     // WAV on standard output, the summary on standard error.
     const auto piped = render({midi.string(), "-o", "-", "--tail", "0"});
     ASSERT_EQ(piped.exit_code, 0) << piped.err;
-    // The same sound (the bytes differ in the time stamp of libsndfile's PEAK chunk).
-    EXPECT_EQ(wav_of(Bytes(piped.out.begin(), piped.out.end()), folder / "copy.wav").samples, fifo_wav.samples);
+    // The same file: it holds no time of writing.
+    EXPECT_EQ(Bytes(piped.out.begin(), piped.out.end()), from_fifo);
     EXPECT_THAT(piped.err, StartsWith("standard output: 0.50 s, 44100 Hz stereo f32"));
 
     // Presets and banks alike.
@@ -601,12 +601,142 @@ TEST_F(RenderCommand, NamesUpToTheLongestAFolderTakesAreWritten) {
     EXPECT_EQ(temporary_name_pattern(umlauts + ".wav"), "." + umlauts.substr(0, 246) + ".XXXXXX");
 }
 
+// Every regular file in the folder, by name, with its bytes (a symlink's through it).
+std::map<std::string, Bytes> folder_contents(const TemporaryFolder& folder) {
+    std::map<std::string, Bytes> contents;
+    for (const auto& name : folder.entries())
+        contents[name] = std::filesystem::is_regular_file(folder / name) ? read_bytes(folder / name) : Bytes{};
+    return contents;
+}
+
+// An output that is a file the run reads, by whatever name, is refused before
+// anything is written: `-o song.mid` used to replace the MIDI file with the render.
+TEST_F(RenderCommand, AnOutputThatIsAnInputByAnyNameIsRefusedAndTheInputKept) {
+    const auto midi = write_midi(half_second_note(), "song.mid");
+    // The instrument's own copy, so that a fault replaces nothing other tests load.
+    const auto plugin = folder / "instrument.so";
+    std::filesystem::copy_file(kTestInstrument, plugin);
+    const std::string preset = (folder / "a.fxp").string(), bank = (folder / "a.fxb").string();
+    ASSERT_EQ(run_render({"--plugin", plugin.string(), "--set", "Gain=0.25", "--save-preset", preset, "--save-bank",
+                          bank})
+                  .exit_code,
+              0);
+    std::filesystem::create_hard_link(midi, folder / "hard.mid");
+    std::filesystem::create_symlink("song.mid", folder / "link.mid");
+    std::filesystem::create_symlink(folder / "link.mid", folder / "link-to-link.mid");
+    const std::string m = midi.string(), hard = (folder / "hard.mid").string(), link = (folder / "link.mid").string(),
+                      chain = (folder / "link-to-link.mid").string(), p = plugin.string();
+    const std::string w = wav.string();
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string message;
+    };
+    const Case cases[] = {
+        {{m, "-o", m}, "-o '" + m + "' is the MIDI file '" + m + "' itself; writing there would replace it"},
+        {{m, "-o", hard}, "-o '" + hard + "' is the MIDI file '" + m + "' itself"},
+        {{m, "-o", link}, "-o '" + link + "' is the MIDI file"},
+        {{m, "-o", chain}, "-o '" + chain + "' is the MIDI file"},
+        {{link, "-o", hard}, "-o '" + hard + "' is the MIDI file '" + link + "' itself"},
+        {{m, "-o", p}, "-o '" + p + "' is the plug-in '" + p + "' itself"},
+        {{m, "-o", preset, "--preset", preset}, "-o '" + preset + "' is the preset file '" + preset + "' itself"},
+        {{m, "-o", bank, "--set", "Gain=0.5", "--bank", bank}, "-o '" + bank + "' is the bank file"},
+        {{m, "-o", w, "--save-preset", link}, "--save-preset '" + link + "' is the MIDI file '" + m + "' itself"},
+        {{"--save-bank", p}, "--save-bank '" + p + "' is the plug-in"},
+    };
+    const auto before = folder_contents(folder);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        std::vector<std::string> arguments = c.arguments;
+        arguments.insert(arguments.begin(), {"--plugin", p});
+        const auto result = run_render(arguments);
+        EXPECT_EQ(result.exit_code, 1);
+        EXPECT_THAT(result.err, StartsWith("quenmira-render: " + c.message));
+        EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
+        EXPECT_TRUE(folder_contents(folder) == before) << "a file was written, replaced or left behind";
+    }
+    for (const char* name : {"link.mid", "link-to-link.mid"}) EXPECT_TRUE(std::filesystem::is_symlink(folder / name));
+    EXPECT_EQ(read_bytes(midi), half_second_note());
+}
+
+// A preset or bank output may be the file read: it is read whole before anything is
+// written, and replaced atomically.
+TEST_F(RenderCommand, APresetOrBankFileIsEditedInPlace) {
+    for (const std::string mode : {"", "chunks"}) {
+        SCOPED_TRACE("mode '" + mode + "'");
+        const std::string preset = (folder / "a.fxp").string(), bank = (folder / "a.fxb").string();
+        const auto run = [&](const std::vector<std::string>& arguments) {
+            const auto result = render_with_instrument(arguments, mode);
+            EXPECT_EQ(result.exit_code, 0) << result.err;
+            return result.out;
+        };
+        run({"--set", "Gain=0.25", "--save-preset", preset, "--save-bank", bank});
+        const auto before = folder.entries();
+        run({"--preset", preset, "--set", "Decay=0.5", "--save-preset", preset});
+        run({"--bank", bank, "--program", "2", "--set", "Gain=0.75", "--save-bank", bank});
+        run({"--bank", bank, "--program", "0", "--preset", preset, "--set", "Spare=1", "--save-preset", preset,
+             "--save-bank", bank});
+        EXPECT_EQ(folder.entries(), before) << "no temporary file left";
+
+        EXPECT_THAT(run({"--preset", preset, "--list-params"}),
+                    AllOf(ContainsRegex("Gain +0\\.250000"), ContainsRegex("Decay +0\\.500000"),
+                          ContainsRegex("Spare +1\\.000000")));
+        EXPECT_THAT(run({"--bank", bank, "--program", "2", "--list-params"}),
+                    AllOf(ContainsRegex("Gain +0\\.750000"), ContainsRegex("Spare +0\\.500000")));
+        EXPECT_THAT(run({"--bank", bank, "--program", "0", "--list-params"}),
+                    AllOf(ContainsRegex("Gain +0\\.250000"), ContainsRegex("Spare +1\\.000000")));
+        const ProgramFile saved = decode_program_file(read_bytes(preset));
+        EXPECT_EQ(saved.chunk_form, mode == "chunks");
+    }
+}
+
+// --seed talks to the plug-in (Quenmira's own vendor call); one that does not answer
+// it stops the run before anything is rendered or written.
+TEST_F(RenderCommand, ASeedForAPluginThatTakesNoneIsAnError) {
+    const auto midi = write_midi(half_second_note());
+    write_file(wav, {'o', 'l', 'd'});
+    const auto home = folder / "home";
+    std::filesystem::create_directories(home / ".local" / "share"); // amsynth's settings, or it complains
+    auto environment = instrument_env();
+    environment["HOME"] = home.string();
+    struct Case {
+        std::string plugin;
+        std::string seed;
+        std::string message;
+    };
+    const Case cases[] = {
+        {kTestInstrument, "7",
+         "--seed: Render Test Instrument takes no noise seed (it does not answer Quenmira's seed call)"},
+        {kAmsynth, "7", "--seed: amsynth takes no noise seed (it does not answer Quenmira's seed call)"},
+        {kQuenmira, "-1", "--seed expects a whole number from 0 to 18446744073709551615, got '-1'"},
+        {kQuenmira, "18446744073709551616",
+         "--seed expects a whole number from 0 to 18446744073709551615, got '18446744073709551616'"},
+        {kQuenmira, "0x10", "--seed expects a whole number from 0 to 18446744073709551615, got '0x10'"},
+        {kQuenmira, "", "--seed expects a whole number from 0 to 18446744073709551615, got ''"},
+    };
+    const auto before = folder.entries();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.plugin + " --seed '" + c.seed + "'");
+        const auto result = run_render({midi.string(), "-o", wav.string(), "--plugin", c.plugin, "--seed", c.seed,
+                                        "--save-preset", (folder / "a.fxp").string()},
+                                       environment);
+        EXPECT_EQ(result.exit_code, 1);
+        // One line; under LeakSanitizer amsynth's suppressed leaks are listed after it.
+        EXPECT_THAT(result.err, StartsWith("quenmira-render: " + c.message + "\n"));
+        EXPECT_EQ(result.err.find("quenmira-render", 1), std::string::npos) << result.err;
+        EXPECT_EQ(read_bytes(wav), (Bytes{'o', 'l', 'd'}));
+        auto after = folder.entries();
+        std::erase(after, log.filename().string());
+        EXPECT_THAT(after, UnorderedElementsAreArray(before));
+    }
+    for (const auto& line : read_log(log)) EXPECT_NE(line[0], "block") << "nothing is rendered";
+}
+
 TEST_F(RenderCommand, HelpDocumentsEveryOption) {
     const auto result = run_render({"--help"});
     EXPECT_EQ(result.exit_code, 0);
     for (const char* option : {"INPUT", "--output", "--plugin", "--rate", "--block", "--format", "--tail", "--max-length", "--preset",
                                "--bank", "--program", "--program-name", "--set", "--set-value", "--force",
-                               "--save-preset", "--save-bank", "--list-params", "--quiet", "--version"})
+                               "--seed", "--save-preset", "--save-bank", "--list-params", "--quiet", "--version"})
         EXPECT_THAT(result.out, HasSubstr(option));
 }
 

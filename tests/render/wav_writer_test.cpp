@@ -1,5 +1,6 @@
 // The WAV writer: what a render's size comes to, when it needs RF64 because plain
-// WAV's 32-bit sizes would wrap, and real files written both ways.
+// WAV's 32-bit sizes would wrap, real files written both ways, and files whose bytes
+// hold no time of writing.
 #include "render_test_support.hpp"
 #include "wav_writer.hpp"
 
@@ -7,7 +8,9 @@
 #include <sndfile.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
+#include <optional>
 #include <vector>
 
 namespace quenmira::render {
@@ -88,6 +91,55 @@ TEST(WavWriter, WritesRf64WhenAskedAndWavWhenARf64FileEndsUpShort) {
         EXPECT_EQ(wav.samples, samples);
         EXPECT_EQ(folder.entries(), std::vector<std::string>{"out.wav"});
     }
+}
+
+std::uint32_t little_endian_u32(const Bytes& bytes, std::size_t at) {
+    return std::uint32_t{bytes[at]} | std::uint32_t{bytes[at + 1]} << 8 | std::uint32_t{bytes[at + 2]} << 16 |
+           std::uint32_t{bytes[at + 3]} << 24;
+}
+
+// The body of the first chunk with this id in a RIFF file, if there is one.
+std::optional<Bytes> riff_chunk(const Bytes& file, const char* id) {
+    for (std::size_t at = 12; at + 8 <= file.size();) {
+        const std::uint32_t size = little_endian_u32(file, at + 4);
+        if (std::memcmp(&file[at], id, 4) == 0)
+            return Bytes(file.begin() + static_cast<std::ptrdiff_t>(at + 8),
+                         file.begin() + static_cast<std::ptrdiff_t>(std::min<std::size_t>(file.size(), at + 8 + size)));
+        at += 8 + size + (size & 1);
+    }
+    return std::nullopt;
+}
+
+// libsndfile writes float WAV files with a PEAK chunk that records the peak of each
+// channel and the time of writing. The peaks stay; the time reads 0.
+TEST(WavWriter, ThePeakChunkKeepsItsPeaksButNoTimeOfWriting) {
+    TemporaryFolder folder;
+    constexpr std::int64_t frames = 4410;
+    std::vector<float> samples = test_signal(frames);
+    samples[1001] = -0.75f; // the right channel's peak, at frame 500
+    const auto path = folder / "out.wav";
+    WavWriter writer(path, static_cast<int>(kRate), 2, SampleFormat::Float32, WavContainer::Wav);
+    writer.write(samples, frames);
+    writer.finish();
+
+    const Bytes file = read_bytes(path);
+    const std::optional<Bytes> peak = riff_chunk(file, "PEAK");
+    ASSERT_TRUE(peak.has_value()) << "the chunk is kept for the programs that read it";
+    ASSERT_EQ(peak->size(), 8u + 2 * 8);
+    EXPECT_EQ(little_endian_u32(*peak, 0), 1u) << "version";
+    EXPECT_EQ(little_endian_u32(*peak, 4), 0u) << "time stamp";
+    const auto peak_value = [&](std::size_t channel) {
+        const std::uint32_t bits = little_endian_u32(*peak, 8 + 8 * channel);
+        float value = 0.0f;
+        std::memcpy(&value, &bits, sizeof value);
+        return value;
+    };
+    float left_peak = 0.0f;
+    for (std::size_t i = 0; i < samples.size(); i += 2) left_peak = std::max(left_peak, std::fabs(samples[i]));
+    EXPECT_EQ(peak_value(0), left_peak);
+    EXPECT_EQ(peak_value(1), 0.75f);
+    EXPECT_EQ(little_endian_u32(*peak, 8 + 8 + 4), 500u) << "the frame of the right channel's peak";
+    EXPECT_EQ(read_wav(path).samples, samples);
 }
 
 } // namespace

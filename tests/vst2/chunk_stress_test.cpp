@@ -3,11 +3,14 @@
 // Run under ThreadSanitizer too: the checks here catch bytes freed or rewritten
 // under a caller and states mixed from two loads, the sanitizer catches the races.
 #include "vst2/plugin_entry.hpp"
+#include "vst2/quenmira.hpp"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
+#include <barrier>
 #include <chrono>
 #include <cstring>
 #include <string>
@@ -142,6 +145,88 @@ TEST(ChunkStress, TwoChunkThreadsAndTheAudioThreadNeverSeeFreedOrMixedChunks)
     EXPECT_GT(blocks.load(), 10);
     const std::string last = get_chunk(effect, true).copy();
     EXPECT_TRUE(last == states[0] || last == states[1]) << "the state left is one of the two, whole";
+    dispatch(effect, vst2::effClose);
+}
+
+// Many host threads save the state of an instance whose 128 programs were all
+// edited, so that every bank chunk is large: short-lived ones one after another
+// (presets only, the quick kind), and 200 alive at once, in rounds in which each
+// asks once and one of them for the bank. However many asked, the plug-in keeps at most four buffers, those of the
+// last four calls, and their bytes are whole; bytes no longer kept are not read.
+TEST(ChunkStress, TwoHundredSaversOfAFullBankLeaveAtMostFourBuffers)
+{
+    vst2::AEffect* effect = create_effect(quiet_host);
+    ASSERT_NE(effect, nullptr);
+    for (vst2::int32 program = 0; program < 128; ++program) {
+        dispatch(effect, vst2::effSetProgram, 0, program);
+        for (vst2::int32 i = 0; i < effect->numParams; ++i)
+            effect->setParameter(effect, i, static_cast<float>((program * 131 + i * 7) % 1009 + 1) / 1013.0f);
+    }
+    const ChunkBuffers& buffers = static_cast<Quenmira*>(effect->object)->chunk_buffers();
+    const std::string bank = get_chunk(effect, false).copy();
+    const std::string preset = get_chunk(effect, true).copy();
+    ASSERT_GT(bank.size(), 1'000'000u);
+    const auto whole = [&](const HandedOut& handed, bool preset_only) {
+        const std::string& expected = preset_only ? preset : bank;
+        return handed.size == expected.size() && std::memcmp(handed.data, expected.data(), expected.size()) == 0;
+    };
+
+    for (int n = 0; n < 100; ++n)
+        std::thread([&] { EXPECT_TRUE(whole(get_chunk(effect, true), true)); }).join();
+    EXPECT_LE(buffers.live_count(), ChunkBuffers::capacity);
+
+    // 10,000 calls in all, or as many rounds as fit in the run time (the sanitizer
+    // builds are many times slower), at least a few.
+    constexpr auto savers_run_time = std::chrono::seconds(6);
+    constexpr int threads = 200;
+    constexpr long most_calls = 10'000;
+    constexpr int fewest_rounds = 2; // each thread asks again at least once
+    std::atomic<bool> more{true};
+    std::atomic<int> round{0};
+    std::atomic<int> kept_this_round{0};
+    std::atomic<int> broken{0};
+    std::vector<int> kept_per_round;
+    std::size_t most_live_bytes = 0;
+    std::size_t most_live_count = 0;
+    const auto start = Clock::now();
+    const auto end_of_round = [&]() noexcept {
+        kept_per_round.push_back(kept_this_round.exchange(0));
+        most_live_bytes = std::max(most_live_bytes, buffers.live_bytes());
+        most_live_count = std::max(most_live_count, buffers.live_count());
+        const int done = round.fetch_add(1) + 1;
+        const auto elapsed = Clock::now() - start;
+        more.store(done * static_cast<long>(threads) < most_calls &&
+                   (done < fewest_rounds || elapsed < savers_run_time) && elapsed < time_limit);
+    };
+    std::barrier called(threads);
+    std::barrier checked(threads, end_of_round);
+    std::vector<std::thread> savers;
+    for (int me = 0; me < threads; ++me) {
+        savers.emplace_back([&, me] {
+            while (more.load()) {
+                const bool preset_only = (me + round.load()) % threads != 0;
+                const HandedOut handed = get_chunk(effect, preset_only);
+                called.arrive_and_wait(); // no call runs from here to the next round
+                if (buffers.keeps_for_caller(handed.data)) {
+                    ++kept_this_round;
+                    if (!whole(handed, preset_only))
+                        ++broken;
+                }
+                checked.arrive_and_wait();
+            }
+        });
+    }
+    for (std::thread& saver : savers)
+        saver.join();
+
+    EXPECT_GE(kept_per_round.size(), static_cast<std::size_t>(fewest_rounds)) << "rounds done within the time limit";
+    for (const int kept : kept_per_round)
+        EXPECT_EQ(kept, static_cast<int>(ChunkBuffers::capacity)) << "the last four calls' buffers are kept";
+    EXPECT_EQ(broken.load(), 0);
+    EXPECT_LE(most_live_count, ChunkBuffers::capacity);
+    EXPECT_LE(most_live_bytes, bank.size() + (ChunkBuffers::capacity - 1) * preset.size());
+    std::printf("%zu rounds of %d calls; at most %zu buffers, %zu bytes kept\n", kept_per_round.size(), threads,
+                most_live_count, most_live_bytes);
     dispatch(effect, vst2::effClose);
 }
 

@@ -103,6 +103,12 @@ bool is_standard_output(const std::filesystem::path& path) {
            named.st_dev == output.st_dev && named.st_ino == output.st_ino;
 }
 
+std::optional<FileIdentity> regular_file_identity(const std::filesystem::path& path) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+    return FileIdentity{static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
+}
+
 std::string temporary_name_pattern(const std::string& name) {
     constexpr std::string_view prefix = ".", suffix = ".XXXXXX";
     constexpr std::size_t room = NAME_MAX - prefix.size() - suffix.size();

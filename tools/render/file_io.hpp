@@ -7,6 +7,7 @@
 // temporary folder and its bytes are copied into the target at the end.
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -22,6 +23,18 @@ std::string byte_size_text(std::uint64_t bytes);
 // "-" names standard output, and so does any name of the file it is
 // (/dev/stdout, /proc/self/fd/1).
 bool is_standard_output(const std::filesystem::path& path);
+
+// A file as the system tells files apart: every name of it (hard links, symlinks
+// to it) gives the same identity.
+struct FileIdentity {
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    bool operator==(const FileIdentity&) const = default;
+};
+
+// The regular file a name leads to, symlinks followed; none for a name that leads
+// to no file, or to a folder, FIFO or device.
+std::optional<FileIdentity> regular_file_identity(const std::filesystem::path& path);
 
 class PendingOutputFile {
 public:

@@ -1,6 +1,7 @@
 #include "plugin_state.hpp"
 
 #include "file_io.hpp"
+#include "parameters/parameter_catalogue.hpp"
 #include "vst2/plugin_info.hpp"
 #include "preset_bank/chunk_header.hpp"
 #include "render_error.hpp"
@@ -10,6 +11,7 @@
 #include <cctype>
 #include <charconv>
 #include <cmath>
+#include <memory>
 #include <optional>
 #include <string_view>
 
@@ -111,6 +113,19 @@ int parameter_by_name(LoadedPlugin& plugin, const std::string& name) {
     return index;
 }
 
+// What our own plug-in's parameter takes as text, from its catalogue: none for any
+// other plug-in, or when the parameter at that index is not the one the catalogue
+// of this build has there.
+std::optional<std::string> own_text_forms(LoadedPlugin& plugin, int index) {
+    if (plugin.effect().uniqueID != plugin_info::unique_id || index < 0 ||
+        static_cast<std::size_t>(index) >= parameter_count)
+        return std::nullopt;
+    const std::unique_ptr<SyncParameterList> catalogue(new SyncParameterList(create_parameters()));
+    const SyncParameter& parameter = (*catalogue)[static_cast<std::size_t>(index)];
+    if (parameter.name != query_text(plugin, effGetParamName, index)) return std::nullopt;
+    return parameter.text_forms();
+}
+
 std::optional<int> parse_int(const std::string& text) {
     int value = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
@@ -208,8 +223,11 @@ void set_parameter_text(LoadedPlugin& plugin, const std::string& assignment) {
     std::string writable = text;
     const intptr accepted = plugin.dispatch(effString2Parameter, index, 0, writable.data());
     // Some plug-ins apply the text but answer 0, as the old default implementation did.
-    if (accepted == 0 && effect.getParameter(&effect, index) == before)
-        throw RenderError(plugin.name() + " refused the text '" + text + "' for parameter '" + name + "'");
+    if (accepted == 0 && effect.getParameter(&effect, index) == before) {
+        const std::string refusal = plugin.name() + " refused the text '" + text + "' for parameter '" + name + "'";
+        const std::optional<std::string> forms = own_text_forms(plugin, index);
+        throw RenderError(forms ? refusal + ", which takes " + *forms : refusal);
+    }
 }
 
 void set_parameter_value(LoadedPlugin& plugin, const std::string& assignment) {
@@ -223,6 +241,11 @@ void set_parameter_value(LoadedPlugin& plugin, const std::string& assignment) {
     if (!value || !std::isfinite(*value) || *value < 0.0f || *value > 1.0f)
         throw RenderError("--set-value needs a value from 0 to 1, got '" + text + "'");
     plugin.effect().setParameter(&plugin.effect(), index, *value);
+}
+
+void set_noise_seed(LoadedPlugin& plugin, std::uint64_t seed) {
+    if (plugin.dispatch(effVendorSpecific, kQuenmiraNoiseSeedTag, static_cast<intptr>(seed)) != 1)
+        throw RenderError("--seed: " + plugin.name() + " takes no noise seed (it does not answer Quenmira's seed call)");
 }
 
 std::vector<std::uint8_t> get_chunk(LoadedPlugin& plugin, bool program) {

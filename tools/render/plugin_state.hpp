@@ -4,6 +4,7 @@
 #include "loaded_plugin.hpp"
 #include "preset_file.hpp"
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -25,6 +26,9 @@ void select_program(LoadedPlugin& plugin, int program);
 void set_program_name(LoadedPlugin& plugin, const std::string& name); // at most 24 bytes
 void set_parameter_text(LoadedPlugin& plugin, const std::string& assignment);  // "NAME=TEXT"
 void set_parameter_value(LoadedPlugin& plugin, const std::string& assignment); // "INDEX=X" or "NAME=X"
+// Sends Quenmira's noise-seed call (effVendorSpecific, kQuenmiraNoiseSeedTag);
+// throws when the plug-in does not answer 1, as every plug-in without it answers 0.
+void set_noise_seed(LoadedPlugin& plugin, std::uint64_t seed);
 
 ProgramFile capture_program(LoadedPlugin& plugin);
 BankFile capture_bank(LoadedPlugin& plugin);

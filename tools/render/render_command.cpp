@@ -53,6 +53,7 @@ struct Options {
     std::string format = "f32";
     std::optional<double> tail;
     double max_length = kDefaultMaxLengthSeconds;
+    std::optional<std::string> seed;
     std::vector<StateChange> state_changes;
     bool force = false;
     std::string save_preset;
@@ -129,11 +130,54 @@ void check_standard_output_use(const Options& options) {
         throw RenderError("only one of -o, --save-preset, --save-bank and --list-params can write to standard output");
 }
 
+struct NamedFile {
+    std::string role; // "the MIDI file"
+    std::string name;
+};
+
+// Refuses an output that would replace a file the run reads: `-o song.mid` would put
+// the render where the MIDI file was. Every name of a file counts (a hard link, a
+// symlink to it). A preset or bank output may replace a preset or bank file read
+// (editing it in place): those are read whole before anything is written, and
+// written atomically.
+void check_outputs_spare_inputs(const Options& options, const fs::path& plugin_path) {
+    std::vector<NamedFile> program_inputs{{"the plug-in", plugin_path.string()}};
+    if (!options.input.empty()) program_inputs.push_back({"the MIDI file", options.input});
+    std::vector<NamedFile> state_inputs;
+    for (const auto& change : options.state_changes) {
+        if (change.kind == StateChange::Kind::Preset) state_inputs.push_back({"the preset file", change.argument});
+        if (change.kind == StateChange::Kind::Bank) state_inputs.push_back({"the bank file", change.argument});
+    }
+    const auto refuse_if_read = [](const char* option, const std::string& output, const std::vector<NamedFile>& inputs) {
+        if (output.empty() || is_standard_output(output)) return;
+        const std::optional<FileIdentity> target = regular_file_identity(output);
+        if (!target) return; // a new file, or a stream that is copied into, never replaced
+        for (const NamedFile& input : inputs) {
+            if (regular_file_identity(input.name) == target)
+                throw RenderError(std::string(option) + " '" + output + "' is " + input.role + " '" + input.name +
+                                  "' itself; writing there would replace it");
+        }
+    };
+    refuse_if_read("-o", options.output, program_inputs);
+    refuse_if_read("-o", options.output, state_inputs);
+    refuse_if_read("--save-preset", options.save_preset, program_inputs);
+    refuse_if_read("--save-bank", options.save_bank, program_inputs);
+}
+
 int parse_program_number(const std::string& text) {
     int value = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (error != std::errc{} || end != text.data() + text.size())
         throw RenderError("--program expects a number, got '" + text + "'");
+    return value;
+}
+
+// A decimal number of 64 bits, without sign (an unsigned parse alone reads -1 as 2^64-1).
+std::uint64_t parse_seed(const std::string& text) {
+    std::uint64_t value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc{} || end != text.data() + text.size())
+        throw RenderError("--seed expects a whole number from 0 to 18446744073709551615, got '" + text + "'");
     return value;
 }
 
@@ -162,6 +206,7 @@ void run(const Options& options) {
         throw RenderError("nothing to do: give INPUT.mid -o OUTPUT.wav, --save-preset, --save-bank or --list-params");
 
     check_standard_output_use(options);
+    const std::uint64_t seed = options.seed ? parse_seed(*options.seed) : 0;
 
     // Everything that can be checked before the plug-in starts is checked first.
     std::optional<MidiFile> midi;
@@ -169,8 +214,10 @@ void run(const Options& options) {
     const SampleFormat format = parse_sample_format(options.format);
     const fs::path plugin_path = options.plugin.empty() ? default_plugin_path() : fs::path(options.plugin);
     const RenderSettings settings{options.rate, options.block, options.tail};
+    check_outputs_spare_inputs(options, plugin_path);
 
     auto plugin = LoadedPlugin::load(plugin_path, options.rate, options.block);
+    if (options.seed) set_noise_seed(*plugin, seed);
     // A render too long, or too large for the disk, is refused before any preset is saved.
     std::optional<WavWriter> writer;
     if (rendering) {
@@ -225,8 +272,8 @@ int run_render_command(int argc, const char* const* argv) {
 
     app.add_option("INPUT", options.input, "Standard MIDI file to render (type 0 or 1)")->type_name("FILE.mid");
     app.add_option("-o,--output", options.output,
-                   "WAV file to write (replaced only when rendering succeeds; '-' for standard output, RF64 when "
-                   "longer than a WAV file can hold)")
+                   "WAV file to write (replaced only when rendering succeeds, and never when it is a file the run "
+                   "reads; '-' for standard output, RF64 when longer than a WAV file can hold)")
         ->type_name("FILE.wav");
     app.add_option("--plugin", options.plugin,
                    "VST 2.4 instrument to play (default: quenmira.so beside this program, else ~/.vst/quenmira.so)")
@@ -251,6 +298,10 @@ int run_render_command(int argc, const char* const* argv) {
         ->type_name("SECONDS")
         ->capture_default_str()
         ->check(CLI::PositiveNumber);
+    app.add_option("--seed", options.seed,
+                   "Seed of the plug-in's noise, 0 to 2^64-1: renders with the same seed are the same file "
+                   "(default: new noise every render; needs a plug-in that takes Quenmira's seed call)")
+        ->type_name("N");
 
     std::map<const CLI::Option*, StateChange::Kind> kinds;
     const auto state_option = [&](const char* name, StateChange::Kind kind, const char* type, const char* help) {

@@ -3,6 +3,11 @@
 #include "render_error.hpp"
 
 #include <sndfile.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <cstring>
 
 namespace quenmira::render {
 namespace {
@@ -24,6 +29,35 @@ int sndfile_format(SampleFormat format, WavContainer container) {
     case SampleFormat::Int24: return major | SF_FORMAT_PCM_24;
     }
     return major | SF_FORMAT_FLOAT;
+}
+
+std::uint32_t little_endian_u32(const std::uint8_t* bytes) {
+    return std::uint32_t{bytes[0]} | std::uint32_t{bytes[1]} << 8 | std::uint32_t{bytes[2]} << 16 |
+           std::uint32_t{bytes[3]} << 24;
+}
+
+// libsndfile stamps the PEAK chunk of a float WAV file with the time it was written,
+// so no two renders of one piece would be the same bytes. The stamp is set to 0 (no
+// time given); the peaks the chunk records stay. libsndfile puts the chunk among
+// the header chunks before "data". False when the file cannot be read or written.
+bool clear_peak_time_stamp(int descriptor) {
+    constexpr off_t kFirstChunk = 12; // after "RIFF", the size and "WAVE"
+    constexpr off_t kHeaderEnd = 64 * 1024;
+    std::array<std::uint8_t, 8> header{};
+    for (off_t at = kFirstChunk; at < kHeaderEnd;) {
+        const ssize_t got = ::pread(descriptor, header.data(), header.size(), at);
+        if (got < 0) return false;
+        if (got < static_cast<ssize_t>(header.size()) || std::memcmp(header.data(), "data", 4) == 0) return true;
+        const std::uint32_t size = little_endian_u32(header.data() + 4);
+        if (std::memcmp(header.data(), "PEAK", 4) == 0) {
+            // The chunk starts with the version and the time stamp, 32 bits each.
+            constexpr std::array<std::uint8_t, 4> no_time{};
+            return size >= 8 && ::pwrite(descriptor, no_time.data(), no_time.size(), at + 8 + 4) ==
+                                    static_cast<ssize_t>(no_time.size());
+        }
+        at += 8 + static_cast<off_t>(size) + (size & 1); // chunks are padded to even sizes
+    }
+    return true;
 }
 
 } // namespace
@@ -91,6 +125,8 @@ void WavWriter::finish() {
     const int closed = sf_close(sound_);
     sound_ = nullptr;
     if (closed != 0) throw RenderError("cannot write " + file_.description() + ": " + sf_error_number(closed));
+    if (!clear_peak_time_stamp(file_.descriptor()))
+        throw RenderError("cannot write " + file_.description() + ": " + std::strerror(errno));
     file_.commit();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // A WAV file written through libsndfile into a pending output: it appears under its
-// name only when finish() succeeds.
+// name only when finish() succeeds. Its bytes depend on the samples and the format
+// alone (no time of writing), so one render made twice gives the same file.
 #include "file_io.hpp"
 
 #include <cstdint>

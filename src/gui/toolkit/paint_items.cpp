@@ -37,12 +37,13 @@ struct Collector {
     const PaintState& state;
     std::vector<PaintItem>& items;
 
-    void add(const LayoutNode& n, Color text_color, Rectangle ink, const LookHash& h)
+    void add(const LayoutNode& n, Color text_color, Rectangle ink, const LookHash& h, Rectangle text = {})
     {
         PaintItem item;
         item.node = &n;
         item.text_color = text_color;
         item.ink = ink;
+        item.text = text;
         item.look = h.value();
         items.push_back(std::move(item));
     }
@@ -82,7 +83,8 @@ struct Collector {
         h.add(d.color.value_or(text_color));
         h.add(d.align_x);
         h.add(d.align_y);
-        add(n, text_color, text_ink(d.content, n.bounds, d.size, d.face, d.align_x, d.align_y), h);
+        const Rectangle ink = text_ink(d.content, n.bounds, d.size, d.face, d.align_x, d.align_y);
+        add(n, text_color, ink, h, ink);
     }
 
     void look_of(const LayoutNode& n, const detail::ButtonData& d, Color text_color, LookHash& h, Color& children_text)
@@ -110,10 +112,8 @@ struct Collector {
         const float label_x = n.bounds.x + d.circle_size + d.spacing;
         const Rectangle label{label_x, n.bounds.y, text_width(d.label, d.text_size, d.face), n.bounds.height};
         const Rectangle circle{n.bounds.x, n.bounds.y, d.circle_size, n.bounds.height};
-        add(n, text_color,
-            united(united(n.bounds, circle).expanded(edge_margin),
-                   text_ink(d.label, label, d.text_size, d.face, Alignment::Start, Alignment::Center)),
-            h);
+        const Rectangle label_ink = text_ink(d.label, label, d.text_size, d.face, Alignment::Start, Alignment::Center);
+        add(n, text_color, united(united(n.bounds, circle).expanded(edge_margin), label_ink), h, label_ink);
     }
 
     void look_of(const LayoutNode& n, const detail::PickListData& d, Color text_color, LookHash& h, Color&)
@@ -124,7 +124,8 @@ struct Collector {
         h.add(d.text_size);
         h.add(d.face);
         h.add(n.node->padding);
-        add(n, text_color, n.bounds.expanded(edge_margin), h);
+        const Rectangle ink = n.bounds.expanded(edge_margin);
+        add(n, text_color, ink, h, ink);
     }
 
     void look_of(const LayoutNode& n, const detail::KnobData& d, Color text_color, LookHash& h, Color&)
@@ -146,7 +147,10 @@ struct Collector {
         const Rectangle area = canvas_area(n, d);
         h.add(area);
         h.add(drawing.commands());
-        add(n, text_color, area.expanded(edge_margin), h);
+        const bool has_text = std::any_of(drawing.commands().begin(), drawing.commands().end(), [](const DrawCommand& c) {
+            return std::holds_alternative<TextCommand>(c);
+        });
+        add(n, text_color, area.expanded(edge_margin), h, has_text ? area : Rectangle{});
         items.back().drawing = std::move(drawing);
         items.back().clip = area;
     }
@@ -175,7 +179,7 @@ struct Collector {
         for (const std::string& option : d.options) {
             h.add(option);
         }
-        add(n, Color::black(), g.bounds.expanded(edge_margin), h);
+        add(n, Color::black(), g.bounds.expanded(edge_margin), h, g.bounds);
         items.back().menu = true;
     }
 };

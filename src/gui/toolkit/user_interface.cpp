@@ -168,7 +168,7 @@ std::vector<PixelRect> UserInterface::repaint(Image& target)
     std::vector<PaintedItem> now = painted(items);
     std::vector<PixelRect> rects;
     if (painted_) {
-        rects = pixel_rects(changed_areas(*painted_, now), target.scale(), {target.width(), target.height()});
+        rects = pixel_rects(changed_areas(*painted_, now), target.scale(), {target.width(), target.height()}, now);
     } else {
         rects = {{0, 0, target.width(), target.height()}};
     }

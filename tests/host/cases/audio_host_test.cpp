@@ -35,6 +35,23 @@ Measure measure(const std::vector<float>& samples)
 
 using HostAudio = LoadedPlugin;
 
+vst2::intptr set_noise_seed(TestHost& host, std::uint64_t seed, vst2::int32 tag = vst2::kQuenmiraNoiseSeedTag)
+{
+    return host.dispatch(vst2::effVendorSpecific, tag, static_cast<vst2::intptr>(seed));
+}
+
+// A chord on a patch whose operator 1 plays noise, set as a host sets it.
+std::vector<float> noise_chord(TestHost& host)
+{
+    vst2::int32 wave = 0;
+    while (wave < host.effect()->numParams && host.text(vst2::effGetParamName, wave, 32) != "Op. 1 wave")
+        ++wave;
+    char noise[] = "noise";
+    EXPECT_EQ(host.dispatch(vst2::effString2Parameter, wave, 0, noise), 1);
+    host.send_midi({{0x90, 60, 127, 0}, {0x90, 67, 100, 0}});
+    return render_left(host, 4096, 512);
+}
+
 } // namespace
 
 TEST_F(HostAudio, AnA4PlaysAt440HzWithTheVoiceGain)
@@ -110,6 +127,37 @@ TEST_F(HostAudio, OddBlockSizesWriteEverySampleOfTheSameStream)
     for (std::size_t i = 0; i < odd.size(); ++i)
         ASSERT_EQ(odd[i], sixteen[i]) << "sample " << i;
     EXPECT_GT(measure(odd).peak, 0.01);
+}
+
+// Quenmira's vendor call sets the noise seed, whenever it comes before the first
+// block; all 64 bits count. Other vendors' calls are not answered.
+TEST_F(HostAudio, TheNoiseSeedCallMakesTheNoiseReproducible)
+{
+    constexpr std::uint64_t seed = 0x123456789ABCDEF0;
+    TestHost early;
+    ASSERT_TRUE(early.load(built_plugin_path()));
+    EXPECT_EQ(set_noise_seed(early, seed), 1);
+    early.dispatch(vst2::effOpen);
+    const std::vector<float> reference = noise_chord(early);
+    EXPECT_GT(measure(reference).peak, 0.01);
+
+    EXPECT_EQ(set_noise_seed(host_, seed + 1), 1);
+    host_.dispatch(vst2::effSetSampleRate, 0, 0, nullptr, 44100.0f);
+    host_.dispatch(vst2::effMainsChanged, 0, 1);
+    EXPECT_EQ(set_noise_seed(host_, seed), 1);
+    EXPECT_EQ(noise_chord(host_), reference);
+
+    TestHost high_bits, unseeded;
+    for (TestHost* host : {&high_bits, &unseeded}) {
+        ASSERT_TRUE(host->load(built_plugin_path()));
+        host->dispatch(vst2::effOpen);
+    }
+    EXPECT_EQ(set_noise_seed(high_bits, seed ^ (std::uint64_t{1} << 60)), 1);
+    EXPECT_NE(noise_chord(high_bits), reference);
+    EXPECT_NE(noise_chord(unseeded), reference);
+
+    for (const vst2::int32 tag : {0, 1, vst2::kQuenmiraNoiseSeedTag + 1, 0x64536D51 /* the tag's bytes reversed */})
+        EXPECT_EQ(set_noise_seed(host_, seed, tag), 0) << tag;
 }
 
 TEST_F(HostAudio, ANoteSentAtDeltaFrames300StartsWithin15FramesOfFrame300)

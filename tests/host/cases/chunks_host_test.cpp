@@ -37,8 +37,12 @@ vst2::intptr load_chunk(TestHost& host, const std::string& bytes, bool preset_on
 
 } // namespace
 
-TEST_F(HostChunks, BankChunkHoldsAll128PresetsWithTheirDisplayTexts)
+// The bank lists the presets up to the last one that differs from a fresh slot.
+TEST_F(HostChunks, BankChunkHoldsThePresetsUpToTheLastEditedOneWithTheirDisplayTexts)
 {
+    host_.dispatch(vst2::effSetProgram, 0, 127);
+    host_.set_parameter(5, 0.5f);
+    host_.dispatch(vst2::effSetProgram, 0, 0);
     host_.set_parameter(3, 0.25f);
     const std::string bank = chunk(false);
     ASSERT_GT(bank.size(), header.size());
@@ -54,6 +58,32 @@ TEST_F(HostChunks, BankChunkHoldsAll128PresetsWithTheirDisplayTexts)
     }
     EXPECT_EQ(first[3].at("value_float"), "0.25");
     EXPECT_EQ(json["presets"][127].at("name"), "128");
+    EXPECT_EQ(json["presets"][127]["parameters"][5].at("value_float"), "0.5");
+}
+
+// A fresh instance saves a bank of a few bytes, which gives another instance, whose
+// presets were all changed, back the 128 fresh presets.
+TEST_F(HostChunks, FreshBankChunkIsSmallAndRestoresEveryFreshPreset)
+{
+    const std::string fresh = chunk(false);
+    EXPECT_LT(fresh.size(), 1000u);
+    EXPECT_EQ(body(fresh).at("presets").size(), 0u);
+
+    TestHost other;
+    ASSERT_TRUE(other.load(built_plugin_path()));
+    for (vst2::intptr program = 0; program < 128; ++program) {
+        other.dispatch(vst2::effSetProgram, 0, program);
+        other.set_parameter(static_cast<vst2::int32>(program % 87), 0.875f);
+        other.dispatch(vst2::effSetProgramName, 0, 0, const_cast<char*>("changed"));
+    }
+    EXPECT_EQ(load_chunk(other, fresh, false), 1);
+    for (vst2::intptr program = 0; program < 128; ++program) {
+        other.dispatch(vst2::effSetProgram, 0, program);
+        host_.dispatch(vst2::effSetProgram, 0, program);
+        ASSERT_EQ(other.text(vst2::effGetProgramName, 0, 24), host_.text(vst2::effGetProgramName, 0, 24));
+        for (vst2::int32 index = 0; index < 87; ++index)
+            ASSERT_EQ(other.get_parameter(index), host_.get_parameter(index)) << program << " / " << index;
+    }
 }
 
 TEST_F(HostChunks, PresetChunkMovesTheCurrentPresetToAnotherInstance)

@@ -4,10 +4,20 @@
 #include "host/editor_layout.hpp"
 #include "host/x11_parent_window.hpp"
 
+#include <unistd.h>
+
+#include <atomic>
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
+#include <deque>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 using namespace quenmira::test;
 
@@ -59,8 +69,10 @@ protected:
     // handle drawn white): pointer events before it find no view to act on.
     bool open_drawn_editor()
     {
-        if (!open_editor())
-            return false;
+        return open_editor() && wait_until_drawn();
+    }
+    bool wait_until_drawn()
+    {
         return wait_for([&] { return brightness_at(release_handle_x, release_handle_y) > 3 * 200; },
                         std::chrono::milliseconds(5000));
     }
@@ -100,8 +112,12 @@ protected:
     // each audioMasterAutomate, E for audioMasterEndEdit, in the order sent.
     std::string gesture_marks(vst2::int32 index) const
     {
+        return gesture_marks_of(host_.calls(), index);
+    }
+    static std::string gesture_marks_of(const std::vector<HostCall>& calls, vst2::int32 index)
+    {
         std::string marks;
-        for (const HostCall& call : host_.calls()) {
+        for (const HostCall& call : calls) {
             if (call.index != index)
                 continue;
             if (call.opcode == vst2::audioMasterBeginEdit)
@@ -278,6 +294,154 @@ TEST_F(EditorWindow, AViewHiddenMidDragEndsTheGesture)
     EXPECT_EQ(begun.substr(0, 1), "B") << "the drag had begun";
     EXPECT_TRUE(is_one_gesture(ended)) << ended << ": ended without a release";
     EXPECT_EQ(gesture_marks(0), ended) << "nothing after the end";
+}
+
+// Whether a thread of this process sleeps (state S in /proc): the host's thread
+// does once it waits inside effEditClose for the editor thread to stop.
+bool is_asleep(pid_t thread)
+{
+    std::ifstream stat("/proc/self/task/" + std::to_string(thread) + "/stat");
+    std::string text;
+    std::getline(stat, text);
+    const std::size_t name_end = text.rfind(')');
+    return name_end != std::string::npos && name_end + 2 < text.size() && text[name_end + 2] == 'S';
+}
+
+// The host closes the editor during a knob drag whose last moves the editor has not
+// read yet. What the editor still owes the host, the drag's last value and then the
+// end of its gesture, comes from the host's own thread before effEditClose returns;
+// nothing comes from the editor thread once the host is inside effEditClose.
+TEST_F(EditorWindow, ClosingMidDragSendsWhatIsStillDueFromTheHostsThreadInOrder)
+{
+    ASSERT_TRUE(open_drawn_editor());
+    host_.clear_calls();
+    const std::thread::id host_thread = std::this_thread::get_id();
+    const pid_t host_tid = gettid();
+    std::atomic<bool> drag_heard{false};
+    std::atomic<bool> closing{false};
+    // The drag's first automate holds the editor thread until the host waits in
+    // effEditClose, so that the drag's later moves are still unread then.
+    host_.set_call_observer([&](const HostCall& call) {
+        if (call.opcode != vst2::audioMasterAutomate || call.thread == host_thread || drag_heard.exchange(true))
+            return;
+        wait_for([&] { return closing && is_asleep(host_tid); }, std::chrono::milliseconds(5000));
+    });
+    ASSERT_EQ(run_command(xdotool(at(volume_knob_x, volume_knob_y) + " mousedown 1 sleep 0.05 " +
+                                  at(volume_knob_x, volume_knob_y - 10))),
+              0);
+    ASSERT_TRUE(wait_for([&] { return drag_heard.load(); }, std::chrono::milliseconds(3000))) << "no drag heard";
+    ASSERT_EQ(run_command(xdotool(at(volume_knob_x, volume_knob_y - 20) + " sleep 0.02 " +
+                                  at(volume_knob_x, volume_knob_y - 30))),
+              0);
+    wait_ms(100); // the server has passed the moves on to the editor's connection
+    const std::size_t before_close = host_.calls().size();
+    closing = true;
+    host_.dispatch(vst2::effEditClose);
+    const std::vector<HostCall> calls = host_.calls();
+    host_.set_call_observer(nullptr);
+    run_command(xdotool("mouseup 1"));
+
+    std::vector<HostCall> due(calls.begin() + static_cast<std::ptrdiff_t>(before_close), calls.end());
+    for (const HostCall& call : due)
+        EXPECT_EQ(call.thread, host_thread) << "opcode " << call.opcode << " from the editor thread inside effEditClose";
+    EXPECT_EQ(gesture_marks_of(due, 0), "AE") << "the drag's last value, then the end of its gesture";
+    const auto automation = host_.calls_of(vst2::audioMasterAutomate);
+    ASSERT_FALSE(automation.empty());
+    EXPECT_FLOAT_EQ(automation.back().opt, host_.get_parameter(0)) << "the host heard the value the bank holds";
+    EXPECT_GT(host_.get_parameter(0), 0.5f) << "all three moves raised the volume";
+    EXPECT_TRUE(is_one_gesture(gesture_marks(0))) << gesture_marks(0);
+    EXPECT_TRUE(parent_->children().empty());
+}
+
+// A host that runs every callback on its GUI thread, as some hosts do: a call made
+// on another thread is handed over to the GUI thread and waits until it is taken
+// there. A call that waits in vain (the GUI thread is stuck inside effEditClose,
+// waiting for the calling thread) gives up after a deadline, so that such a
+// deadlock fails the test instead of hanging it.
+class GuiThreadHost {
+public:
+    explicit GuiThreadHost(TestHost& host) : host_(host), thread_([this] { loop(); })
+    {
+        host_.set_call_observer([this](const HostCall& call) {
+            if (call.thread != thread_.get_id() && !run([] {}, std::chrono::milliseconds(3000)))
+                ++calls_waited_in_vain_;
+        });
+    }
+    ~GuiThreadHost()
+    {
+        host_.set_call_observer(nullptr);
+        {
+            std::lock_guard lock(mutex_);
+            stopping_ = true;
+        }
+        wake_.notify_all();
+        thread_.join();
+    }
+
+    // Runs task on the GUI thread; false when it has not finished within timeout.
+    bool run(std::function<void()> task, std::chrono::milliseconds timeout)
+    {
+        auto done = std::make_shared<std::atomic<bool>>(false);
+        {
+            std::lock_guard lock(mutex_);
+            tasks_.push_back([task = std::move(task), done] {
+                task();
+                *done = true;
+            });
+        }
+        wake_.notify_all();
+        return wait_for([&] { return done->load(); }, timeout);
+    }
+    int calls_waited_in_vain() const { return calls_waited_in_vain_; }
+
+private:
+    void loop()
+    {
+        std::unique_lock lock(mutex_);
+        while (true) {
+            wake_.wait(lock, [&] { return stopping_ || !tasks_.empty(); });
+            if (tasks_.empty())
+                return;
+            std::function<void()> task = std::move(tasks_.front());
+            tasks_.pop_front();
+            lock.unlock();
+            task();
+            lock.lock();
+        }
+    }
+
+    TestHost& host_;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::deque<std::function<void()>> tasks_;
+    bool stopping_ = false;
+    std::atomic<int> calls_waited_in_vain_{0};
+    std::thread thread_;
+};
+
+TEST_F(EditorWindow, AHostThatRunsCallbacksOnItsGuiThreadIsNotStuckByACloseMidDrag)
+{
+    GuiThreadHost gui(host_);
+    bool opened = false;
+    ASSERT_TRUE(gui.run([&] { opened = open_editor(); }, std::chrono::milliseconds(5000)));
+    ASSERT_TRUE(opened && wait_until_drawn());
+    host_.clear_calls();
+    ASSERT_EQ(run_command(xdotool(at(volume_knob_x, volume_knob_y) + " mousedown 1 sleep 0.05 " +
+                                  at(volume_knob_x, volume_knob_y - 10) + " sleep 0.05 " +
+                                  at(volume_knob_x, volume_knob_y - 20))),
+              0);
+    ASSERT_TRUE(wait_for([&] { return gesture_marks(0).find('A') != std::string::npos; },
+                         std::chrono::milliseconds(3000)))
+        << "the drag reached the host through its GUI thread";
+    wait_ms(100);
+    const bool closed = gui.run([&] { host_.dispatch(vst2::effEditClose); }, std::chrono::milliseconds(10000));
+    run_command(xdotool("mouseup 1"));
+    ASSERT_TRUE(closed) << "effEditClose did not return";
+    EXPECT_EQ(gui.calls_waited_in_vain(), 0)
+        << "the editor thread called the host while the host's GUI thread was inside effEditClose "
+           "waiting for it: a deadlock in a host that runs callbacks on its GUI thread";
+    EXPECT_TRUE(is_one_gesture(gesture_marks(0))) << gesture_marks(0);
+    EXPECT_TRUE(parent_->children().empty());
 }
 
 TEST_F(EditorWindow, ChoosingAPresetInTheListUpdatesTheHostsDisplay)

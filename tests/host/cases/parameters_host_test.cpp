@@ -77,10 +77,14 @@ TEST_F(HostParameters, TextEntryGoesThroughTheParameterParsers)
     };
     const float unchanged = std::nanf("");
     const Case cases[] = {
-        {2, "1", 1, 0.5f},        {2, "loud", 0, unchanged}, {3, "C", 0, unchanged},
-        {64, "square", 1, 0.75f}, {64, "SQUARE", 1, 0.75f},  {64, "REV SQR", 0, unchanged},
-        {33, "1", 1, 0.0f},       {48, "2", 1, 0.5f},        {4, "white NOISE", 1, 1.0f},
-        {60, "off", 1, 1.0f},     {0, "0 dB", 0, unchanged}, {10, "10", 1, 1.0f},
+        {2, "1", 1, 0.5f},        {2, "loud", 0, unchanged},  {3, "L25", 1, 0.25f},
+        {3, "60R", 0, unchanged}, {3, "C", 1, 0.5f},          {64, "square", 1, 0.75f},
+        {64, "SQUARE", 1, 0.75f}, {64, "REV SQR", 1, 1.0f},   {33, "1", 1, 0.0f},
+        {33, "Operator 2", 1, 1.0f}, {48, "2", 1, 0.5f},      {4, "white NOISE", 1, 1.0f},
+        {60, "off", 1, 1.0f},     {63, "ONCE", 1, 1.0f},      {63, "LOOP", 1, 0.0f},
+        {0, "-inf dB", 1, 0.0f},  {0, "0 dB", 1, 0.5f},       {0, "+20 dB", 0, unchanged},
+        {10, "10", 1, 1.0f},      {18, "25 %", 1, 0.25f},     {65, "1", 1, 0.75f},
+        {59, "Master frequency", 1, 1.0f / 32.0f},            {59, "LFO 1 amount", 0, unchanged},
     };
     for (const Case& c : cases) {
         const float before = host_.get_parameter(c.index);
@@ -90,6 +94,20 @@ TEST_F(HostParameters, TextEntryGoesThroughTheParameterParsers)
     }
     EXPECT_EQ(host_.dispatch(vst2::effString2Parameter, 2, 0, nullptr), 0);
     EXPECT_EQ(string_to_parameter(2, "\xff\xfe"), 0) << "invalid UTF-8 is replaced, then refused";
+}
+
+// What the host shows it can type back: every parameter, at values off its
+// default and at both ends, through effGetParamDisplay and effString2Parameter.
+TEST_F(HostParameters, EveryDisplayTextTypedBackIsAcceptedAndShowsTheSameText)
+{
+    for (const float value : {0.0f, 1.0f, 0.1234f, 0.37f, 0.61f, 0.8888f}) {
+        for (vst2::int32 index = 0; index < 87; ++index) {
+            host_.set_parameter(index, value);
+            const std::string shown = display(index);
+            ASSERT_EQ(string_to_parameter(index, shown.c_str()), 1) << name(index) << " \"" << shown << "\"";
+            EXPECT_EQ(display(index), shown) << name(index);
+        }
+    }
 }
 
 TEST_F(HostPrograms, SelectRenameAndQuery)

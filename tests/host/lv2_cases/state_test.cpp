@@ -124,6 +124,35 @@ TEST_F(Lv2State, TheStatesBankIsTheVstBankChunk)
     EXPECT_TRUE(same_bits(play(lv2_, 20).left, vst.left));
 }
 
+// The state's bank leaves out the trailing presets that are as a fresh instance
+// has them: a fresh instance saves a few bytes, and a state whose program lies
+// beyond the presets listed gives another instance that program and every preset.
+TEST_F(Lv2State, TheBankLeavesOutTrailingFreshPresetsAndRestoresWhole)
+{
+    const std::string fresh = bank_text(lv2_.save_properties());
+    EXPECT_LT(fresh.size(), 1000u);
+    EXPECT_EQ(fresh.substr(fresh.find('{')), "{\n  \"presets\": []\n}");
+
+    make_a_sound(lv2_); // edits program 5 only
+    StateProperties properties = lv2_.save_properties();
+    const std::string bank = bank_text(properties);
+    std::size_t listed = 0;
+    for (std::size_t at = bank.find("\"parameters\""); at != std::string::npos; at = bank.find("\"parameters\"", at + 1))
+        ++listed;
+    EXPECT_EQ(listed, 6u);
+    const std::int32_t program = 40;
+    properties[lv2::program_state_key] = {lv2_.urids().map(LV2_ATOM__Int),
+                                          std::string(reinterpret_cast<const char*>(&program), sizeof program)};
+
+    Lv2TestHost other;
+    ASSERT_TRUE(other.instantiate());
+    ASSERT_EQ(other.restore_properties(properties), 0);
+    other.run(64);
+    const StateProperties restored = other.save_properties();
+    EXPECT_TRUE(bank_text(restored) == bank);
+    EXPECT_EQ(restored.at(lv2::program_state_key).bytes, properties.at(lv2::program_state_key).bytes);
+}
+
 TEST_F(Lv2State, ABrokenStateChangesNothingAndSaysWhy)
 {
     make_a_sound(lv2_);
