@@ -42,7 +42,8 @@ std::string parameter_name(std::size_t index) {
 }
 
 ParameterDescription describe_parameter(std::size_t index) {
-    return {index, parameter_name(index), parameter_addresses[index], row_value(index)};
+    const CataloguePlace& place = catalogue_places[index];
+    return {index, parameter_name(index), place.address, catalogue_rows[place.row_index].meaning, row_value(index)};
 }
 
 SyncParameterList create_parameters() { return build_parameters(std::make_index_sequence<parameter_count>{}); }

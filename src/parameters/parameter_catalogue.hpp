@@ -77,7 +77,8 @@ struct CatalogueRow {
     ParameterAddress::Group group;
     // Master: the whole name; operators and LFOs: what follows "Op. 1" or "LFO 1".
     std::string_view name;
-    std::uint8_t blocks; // bit k: operator or LFO k (zero-based) has the row; master rows: 1
+    std::uint8_t blocks;      // bit k: operator or LFO k (zero-based) has the row; master rows: 1
+    std::string_view meaning; // what it does, for a player (the manual's table)
     RowValue (*in_block)(std::size_t block);
 };
 
@@ -148,82 +149,117 @@ using Group = ParameterAddress::Group;
 inline constexpr auto catalogue_rows = [] {
     using namespace catalogue_detail;
     return std::array{
-        CatalogueRow{Group::Master, "Master volume", 1, [](std::size_t) {
-            return row_of<MasterVolumeValue>(
-                0.5, decibels<MasterVolumeValue>(master_volume_floor_db, 20.0 * std::log10(2.0)));
-        }},
-        CatalogueRow{Group::Master, "Master frequency", 1, [](std::size_t) {
-            return row_of<MasterFrequencyValue>(
-                default_master_frequency, table<MasterFrequencyValue, master_frequency_steps>(ParameterUnit::Hertz, true));
-        }},
-        CatalogueRow{Group::Operator, " volume", every_block, [](std::size_t k) {
-            return row_of<OperatorVolumeValue>(k == 0 ? 0.5 : 0.0, linear(2.0, 0.0, 0.0, 2.0));
-        }},
-        CatalogueRow{Group::Operator, " pan", every_block, [](std::size_t) {
-            return row_of<OperatorPanningValue>(0.5, linear(100.0, -50.0, -50.0, 50.0));
-        }},
-        CatalogueRow{Group::Operator, " wave", every_block, [](std::size_t) {
-            return row_of<OperatorWaveTypeValue>(0.0, choice<ChoiceOf<OperatorWaveTypeValue, wave_choices>>());
-        }},
-        CatalogueRow{Group::Operator, " additive", from_operator_2, [](std::size_t) {
-            return row_of<OperatorAdditiveValue>(0.0, percent());
-        }},
-        CatalogueRow{Group::Operator, " mod out", from_operator_3, &modulation_target},
-        CatalogueRow{Group::Operator, " mod index", every_block, [](std::size_t) {
-            return row_of<OperatorModulationIndexValue>(
-                default_modulation_index, table<OperatorModulationIndexValue, modulation_index_steps>());
-        }},
-        CatalogueRow{Group::Operator, " feedback", every_block, [](std::size_t) {
-            return row_of<OperatorFeedbackValue>(0.0, percent());
-        }},
-        CatalogueRow{Group::Operator, " freq ratio", every_block, [](std::size_t) {
-            return row_of<OperatorFrequencyRatioValue>(
-                default_frequency_ratio, steps<OperatorFrequencyRatioValue, operator_frequency_ratio_steps>());
-        }},
-        CatalogueRow{Group::Operator, " freq free", every_block, [](std::size_t) {
-            return row_of<OperatorFrequencyFreeValue>(
-                default_frequency_free,
-                table<OperatorFrequencyFreeValue, operator_frequency_free_steps>(ParameterUnit::None, true));
-        }},
-        CatalogueRow{Group::Operator, " freq fine", every_block, [](std::size_t) {
-            return row_of<OperatorFrequencyFineValue>(
-                0.5, table<OperatorFrequencyFineValue, operator_frequency_fine_steps>());
-        }},
-        CatalogueRow{Group::Operator, " attack time", every_block, [](std::size_t) {
-            return row_of<OperatorAttackDurationValue>(default_envelope_duration, envelope_seconds());
-        }},
-        CatalogueRow{Group::Operator, " attack vol", every_block, [](std::size_t) {
-            return row_of<OperatorAttackVolumeValue>(1.0, linear(1.0, 0.0, 0.0, 1.0));
-        }},
-        CatalogueRow{Group::Operator, " decay time", every_block, [](std::size_t) {
-            return row_of<OperatorDecayDurationValue>(default_envelope_duration, envelope_seconds());
-        }},
-        CatalogueRow{Group::Operator, " decay vol", every_block, [](std::size_t) {
-            return row_of<OperatorDecayVolumeValue>(1.0, linear(1.0, 0.0, 0.0, 1.0));
-        }},
-        CatalogueRow{Group::Operator, " release time", every_block, [](std::size_t) {
-            return row_of<OperatorReleaseDurationValue>(default_release_duration, envelope_seconds());
-        }},
-        CatalogueRow{Group::Lfo, " target", every_block, &lfo_target},
-        CatalogueRow{Group::Lfo, " bpm sync", every_block, [](std::size_t) {
-            return row_of<LfoBpmSyncValue>(0.0, toggle<ChoiceOf<LfoBpmSyncValue, bpm_sync_choices>>());
-        }},
-        CatalogueRow{Group::Lfo, " freq ratio", every_block, [](std::size_t) {
-            return row_of<LfoFrequencyRatioValue>(0.5, steps<LfoFrequencyRatioValue, lfo_frequency_ratio_steps>());
-        }},
-        CatalogueRow{Group::Lfo, " freq free", every_block, [](std::size_t) {
-            return row_of<LfoFrequencyFreeValue>(
-                0.5, table<LfoFrequencyFreeValue, lfo_frequency_free_steps>(ParameterUnit::None, true));
-        }},
-        CatalogueRow{Group::Lfo, " mode", every_block, [](std::size_t) {
-            return row_of<LfoModeValue>(0.0, choice<ChoiceOf<LfoModeValue, lfo_mode_steps>>());
-        }},
-        CatalogueRow{Group::Lfo, " shape", every_block, [](std::size_t) {
-            return row_of<LfoShapeValue>(0.0, choice<ChoiceOf<LfoShapeValue, lfo_shape_steps>>());
-        }},
-        CatalogueRow{Group::Lfo, " amount", every_block, [](std::size_t) {
-            return row_of<LfoAmountValue>(0.5, linear(4.0, -2.0, -2.0, 2.0));
-        }},
+        CatalogueRow{Group::Master, "Master volume", 1, "Overall level of the instrument, after every operator.",
+                     [](std::size_t) {
+                         return row_of<MasterVolumeValue>(
+                             0.5, decibels<MasterVolumeValue>(master_volume_floor_db, 20.0 * std::log10(2.0)));
+                     }},
+        CatalogueRow{Group::Master, "Master frequency", 1,
+                     "Pitch of key A4 (69); every key and every operator's frequency follows it.",
+                     [](std::size_t) {
+                         return row_of<MasterFrequencyValue>(
+                             default_master_frequency,
+                             table<MasterFrequencyValue, master_frequency_steps>(ParameterUnit::Hertz, true));
+                     }},
+        CatalogueRow{Group::Operator, " volume", every_block,
+                     "Level of the operator: how loud it is at the output and how strongly it modulates its target.",
+                     [](std::size_t k) {
+                         return row_of<OperatorVolumeValue>(k == 0 ? 0.5 : 0.0, linear(2.0, 0.0, 0.0, 2.0));
+                     }},
+        CatalogueRow{
+            Group::Operator, " pan", every_block,
+            "Where the operator sits in the stereo image; it also spreads its modulation across the channels.",
+            [](std::size_t) { return row_of<OperatorPanningValue>(0.5, linear(100.0, -50.0, -50.0, 50.0)); }},
+        CatalogueRow{Group::Operator, " wave", every_block,
+                     "Sine, or noise (noise ignores modulation, mod index and feedback).",
+                     [](std::size_t) {
+                         return row_of<OperatorWaveTypeValue>(
+                             0.0, choice<ChoiceOf<OperatorWaveTypeValue, wave_choices>>());
+                     }},
+        CatalogueRow{Group::Operator, " additive", from_operator_2,
+                     "Share of the operator sent straight to the output; the rest modulates its target (0 %: a pure "
+                     "modulator).",
+                     [](std::size_t) { return row_of<OperatorAdditiveValue>(0.0, percent()); }},
+        CatalogueRow{Group::Operator, " mod out", from_operator_3, "The lower-numbered operator this one modulates.",
+                     &modulation_target},
+        CatalogueRow{
+            Group::Operator, " mod index", every_block,
+            "Depth of the phase modulation the operator receives (its feedback included): the higher, the brighter.",
+            [](std::size_t) {
+                return row_of<OperatorModulationIndexValue>(
+                    default_modulation_index, table<OperatorModulationIndexValue, modulation_index_steps>());
+            }},
+        CatalogueRow{Group::Operator, " feedback", every_block,
+                     "How much the operator modulates itself: from sine towards a saw-like tone.",
+                     [](std::size_t) { return row_of<OperatorFeedbackValue>(0.0, percent()); }},
+        CatalogueRow{
+            Group::Operator, " freq ratio", every_block,
+            "Frequency as a multiple of the key's pitch, in musical steps (0.5 an octave down, 2 an octave up).",
+            [](std::size_t) {
+                return row_of<OperatorFrequencyRatioValue>(
+                    default_frequency_ratio, steps<OperatorFrequencyRatioValue, operator_frequency_ratio_steps>());
+            }},
+        CatalogueRow{Group::Operator, " freq free", every_block,
+                     "A free factor on the operator's frequency, for inharmonic tones.",
+                     [](std::size_t) {
+                         return row_of<OperatorFrequencyFreeValue>(
+                             default_frequency_free, table<OperatorFrequencyFreeValue, operator_frequency_free_steps>(
+                                                         ParameterUnit::None, true));
+                     }},
+        CatalogueRow{Group::Operator, " freq fine", every_block,
+                     "A fine factor on the operator's frequency, for detuning and beating.",
+                     [](std::size_t) {
+                         return row_of<OperatorFrequencyFineValue>(
+                             0.5, table<OperatorFrequencyFineValue, operator_frequency_fine_steps>());
+                     }},
+        CatalogueRow{Group::Operator, " attack time", every_block,
+                     "Envelope: time from the key press to the attack level.",
+                     [](std::size_t) {
+                         return row_of<OperatorAttackDurationValue>(default_envelope_duration, envelope_seconds());
+                     }},
+        CatalogueRow{Group::Operator, " attack vol", every_block, "Envelope: the level the attack reaches.",
+                     [](std::size_t) { return row_of<OperatorAttackVolumeValue>(1.0, linear(1.0, 0.0, 0.0, 1.0)); }},
+        CatalogueRow{Group::Operator, " decay time", every_block,
+                     "Envelope: time from the attack level to the decay (sustain) level.",
+                     [](std::size_t) {
+                         return row_of<OperatorDecayDurationValue>(default_envelope_duration, envelope_seconds());
+                     }},
+        CatalogueRow{Group::Operator, " decay vol", every_block, "Envelope: the level held while the key stays down.",
+                     [](std::size_t) { return row_of<OperatorDecayVolumeValue>(1.0, linear(1.0, 0.0, 0.0, 1.0)); }},
+        CatalogueRow{Group::Operator, " release time", every_block,
+                     "Envelope: time to fall to silence after the key is let go.",
+                     [](std::size_t) {
+                         return row_of<OperatorReleaseDurationValue>(default_release_duration, envelope_seconds());
+                     }},
+        CatalogueRow{Group::Lfo, " target", every_block,
+                     "The parameter the LFO moves: a master or operator parameter, or one of a lower-numbered LFO.",
+                     &lfo_target},
+        CatalogueRow{Group::Lfo, " bpm sync", every_block,
+                     "On: the LFO's speed follows the host's tempo (1 cycle a second at 120 bpm).",
+                     [](std::size_t) {
+                         return row_of<LfoBpmSyncValue>(0.0, toggle<ChoiceOf<LfoBpmSyncValue, bpm_sync_choices>>());
+                     }},
+        CatalogueRow{Group::Lfo, " freq ratio", every_block,
+                     "Speed of the LFO in steps (cycles per second at 120 bpm).",
+                     [](std::size_t) {
+                         return row_of<LfoFrequencyRatioValue>(
+                             0.5, steps<LfoFrequencyRatioValue, lfo_frequency_ratio_steps>());
+                     }},
+        CatalogueRow{Group::Lfo, " freq free", every_block, "A free factor on the LFO's speed.",
+                     [](std::size_t) {
+                         return row_of<LfoFrequencyFreeValue>(
+                             0.5, table<LfoFrequencyFreeValue, lfo_frequency_free_steps>(ParameterUnit::None, true));
+                     }},
+        CatalogueRow{
+            Group::Lfo, " mode", every_block, "LOOP repeats; ONCE runs one cycle after each note-on, then stops.",
+            [](std::size_t) { return row_of<LfoModeValue>(0.0, choice<ChoiceOf<LfoModeValue, lfo_mode_steps>>()); }},
+        CatalogueRow{Group::Lfo, " shape", every_block, "The LFO's wave shape.",
+                     [](std::size_t) {
+                         return row_of<LfoShapeValue>(0.0, choice<ChoiceOf<LfoShapeValue, lfo_shape_steps>>());
+                     }},
+        CatalogueRow{Group::Lfo, " amount", every_block,
+                     "How far the LFO moves its target; positive only raises it, negative only lowers it, 0 is off.",
+                     [](std::size_t) { return row_of<LfoAmountValue>(0.5, linear(4.0, -2.0, -2.0, 2.0)); }},
     };
 }();
 
@@ -261,9 +297,9 @@ constexpr void for_each_place(Place&& place) {
         for (std::size_t block = 0; block < block_count(group); ++block) {
             for (std::size_t r = run; r < end; ++r) {
                 if ((catalogue_rows[r].blocks >> block & 1) != 0) {
-                    place(CataloguePlace{{group, static_cast<std::uint8_t>(block),
-                                          static_cast<std::uint8_t>(first_row + (r - run))},
-                                         static_cast<std::uint8_t>(r)});
+                    place(CataloguePlace{
+                        {group, static_cast<std::uint8_t>(block), static_cast<std::uint8_t>(first_row + (r - run))},
+                        static_cast<std::uint8_t>(r)});
                 }
             }
         }
@@ -387,6 +423,7 @@ struct ParameterDescription {
     std::size_t index = 0;
     std::string name;
     ParameterAddress address;
+    std::string_view meaning;
     RowValue value;
 };
 

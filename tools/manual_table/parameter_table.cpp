@@ -1,7 +1,5 @@
 #include "parameter_table.hpp"
 
-#include "lv2/parameter_ports.hpp"
-
 #include <stdexcept>
 #include <vector>
 
@@ -21,32 +19,30 @@ std::string group_name(const ParameterAddress& address) {
     return "LFO " + std::to_string(address.block + 1);
 }
 
-std::string unit_name(lv2::PortUnit unit) {
+std::string unit_name(ParameterUnit unit) {
     switch (unit) {
-    case lv2::PortUnit::Decibel: return "dB";
-    case lv2::PortUnit::Hertz: return "Hz";
-    case lv2::PortUnit::Second: return "seconds";
-    case lv2::PortUnit::Percent: return "%";
-    case lv2::PortUnit::None: break;
+    case ParameterUnit::Decibel: return "dB";
+    case ParameterUnit::Hertz: return "Hz";
+    case ParameterUnit::Second: return "seconds";
+    case ParameterUnit::Percent: return "%";
+    case ParameterUnit::None: break;
     }
     return "—";
 }
 
-// The display texts of the choices or steps, those of a stepped parameter
-// without the "-inf dB" floor point of a continuous one.
-std::vector<std::string> step_labels(const lv2::ControlPortDescription& port) {
+// The display texts of the choices or steps.
+std::vector<std::string> step_labels(const UnitMapping& mapping) {
     std::vector<std::string> labels;
-    if (port.enumeration) {
-        for (const lv2::ScalePoint& point : port.scale_points) {
-            labels.push_back(point.label);
+    if (mapping.is_enumeration()) {
+        for (std::size_t position = 0; position < mapping.count; ++position) {
+            labels.push_back(mapping.label(position));
         }
     }
     return labels;
 }
 
-std::string range_text(const SyncParameter& parameter, const lv2::ControlPortDescription& port,
-                       const std::vector<std::string>& labels) {
-    if (port.toggled) {
+std::string range_text(const RowValue& parameter, const std::vector<std::string>& labels) {
+    if (parameter.mapping.kind == UnitMapping::Kind::Toggle) {
         return parameter.text_from_value(0.0) + ", " + parameter.text_from_value(1.0);
     }
     if (!labels.empty() && labels.size() <= listed_choice_limit) {
@@ -59,14 +55,14 @@ std::string range_text(const SyncParameter& parameter, const lv2::ControlPortDes
     return parameter.text_from_value(0.0) + " … " + parameter.text_from_value(1.0);
 }
 
-std::string kind_text(const lv2::ControlPortDescription& port, const std::vector<std::string>& labels) {
-    if (port.toggled) {
+std::string kind_text(const UnitMapping& mapping, const std::vector<std::string>& labels) {
+    if (mapping.kind == UnitMapping::Kind::Toggle) {
         return "switch";
     }
     if (!labels.empty()) {
-        return std::to_string(labels.size()) + (port.integer ? " choices" : " steps");
+        return std::to_string(labels.size()) + (mapping.is_integer() ? " choices" : " steps");
     }
-    return unit_name(port.unit);
+    return unit_name(mapping.unit);
 }
 
 // A table cell: a '|' in a text would end the cell.
@@ -84,22 +80,20 @@ std::string cell(std::string text) {
 } // namespace
 
 std::string parameter_table_markdown() {
-    const SyncParameterList catalogue = create_parameters();
-    const std::vector<lv2::ControlPortDescription> ports = lv2::describe_control_ports();
     std::string table = "| # | name | group | meaning | range | unit or steps | default |\n"
                         "|---|---|---|---|---|---|---|\n";
-    for (std::size_t index = 0; index < catalogue.size(); ++index) {
-        const SyncParameter& parameter = catalogue[index];
-        const std::string_view meaning = parameter_meaning(parameter_addresses[index]);
-        if (meaning.empty()) {
+    for (std::size_t index = 0; index < parameter_count; ++index) {
+        const ParameterDescription parameter = describe_parameter(index);
+        if (parameter.meaning.empty()) {
             throw std::runtime_error("parameter " + std::to_string(index) + " \"" + parameter.name +
-                                     "\" has no meaning in tools/manual_table/parameter_meaning.cpp");
+                                     "\" has no meaning in its catalogue row");
         }
-        const std::vector<std::string> labels = step_labels(ports[index]);
+        const RowValue& value = parameter.value;
+        const std::vector<std::string> labels = step_labels(value.mapping);
         table += "| " + std::to_string(index) + " | " + cell(parameter.name) + " | " +
-                 group_name(parameter_addresses[index]) + " | " + cell(std::string(meaning)) + " | " +
-                 cell(range_text(parameter, ports[index], labels)) + " | " + kind_text(ports[index], labels) + " | " +
-                 cell(parameter.text_from_value(parameter.value.get())) + " |\n";
+                 group_name(parameter.address) + " | " + cell(std::string(parameter.meaning)) + " | " +
+                 cell(range_text(value, labels)) + " | " + kind_text(value.mapping, labels) + " | " +
+                 cell(value.text_from_value(value.default_sync)) + " |\n";
     }
     return table;
 }

@@ -1,7 +1,6 @@
 #pragma once
-// The manual's table of every parameter, made from the catalogue: name, group,
-// meaning, range, unit or steps, default. The meaning of each row comes from
-// parameter_meaning(), one text per kind of row.
+// The manual's table of every parameter, made from the catalogue rows: name,
+// group, meaning, range, unit or steps, default.
 #include "parameters/parameter_catalogue.hpp"
 
 #include <string>
@@ -9,12 +8,8 @@
 
 namespace quenmira::manual {
 
-// What a parameter of this address does, for a player; empty for a row that has
-// no text yet (the table is then refused).
-std::string_view parameter_meaning(const ParameterAddress& address);
-
 // The Markdown table, one line per parameter in catalogue order, ending in a
-// newline. Throws std::runtime_error naming the first parameter without a meaning.
+// newline. Throws std::runtime_error naming the first row without a meaning.
 std::string parameter_table_markdown();
 
 } // namespace quenmira::manual
