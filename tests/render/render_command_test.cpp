@@ -658,6 +658,36 @@ TEST_F(RenderCommand, AnOutputThatIsAnInputByAnyNameIsRefusedAndTheInputKept) {
     EXPECT_EQ(read_bytes(midi), half_second_note());
 }
 
+// Two outputs naming one file would leave only the one written last: the WAV file
+// over the preset it was asked to save, or the other way round.
+TEST_F(RenderCommand, TwoOutputsThatAreOneFileAreRefused) {
+    const auto midi = write_midi(half_second_note(), "song.mid");
+    const std::string m = midi.string(), kept = (folder / "kept.fxp").string();
+    ASSERT_EQ(render_with_instrument({"--set", "Gain=0.25", "--save-preset", kept}, "").exit_code, 0);
+    std::filesystem::create_symlink("kept.fxp", folder / "link.fxp");
+    const std::string fresh = (folder / "new.out").string(), fresh_again = (folder / "." / "new.out").string(),
+                      link = (folder / "link.fxp").string();
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string message;
+    };
+    const Case cases[] = {
+        {{m, "-o", fresh, "--save-preset", fresh}, "--save-preset '" + fresh + "' is also the output of -o"},
+        {{m, "-o", fresh, "--save-bank", fresh_again}, "--save-bank '" + fresh_again + "' is also the output of -o"},
+        {{"--save-preset", kept, "--save-bank", link}, "--save-bank '" + link + "' is also the output of --save-preset"},
+        {{m, "-o", link, "--save-preset", kept}, "--save-preset '" + kept + "' is also the output of -o"},
+    };
+    const auto before = folder_contents(folder);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        const auto result = render_with_instrument(c.arguments, "");
+        EXPECT_EQ(result.exit_code, 1);
+        EXPECT_THAT(result.err, StartsWith("quenmira-render: " + c.message));
+        EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
+        EXPECT_TRUE(folder_contents(folder) == before) << "a file was written, replaced or left behind";
+    }
+}
+
 // A preset or bank output may be the file read: it is read whole before anything is
 // written, and replaced atomically.
 TEST_F(RenderCommand, APresetOrBankFileIsEditedInPlace) {
