@@ -72,7 +72,9 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
 
 # The sanitizer builds: less optimisation and line tables only, which halves their
-# compile time and keeps every report's file and line.
+# compile time and keeps every report's file and line. In the ASan build the test
+# programs themselves (instrumented all the same) are not optimised at all, which
+# halves their compile time again for a little more run time.
 sanitizer_flags="-O1 -g1 -DNDEBUG"
 
 passed_total=0
@@ -118,7 +120,8 @@ phase_main() {
 
 phase_sanitize() {
   build sanitize "$root/build-sanitize" 600 "" -DQUENMIRA_SANITIZE=address,undefined -DQUENMIRA_BENCH=OFF \
-    -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="$sanitizer_flags" -DCMAKE_C_FLAGS_RELWITHDEBINFO="$sanitizer_flags"
+    -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="$sanitizer_flags" -DCMAKE_C_FLAGS_RELWITHDEBINFO="$sanitizer_flags" \
+    -DQUENMIRA_TEST_COMPILE_OPTIONS="-O0;-g1"
   echo "=== sanitize tests"
   run_ctest "$root/build-sanitize" 600
 }
