@@ -555,11 +555,13 @@ TEST_F(RenderCommand, CtrlCEndsACopyIntoAReaderThatStalled) {
     ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
     // The reader takes nothing, so the copy of the 176 kB file stops once the FIFO is
     // full; it lets go of the FIFO after 3 s, which ends a copy that ignores the signal.
+    // (A render that never fills it, or never opens it, is interrupted after 10 s.)
     std::atomic<bool> full{false};
     std::thread reader([&] {
-        const int descriptor = open(fifo.c_str(), O_RDONLY);
+        const int descriptor = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
         int queued = 0;
-        while (ioctl(descriptor, FIONREAD, &queued) == 0 && queued < 65536) usleep(1000);
+        for (int waited = 0; waited < 10'000 && ioctl(descriptor, FIONREAD, &queued) == 0 && queued < 65536; ++waited)
+            usleep(1000);
         full = true;
         sleep(3);
         close(descriptor);
