@@ -10,8 +10,10 @@ cd "$(dirname "$0")"
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build -j"$(nproc)"
 
+# Installed stripped (a tenth of the size); build/ keeps the copies with their debug
+# information, for debuggers and crash reports.
 mkdir -p "$HOME/.vst"
-install -m 0755 build/quenmira.so "$HOME/.vst/quenmira.so.new"
+install -m 0755 -s build/quenmira.so "$HOME/.vst/quenmira.so.new"
 mv -f "$HOME/.vst/quenmira.so.new" "$HOME/.vst/quenmira.so"
 echo "installed $HOME/.vst/quenmira.so"
 # The factory sounds: the bank (programs 1-32) and one preset file per sound.
@@ -26,6 +28,9 @@ echo "installed the factory bank and $(ls data/factory/presets/*.fxp | wc -l) pr
 mkdir -p "$HOME/.lv2"
 rm -rf "$HOME/.lv2/quenmira.lv2.new"
 cp -r build/lv2/quenmira.lv2 "$HOME/.lv2/quenmira.lv2.new"
+for module in build/lv2/quenmira.lv2/*.so; do
+  install -m 0755 -s "$module" "$HOME/.lv2/quenmira.lv2.new/$(basename "$module")"
+done
 rm -rf "$HOME/.lv2/quenmira.lv2"
 mv "$HOME/.lv2/quenmira.lv2.new" "$HOME/.lv2/quenmira.lv2"
 echo "installed $HOME/.lv2/quenmira.lv2"

@@ -49,7 +49,7 @@ protected:
         return centre_of(sim, knob_id(parameter_index));
     }
 
-    static bool run(const std::string& command) { return std::system(command.c_str()) == 0; }
+    static bool run(const std::string& command) { return test::run_command(command) == 0; }
 
     test::X11ParentWindow view{Gui::width, Gui::height};
 };

@@ -135,19 +135,17 @@ TEST_F(ChildWindowTest, RunsFramesTakesPointerInputAndEndsItsThreadOnClose)
     // A real click over the button, through the X server.
     const std::string click = "xdotool mousemove --window " + std::to_string(host.xid()) +
                               " 400 600 sleep 0.05 click 1";
-    ASSERT_EQ(std::system(click.c_str()), 0);
+    ASSERT_EQ(quenmira::test::run_command(click), 0);
     EXPECT_TRUE(wait_for([&] { return counters.presses == 1; })) << "the click did not reach the button";
 
     // The window shows the drawing: the red band at the top.
     const auto shot = tk::artifact_path("toolkit_window.png");
     const std::string grab = "import -window " + std::to_string(window->window_id()) + " " + shot.string();
-    if (std::system(grab.c_str()) == 0) {
+    if (quenmira::test::run_command(grab) == 0) {
         const std::string probe = "convert " + shot.string() + " -format '%[pixel:p{100,100}]' info:";
-        std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(probe.c_str(), "r"), pclose);
-        ASSERT_NE(pipe, nullptr);
-        char pixel[64] = {};
-        ASSERT_NE(std::fgets(pixel, sizeof pixel, pipe.get()), nullptr);
-        EXPECT_NE(std::string(pixel).find("255,0,0"), std::string::npos) << pixel;
+        const std::string pixel = quenmira::test::command_output(probe);
+        ASSERT_FALSE(pixel.empty()) << probe;
+        EXPECT_NE(pixel.find("255,0,0"), std::string::npos) << pixel;
     }
 
     window->close();

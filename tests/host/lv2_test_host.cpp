@@ -20,6 +20,15 @@ namespace {
 constexpr const char* plugin_uri = "urn:trelvane:quenmira";
 constexpr std::size_t event_buffer_bytes = 1 << 16;
 
+// Under AddressSanitizer a closed UI stays mapped, as TestHost keeps plug-ins: the
+// heap its statics point to is then still reachable at the leak check, and not
+// reported as leaked from an unknown module.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr int keep_mapped = RTLD_NODELETE;
+#else
+constexpr int keep_mapped = 0;
+#endif
+
 // A lilv string freed when it goes.
 std::string take_lilv_string(char* text)
 {
@@ -340,7 +349,7 @@ bool Lv2TestHost::open_ui(std::uint32_t parent, bool offer_touch)
     const std::string bundle = path_of_uri(lilv_ui_get_bundle_uri(found));
     lilv_uis_free(uis);
 
-    ui_library_ = dlopen(binary.c_str(), RTLD_NOW | RTLD_LOCAL);
+    ui_library_ = dlopen(binary.c_str(), RTLD_NOW | RTLD_LOCAL | keep_mapped);
     auto descriptors =
         ui_library_ ? reinterpret_cast<LV2UI_DescriptorFunction>(dlsym(ui_library_, "lv2ui_descriptor")) : nullptr;
     for (std::uint32_t i = 0; descriptors != nullptr; ++i) {

@@ -1,14 +1,15 @@
 #include "host/x11_parent_window.hpp"
 
+#include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <xcb/xcb.h>
 
-#include <array>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
-#include <memory>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -153,27 +154,88 @@ bool X11ParentWindow::wait_for_children(std::size_t count, int timeout_ms) const
     return wait_for([&] { return children().size() == count; }, std::chrono::milliseconds(timeout_ms));
 }
 
-namespace {
-
-bool server_answers()
+PrivateXServer::PrivateXServer(std::string program, std::chrono::milliseconds deadline)
 {
-    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
-    const bool up = xcb_connection_has_error(c) == 0;
-    xcb_disconnect(c);
-    return up;
+    if (const char* current = std::getenv("DISPLAY")) {
+        had_display_ = true;
+        previous_display_ = current;
+    }
+    // Display numbers above those test.sh and the developers' own servers use. A
+    // server started at the same time on the same number wins the lock and ours
+    // ends: then the display is someone else's, try the next.
+    for (int n = 150; n < 400; ++n) {
+        const std::string number = std::to_string(n);
+        if (std::filesystem::exists("/tmp/.X" + number + "-lock") ||
+            std::filesystem::exists("/tmp/.X11-unix/X" + number))
+            continue;
+        display_ = ":" + number;
+        const Start result = start(program, deadline);
+        if (result == Start::ready) {
+            setenv("DISPLAY", display_.c_str(), 1);
+            ready_ = true;
+            return;
+        }
+        if (result == Start::failed)
+            return;
+    }
+    problem_ = "no free display number for " + program;
 }
 
-} // namespace
-
-bool PrivateXServer::still_running()
+PrivateXServer::Start PrivateXServer::start(const std::string& program, std::chrono::milliseconds deadline)
 {
-    if (pid_ <= 0)
-        return false;
-    if (waitpid(pid_, nullptr, WNOHANG) == 0)
-        return true;
-    // Ended and reaped: the number may already be another process's.
-    pid_ = -1;
-    return false;
+    // The server writes its display number to this pipe once it takes connections.
+    int ready_pipe[2];
+    if (pipe(ready_pipe) != 0) {
+        problem_ = "cannot make a pipe";
+        return Start::failed;
+    }
+    fcntl(ready_pipe[0], F_SETFD, FD_CLOEXEC);
+    const std::string ready_descriptor = std::to_string(ready_pipe[1]);
+    pid_ = fork();
+    if (pid_ == 0) {
+        // -noreset: settings made with xrdb outlive the client that made them.
+        const int null = open("/dev/null", O_WRONLY);
+        dup2(null, STDERR_FILENO);
+        execlp(program.c_str(), program.c_str(), display_.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
+               "-noreset", "-displayfd", ready_descriptor.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(ready_pipe[1]);
+    if (pid_ < 0) {
+        close(ready_pipe[0]);
+        problem_ = "cannot start " + program;
+        return Start::failed;
+    }
+    const auto end = std::chrono::steady_clock::now() + deadline;
+    std::string said;
+    char c = 0;
+    while (said.find('\n') == std::string::npos) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+        pollfd readable{ready_pipe[0], POLLIN, 0};
+        const int answer = left.count() > 0 ? poll(&readable, 1, static_cast<int>(left.count())) : 0;
+        if (answer < 0 && errno == EINTR)
+            continue;
+        if (answer <= 0 || read(ready_pipe[0], &c, 1) != 1)
+            break;
+        said += c;
+    }
+    close(ready_pipe[0]);
+    if (said.find('\n') != std::string::npos)
+        return Start::ready;
+    if (const std::optional<int> status = wait_for_exit(pid_, std::chrono::milliseconds(1000))) {
+        // Ended without becoming ready.
+        pid_ = -1;
+        if (WIFEXITED(*status) && WEXITSTATUS(*status) == 127) {
+            missing_ = true;
+            problem_ = program + " is not installed";
+            return Start::failed;
+        }
+        return Start::display_taken;
+    }
+    pid_ = -1; // killed and reaped by wait_for_exit
+    problem_ = program + " " + display_ + " did not say it was ready within " + std::to_string(deadline.count()) +
+               " ms (stalled server), killed";
+    return Start::failed;
 }
 
 void PrivateXServer::stop()
@@ -181,42 +243,9 @@ void PrivateXServer::stop()
     if (pid_ <= 0)
         return;
     kill(pid_, SIGTERM);
-    waitpid(pid_, nullptr, 0);
+    if (!wait_for_exit(pid_, std::chrono::milliseconds(5000)))
+        std::fprintf(stderr, "test: the private X server %s did not end on SIGTERM, killed\n", display_.c_str());
     pid_ = -1;
-}
-
-PrivateXServer::PrivateXServer()
-{
-    if (const char* current = std::getenv("DISPLAY")) {
-        had_display_ = true;
-        previous_display_ = current;
-    }
-    // Display numbers above those test.sh and the developers' own servers use.
-    for (int n = 150; n < 400 && !ready_; ++n) {
-        const std::string number = std::to_string(n);
-        if (std::filesystem::exists("/tmp/.X" + number + "-lock") ||
-            std::filesystem::exists("/tmp/.X11-unix/X" + number))
-            continue;
-        display_ = ":" + number;
-        pid_ = fork();
-        if (pid_ == 0) {
-            // -noreset: settings made with xrdb outlive the client that made them.
-            std::freopen("/dev/null", "w", stderr);
-            execlp("Xvfb", "Xvfb", display_.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp", "-noreset",
-                   static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        if (pid_ < 0)
-            return;
-        setenv("DISPLAY", display_.c_str(), 1);
-        // A server started at the same time on the same number wins the lock and
-        // ours ends: then the display is someone else's, try the next.
-        const bool up = wait_for([this] { return !still_running() || server_answers(); });
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        ready_ = up && still_running();
-        if (!ready_)
-            stop();
-    }
 }
 
 PrivateXServer::~PrivateXServer()
@@ -226,21 +255,6 @@ PrivateXServer::~PrivateXServer()
         setenv("DISPLAY", previous_display_.c_str(), 1);
     else
         unsetenv("DISPLAY");
-}
-
-int run_command(const std::string& command)
-{
-    return std::system(command.c_str());
-}
-
-std::string command_output(const std::string& command)
-{
-    std::string output;
-    std::unique_ptr<FILE, int (*)(FILE*)> pipe(::popen(command.c_str(), "r"), ::pclose);
-    std::array<char, 256> buffer{};
-    while (pipe && std::fgets(buffer.data(), buffer.size(), pipe.get()) != nullptr)
-        output += buffer.data();
-    return output;
 }
 
 bool save_screenshot(std::uint32_t window, const std::string& path)

@@ -1,6 +1,8 @@
 #pragma once
 // A top-level X11 window that plays the host's editor view in window tests, and
 // small helpers those tests share.
+#include "support/child_process.hpp"
+
 #include <chrono>
 #include <cstdint>
 #include <string>
@@ -49,22 +51,29 @@ private:
 
 // An Xvfb of its own, for a test or benchmark that changes the server's
 // settings or must not share it: started on a free display number, with
-// $DISPLAY pointing at it while the object lives (restored afterwards).
+// $DISPLAY pointing at it while the object lives (restored afterwards). A server
+// that has not said it is ready (-displayfd) within `deadline` is killed, and
+// problem() says so.
 class PrivateXServer {
 public:
-    PrivateXServer();
+    explicit PrivateXServer(std::string program = "Xvfb",
+                            std::chrono::milliseconds deadline = std::chrono::milliseconds(20'000));
     ~PrivateXServer();
     PrivateXServer(const PrivateXServer&) = delete;
     PrivateXServer& operator=(const PrivateXServer&) = delete;
 
     bool ready() const { return ready_; }
+    // The program could not be started at all (Xvfb is not installed).
+    bool missing() const { return missing_; }
+    // Why the server is not ready; empty when it is.
+    const std::string& problem() const { return problem_; }
     const std::string& display() const { return display_; }
 
 private:
-    // Whether the server has not ended; one that has is reaped, and pid_ is -1 from
-    // then on, so that it is never signalled or waited for again.
-    bool still_running();
-    // Ends the server if it still runs, and reaps it.
+    enum class Start { ready, display_taken, failed };
+    Start start(const std::string& program, std::chrono::milliseconds deadline);
+    // Ends the server if it still runs (SIGKILL if SIGTERM has not ended it within a
+    // few seconds), and reaps it.
     void stop();
 
     int pid_ = -1; // the Xvfb child, -1 once reaped
@@ -72,6 +81,8 @@ private:
     std::string previous_display_;
     bool had_display_ = false;
     bool ready_ = false;
+    bool missing_ = false;
+    std::string problem_;
 };
 
 // Polls `condition` every 5 ms until it holds or `timeout` has passed.
@@ -87,10 +98,6 @@ bool wait_for(Condition condition, std::chrono::milliseconds timeout = std::chro
     return true;
 }
 
-// Runs a shell command with $DISPLAY set; returns its exit status.
-int run_command(const std::string& command);
-// Runs a shell command and returns what it wrote to its standard output.
-std::string command_output(const std::string& command);
 // Saves a screenshot of the window to path (ImageMagick's import).
 bool save_screenshot(std::uint32_t window, const std::string& path);
 // The directory the test run keeps its pictures in ($QUENMIRA_ARTIFACTS or /tmp).

@@ -1,79 +1,10 @@
-// The calls that run on the audio thread allocate nothing. The test program's
-// global operator new counts the allocations made by a thread while it is asked to.
+// The calls that run on the audio thread allocate nothing: the test program's
+// allocation functions (support/allocation_counter.cpp) count a thread's allocations
+// while it asks them to.
 #include "bank_test_support.hpp"
+#include "support/allocation_counter.hpp"
 
 #include <gtest/gtest.h>
-
-#include <cstdlib>
-#include <new>
-
-namespace {
-
-thread_local bool counting = false;
-thread_local std::size_t allocations = 0;
-
-void* allocate(std::size_t size, std::size_t alignment)
-{
-    if (counting)
-        ++allocations;
-    void* memory = alignment <= alignof(std::max_align_t)
-                       ? std::malloc(size == 0 ? 1 : size)
-                       : std::aligned_alloc(alignment, (size + alignment - 1) / alignment * alignment);
-    if (memory == nullptr)
-        throw std::bad_alloc();
-    return memory;
-}
-
-} // namespace
-
-void* operator new(std::size_t size)
-{
-    return allocate(size, alignof(std::max_align_t));
-}
-void* operator new[](std::size_t size)
-{
-    return allocate(size, alignof(std::max_align_t));
-}
-void* operator new(std::size_t size, std::align_val_t alignment)
-{
-    return allocate(size, static_cast<std::size_t>(alignment));
-}
-void* operator new[](std::size_t size, std::align_val_t alignment)
-{
-    return allocate(size, static_cast<std::size_t>(alignment));
-}
-void operator delete(void* memory) noexcept
-{
-    std::free(memory);
-}
-void operator delete[](void* memory) noexcept
-{
-    std::free(memory);
-}
-void operator delete(void* memory, std::size_t) noexcept
-{
-    std::free(memory);
-}
-void operator delete[](void* memory, std::size_t) noexcept
-{
-    std::free(memory);
-}
-void operator delete(void* memory, std::align_val_t) noexcept
-{
-    std::free(memory);
-}
-void operator delete[](void* memory, std::align_val_t) noexcept
-{
-    std::free(memory);
-}
-void operator delete(void* memory, std::size_t, std::align_val_t) noexcept
-{
-    std::free(memory);
-}
-void operator delete[](void* memory, std::size_t, std::align_val_t) noexcept
-{
-    std::free(memory);
-}
 
 namespace quenmira {
 namespace {
@@ -82,18 +13,19 @@ namespace {
 template <typename Work>
 std::size_t allocations_of(Work work)
 {
-    allocations = 0;
-    counting = true;
+    const long before = test::counted_allocations.load();
+    test::count_allocations(true);
     work();
-    counting = false;
-    return allocations;
+    test::count_allocations(false);
+    return static_cast<std::size_t>(test::counted_allocations.load() - before);
 }
 
 TEST(AudioThreadCalls, CountingSeesAllocations)
 {
     // A direct call, which the compiler may not leave out as it may a new-expression.
     static void* volatile kept = nullptr;
-    EXPECT_EQ(allocations_of([] { kept = ::operator new(16); }), 1u);
+    // At least one: the operator and the malloc it calls may both count.
+    EXPECT_GE(allocations_of([] { kept = ::operator new(16); }), 1u);
     ::operator delete(kept);
 }
 

@@ -5,6 +5,7 @@
 #include "parameters/parameter_catalogue.hpp"
 #include "preset_bank/number_text.hpp"
 #include "preset_bank/record_reader.hpp"
+#include "support/child_process.hpp"
 
 #include <gtest/gtest.h>
 
@@ -39,10 +40,10 @@ TEST(DefaultBank, FileHasItsSizeEndsWithOneLineFeedAndIsEmbedded)
 
 TEST(DefaultBank, IsWhatTheGeneratorScriptWrites)
 {
-    if (std::system("python3 --version > /dev/null 2>&1") != 0)
+    if (test::run_command("python3 --version > /dev/null 2>&1") != 0)
         GTEST_SKIP() << "python3 is not available";
     const std::string out = QUENMIRA_BINARY_DIR "/default_bank_regenerated.json";
-    ASSERT_EQ(std::system(("python3 " QUENMIRA_SOURCE_DIR "/scripts/make_default_bank.py " + out).c_str()), 0);
+    ASSERT_EQ(test::run_command("python3 " QUENMIRA_SOURCE_DIR "/scripts/make_default_bank.py " + out), 0);
     std::ifstream file(out, std::ios::binary);
     const std::string regenerated{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
     EXPECT_TRUE(regenerated == committed_file()) << "run scripts/make_default_bank.py and commit the result";

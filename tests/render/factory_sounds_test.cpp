@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <set>
 #include <sstream>
 
@@ -201,7 +202,7 @@ TEST(FactorySounds, BankAndPresetFilesHoldTheSoundsAsWritten) {
         SCOPED_TRACE("program " + std::to_string(program + 1));
         loaded.select(program);
         if (program >= kSoundCount) {
-            char number[8];
+            char number[12]; // room for any int, which the compiler cannot rule out
             std::snprintf(number, sizeof number, "%03d", program + 1);
             EXPECT_EQ(loaded.program_name(), number);
             EXPECT_EQ(loaded.values(), initial);
@@ -284,9 +285,13 @@ pid_t start_spectrogram(const fs::path& wav, const fs::path& png, const std::str
 
 void finish_spectrograms(const std::vector<pid_t>& children) {
     for (const pid_t child : children) {
-        int status = -1;
-        if (child > 0) waitpid(child, &status, 0);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "sox failed to draw a spectrogram";
+        if (child <= 0) continue;
+        const std::optional<int> status = quenmira::test::wait_for_exit(child, quenmira::test::command_deadline);
+        if (!status) {
+            ADD_FAILURE() << "sox still drew a spectrogram after the deadline, killed";
+            continue;
+        }
+        EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << "sox failed to draw a spectrogram";
     }
 }
 

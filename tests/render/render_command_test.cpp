@@ -555,11 +555,13 @@ TEST_F(RenderCommand, CtrlCEndsACopyIntoAReaderThatStalled) {
     ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
     // The reader takes nothing, so the copy of the 176 kB file stops once the FIFO is
     // full; it lets go of the FIFO after 3 s, which ends a copy that ignores the signal.
+    // (A render that never fills it, or never opens it, is interrupted after 10 s.)
     std::atomic<bool> full{false};
     std::thread reader([&] {
-        const int descriptor = open(fifo.c_str(), O_RDONLY);
+        const int descriptor = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
         int queued = 0;
-        while (ioctl(descriptor, FIONREAD, &queued) == 0 && queued < 65536) usleep(1000);
+        for (int waited = 0; waited < 10'000 && ioctl(descriptor, FIONREAD, &queued) == 0 && queued < 65536; ++waited)
+            usleep(1000);
         full = true;
         sleep(3);
         close(descriptor);
@@ -656,6 +658,36 @@ TEST_F(RenderCommand, AnOutputThatIsAnInputByAnyNameIsRefusedAndTheInputKept) {
     }
     for (const char* name : {"link.mid", "link-to-link.mid"}) EXPECT_TRUE(std::filesystem::is_symlink(folder / name));
     EXPECT_EQ(read_bytes(midi), half_second_note());
+}
+
+// Two outputs naming one file would leave only the one written last: the WAV file
+// over the preset it was asked to save, or the other way round.
+TEST_F(RenderCommand, TwoOutputsThatAreOneFileAreRefused) {
+    const auto midi = write_midi(half_second_note(), "song.mid");
+    const std::string m = midi.string(), kept = (folder / "kept.fxp").string();
+    ASSERT_EQ(render_with_instrument({"--set", "Gain=0.25", "--save-preset", kept}, "").exit_code, 0);
+    std::filesystem::create_symlink("kept.fxp", folder / "link.fxp");
+    const std::string fresh = (folder / "new.out").string(), fresh_again = (folder / "." / "new.out").string(),
+                      link = (folder / "link.fxp").string();
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string message;
+    };
+    const Case cases[] = {
+        {{m, "-o", fresh, "--save-preset", fresh}, "--save-preset '" + fresh + "' is also the output of -o"},
+        {{m, "-o", fresh, "--save-bank", fresh_again}, "--save-bank '" + fresh_again + "' is also the output of -o"},
+        {{"--save-preset", kept, "--save-bank", link}, "--save-bank '" + link + "' is also the output of --save-preset"},
+        {{m, "-o", link, "--save-preset", kept}, "--save-preset '" + kept + "' is also the output of -o"},
+    };
+    const auto before = folder_contents(folder);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        const auto result = render_with_instrument(c.arguments, "");
+        EXPECT_EQ(result.exit_code, 1);
+        EXPECT_THAT(result.err, StartsWith("quenmira-render: " + c.message));
+        EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
+        EXPECT_TRUE(folder_contents(folder) == before) << "a file was written, replaced or left behind";
+    }
 }
 
 // A preset or bank output may be the file read: it is read whole before anything is

@@ -1,12 +1,20 @@
 #include "render_test_support.hpp"
 
+#include "support/child_process.hpp"
+
+#include <gtest/gtest.h>
+#include <poll.h>
 #include <sndfile.h>
 #include <sys/wait.h>
 
 #include <csignal>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
+#include <cerrno>
+#include <chrono>
+#include <optional>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -74,6 +82,23 @@ std::string drain(int descriptor) {
     return text;
 }
 
+// Reads a pipe until its writer closes it or `end` has passed.
+std::string drain_until(int descriptor, std::chrono::steady_clock::time_point end) {
+    std::string text;
+    std::array<char, 4096> buffer;
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+        pollfd readable{descriptor, POLLIN, 0};
+        const int ready = left.count() > 0 ? poll(&readable, 1, static_cast<int>(left.count())) : 0;
+        if (ready < 0 && errno == EINTR) continue;
+        const ssize_t got = ready > 0 ? read(descriptor, buffer.data(), buffer.size()) : 0;
+        if (got <= 0) break;
+        text.append(buffer.data(), std::size_t(got));
+    }
+    close(descriptor);
+    return text;
+}
+
 } // namespace
 
 CommandResult run_render(const std::vector<std::string>& arguments,
@@ -102,10 +127,14 @@ CommandResult run_render(const std::vector<std::string>& arguments,
         kill(child, SIGINT);
     }
     CommandResult result;
-    result.out = drain(out_pipe[0]);
-    int status = 0;
-    waitpid(child, &status, 0);
-    result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    const auto end = std::chrono::steady_clock::now() + kRenderDeadline;
+    result.out = drain_until(out_pipe[0], end);
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+    if (const std::optional<int> status = test::wait_for_exit(child, std::max(left, std::chrono::milliseconds(0)))) {
+        result.exit_code = WIFEXITED(*status) ? WEXITSTATUS(*status) : 128 + WTERMSIG(*status);
+    } else {
+        ADD_FAILURE() << "quenmira-render still ran after " << kRenderDeadline.count() << " ms, killed";
+    }
     lseek(err_descriptor, 0, SEEK_SET);
     result.err = drain(err_descriptor);
     unlink(err_path);

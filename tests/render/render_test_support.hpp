@@ -1,6 +1,9 @@
 #pragma once
 // Helpers of the render tests: MIDI files built from bytes, running the built
 // quenmira-render, reading WAV files and the test instrument's log.
+#include "support/child_process.hpp"
+
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -30,6 +33,8 @@ Bytes tempo(std::uint32_t delta, std::uint32_t microseconds_per_quarter);
 void write_file(const std::filesystem::path& path, const Bytes& bytes);
 Bytes read_bytes(const std::filesystem::path& path);
 
+inline constexpr std::chrono::milliseconds kRenderDeadline{60'000 * test::sanitizer_slowdown};
+
 struct CommandResult {
     int exit_code = -1;
     std::string out;
@@ -37,6 +42,7 @@ struct CommandResult {
 };
 // Runs quenmira-render with these arguments and extra environment variables. With
 // `interrupt_when`, sends it SIGINT as soon as that answers true (polled every 10 ms).
+// A run still going after kRenderDeadline is killed and fails the test.
 CommandResult run_render(const std::vector<std::string>& arguments,
                          const std::map<std::string, std::string>& environment = {},
                          const std::function<bool()>& interrupt_when = {});

@@ -164,6 +164,33 @@ void check_outputs_spare_inputs(const Options& options, const fs::path& plugin_p
     refuse_if_read("--save-bank", options.save_bank, program_inputs);
 }
 
+// Two outputs naming one file would leave only the one written last. A file that is
+// there already is known by its identity, a new one by its path with the links of its
+// folders resolved.
+bool same_output_file(const std::string& a, const std::string& b) {
+    const std::optional<FileIdentity> first = regular_file_identity(a), second = regular_file_identity(b);
+    if (first || second) return first == second;
+    std::error_code error;
+    const fs::path resolved_a = fs::weakly_canonical(a, error), resolved_b = fs::weakly_canonical(b, error);
+    return !error && resolved_a == resolved_b;
+}
+
+void check_outputs_are_distinct(const Options& options) {
+    const NamedFile outputs[] = {{"-o", options.output},
+                                 {"--save-preset", options.save_preset},
+                                 {"--save-bank", options.save_bank}};
+    for (std::size_t later = 1; later < std::size(outputs); ++later) {
+        for (std::size_t earlier = 0; earlier < later; ++earlier) {
+            const NamedFile& a = outputs[earlier];
+            const NamedFile& b = outputs[later];
+            if (a.name.empty() || b.name.empty() || is_standard_output(a.name) || is_standard_output(b.name)) continue;
+            if (same_output_file(a.name, b.name))
+                throw RenderError(b.role + " '" + b.name + "' is also the output of " + a.role +
+                                  "; one would replace the other");
+        }
+    }
+}
+
 int parse_program_number(const std::string& text) {
     int value = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
@@ -215,6 +242,7 @@ void run(const Options& options) {
     const fs::path plugin_path = options.plugin.empty() ? default_plugin_path() : fs::path(options.plugin);
     const RenderSettings settings{options.rate, options.block, options.tail};
     check_outputs_spare_inputs(options, plugin_path);
+    check_outputs_are_distinct(options);
 
     auto plugin = LoadedPlugin::load(plugin_path, options.rate, options.block);
     if (options.seed) set_noise_seed(*plugin, seed);

@@ -480,8 +480,9 @@ protected:
     {
         LoadedPlugin::SetUp();
         server_ = std::make_unique<PrivateXServer>();
-        if (!server_->ready())
+        if (server_->missing())
             GTEST_SKIP() << "no Xvfb to start";
+        ASSERT_TRUE(server_->ready()) << server_->problem();
     }
     void TearDown() override
     {
