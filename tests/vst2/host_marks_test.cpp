@@ -25,12 +25,12 @@ TEST(HostMarks, ASetParameterIsDeliveredOnceToTheAudioSideAndToTheEditor)
     ASSERT_TRUE(plugin);
     PresetBank& bank = plugin->instance().sync().bank;
     ParameterChanges changes{};
-    // The built-in bank marked everything: both readers see all 87 once.
+    // The built-in bank marked everything: both readers see every parameter once.
     ASSERT_TRUE(bank.get_changed_parameters_from_processing(changes));
-    EXPECT_EQ(present(changes).size(), 87u);
+    EXPECT_EQ(present(changes).size(), parameter_count);
     ASSERT_TRUE(bank.take_editor_changes(changes));
-    EXPECT_EQ(present(changes).size(), 87u);
-    EXPECT_FALSE(bank.get_changed_parameters_from_processing(changes)) << "indices 87..127 are dropped";
+    EXPECT_EQ(present(changes).size(), parameter_count);
+    EXPECT_FALSE(bank.get_changed_parameters_from_processing(changes)) << "indices past the catalogue are dropped";
 
     plugin->instance().sync().set_parameter(3, 0.25f);
     ASSERT_TRUE(bank.get_changed_parameters_from_processing(changes));
