@@ -85,7 +85,14 @@ std::optional<int> wait_for_exit(pid_t child, std::chrono::milliseconds timeout)
 {
     if (const std::optional<int> status = reap_before(child, Clock::now() + timeout))
         return status;
-    kill_and_reap(child, child);
+    // Only a child of ours that still runs is killed: a pid that is not ours (an
+    // orphan, or one reaped before) may name any process by now.
+    int status = 0;
+    const pid_t state = waitpid(child, &status, WNOHANG);
+    if (state == child)
+        return status;
+    if (state == 0)
+        kill_and_reap(child, child);
     return std::nullopt;
 }
 

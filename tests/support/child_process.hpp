@@ -23,7 +23,8 @@ inline constexpr int sanitizer_slowdown = 1;
 inline constexpr std::chrono::milliseconds command_deadline{60'000};
 
 // Waits until `child` ends, for `timeout` at most; answers its wait status, or
-// nothing when it still ran, after killing it (SIGKILL) and reaping it.
+// nothing when it still ran, after killing it (SIGKILL) and reaping it. A pid that
+// is not a child of this process is answered nothing at once and sent no signal.
 std::optional<int> wait_for_exit(pid_t child, std::chrono::milliseconds timeout);
 
 // Runs a shell command with the test's environment; answers its exit status

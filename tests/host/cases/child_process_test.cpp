@@ -76,6 +76,22 @@ TEST(ChildProcess, OutputIsReadUntilTheCommandEndsOrItsDeadline)
     EXPECT_LT(Clock::now() - start, 5s);
 }
 
+// A pid that is not this process's child (an orphan, or a child reaped before)
+// may belong to anyone: waiting for it answers at once and sends it nothing.
+TEST(ChildProcess, WaitingForAProcessNotOursLeavesItAlone)
+{
+    const std::string pid_text = command_output("sleep 30 >/dev/null 2>&1 & echo $!");
+    const pid_t orphan = static_cast<pid_t>(std::atoi(pid_text.c_str()));
+    ASSERT_GT(orphan, 0) << pid_text;
+    const std::string pid_name = std::to_string(orphan);
+    ASSERT_TRUE(process_exists(pid_name));
+    const auto start = Clock::now();
+    EXPECT_FALSE(wait_for_exit(orphan, 200ms).has_value());
+    EXPECT_LT(Clock::now() - start, 5s);
+    EXPECT_FALSE(wait_for([&] { return !process_exists(pid_name); }, 500ms)) << "a process that is not ours was killed";
+    kill(orphan, SIGKILL);
+}
+
 // A server that starts but never says it is ready (one that stalled).
 TEST(PrivateXServerDeadline, AServerThatNeverBecomesReadyFailsWithAMessage)
 {
