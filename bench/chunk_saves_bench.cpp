@@ -20,16 +20,12 @@
 
 namespace {
 
-
-
-vst2::intptr quiet_host(vst2::AEffect*, vst2::int32 opcode, vst2::int32, vst2::intptr, void*, float)
-{
+vst2::intptr quiet_host(vst2::AEffect*, vst2::int32 opcode, vst2::int32, vst2::intptr, void*, float) {
     return opcode == vst2::audioMasterVersion ? 2400 : 0;
 }
 
 // The process's resident and peak resident memory, in MiB.
-std::pair<double, double> resident_mib()
-{
+std::pair<double, double> resident_mib() {
     std::ifstream status("/proc/self/status");
     double rss = 0.0, peak = 0.0;
     for (std::string line; std::getline(status, line);) {
@@ -43,8 +39,7 @@ std::pair<double, double> resident_mib()
 
 } // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     const long saves = argc > 1 ? std::atol(argv[1]) : 10000;
     const int threads = argc > 2 ? std::atoi(argv[2]) : 200;
     vst2::AEffect* effect = quenmira::create_effect(quiet_host);

@@ -45,27 +45,17 @@ std::atomic<long> automate_calls{0};
 std::atomic<long> gestures_begun{0};
 std::atomic<long> gestures_ended{0};
 
-vst2::intptr host_callback(vst2::AEffect*, vst2::int32 opcode, vst2::int32, vst2::intptr, void*, float)
-{
+vst2::intptr host_callback(vst2::AEffect*, vst2::int32 opcode, vst2::int32, vst2::intptr, void*, float) {
     switch (opcode) {
-    case vst2::audioMasterVersion:
-        return 2400;
-    case vst2::audioMasterAutomate:
-        automate_calls.fetch_add(1);
-        return 0;
-    case vst2::audioMasterBeginEdit:
-        gestures_begun.fetch_add(1);
-        return 0;
-    case vst2::audioMasterEndEdit:
-        gestures_ended.fetch_add(1);
-        return 0;
-    default:
-        return 0;
+    case vst2::audioMasterVersion: return 2400;
+    case vst2::audioMasterAutomate: automate_calls.fetch_add(1); return 0;
+    case vst2::audioMasterBeginEdit: gestures_begun.fetch_add(1); return 0;
+    case vst2::audioMasterEndEdit: gestures_ended.fetch_add(1); return 0;
+    default: return 0;
     }
 }
 
-std::string load_average()
-{
+std::string load_average() {
     std::ifstream in("/proc/loadavg");
     std::string one, five, fifteen;
     in >> one >> five >> fifteen;
@@ -73,8 +63,7 @@ std::string load_average()
 }
 
 // Server time as the editor sees it: presses seconds apart are no double click.
-std::uint32_t now_ms()
-{
+std::uint32_t now_ms() {
     return static_cast<std::uint32_t>(
         std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now().time_since_epoch()).count());
 }
@@ -82,8 +71,7 @@ std::uint32_t now_ms()
 // Nanoseconds the editor thread has run so far.
 class EditorThreadClock {
 public:
-    bool find()
-    {
+    bool find() {
         for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
             std::ifstream comm(task.path() / "comm");
             std::string name;
@@ -95,8 +83,7 @@ public:
         }
         return false;
     }
-    long long ns() const
-    {
+    long long ns() const {
         std::ifstream in(schedstat_);
         long long run = 0;
         in >> run;
@@ -109,14 +96,13 @@ private:
 
 struct Case {
     const char* name;
-    double target_percent;   // 0: none
+    double target_percent; // 0: none
     double seconds_factor;
     std::function<void(Clock::time_point end)> run;
     std::vector<double> percents;
 };
 
-double median(std::vector<double> v)
-{
+double median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
     const std::size_t n = v.size();
     return n % 2 == 1 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2.0;
@@ -124,13 +110,14 @@ double median(std::vector<double> v)
 
 } // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     int rounds = 3;
     double seconds = 5.0;
     for (int i = 1; i + 1 < argc; i += 2) {
-        if (std::strcmp(argv[i], "--rounds") == 0) rounds = std::max(1, std::atoi(argv[i + 1]));
-        if (std::strcmp(argv[i], "--seconds") == 0) seconds = std::max(0.5, std::atof(argv[i + 1]));
+        if (std::strcmp(argv[i], "--rounds") == 0)
+            rounds = std::max(1, std::atoi(argv[i + 1]));
+        if (std::strcmp(argv[i], "--seconds") == 0)
+            seconds = std::max(0.5, std::atof(argv[i + 1]));
     }
 
     quenmira::test::PrivateXServer server;
@@ -204,7 +191,8 @@ int main(int argc, char** argv)
             std::this_thread::sleep_for(300ms); // let the previous case's last frame pass
             const auto start = Clock::now();
             const long long cpu_start = clock.ns();
-            c.run(start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds * c.seconds_factor)));
+            c.run(start + std::chrono::duration_cast<Clock::duration>(
+                              std::chrono::duration<double>(seconds * c.seconds_factor)));
             const long long cpu = clock.ns() - cpu_start;
             const double wall = std::chrono::duration<double, std::nano>(Clock::now() - start).count();
             c.percents.push_back(100.0 * static_cast<double>(cpu) / wall);

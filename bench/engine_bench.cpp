@@ -92,9 +92,11 @@ void set_full_patch(PresetBank& bank) {
         bank.set_parameter_from_host(op(k, OperatorRow::Feedback), 0.4);
         bank.set_parameter_from_host(op(k, OperatorRow::ModulationIndex), 0.4);
         bank.set_parameter_from_host(op(k, OperatorRow::FrequencyRatio), (11.0 + k) / 27.0);
-        if (k > 0) bank.set_parameter_from_host(op(k, OperatorRow::Additive), 0.3);
+        if (k > 0)
+            bank.set_parameter_from_host(op(k, OperatorRow::Additive), 0.3);
     }
-    const double targets[] = {2.0 / 32, 10.0 / 36, 20.0 / 40, 1.0 / 44};  // op 1 vol, op 2 pan, op 3 mod index, master freq
+    const double targets[] = {2.0 / 32, 10.0 / 36, 20.0 / 40,
+                              1.0 / 44}; // op 1 vol, op 2 pan, op 3 mod index, master freq
     for (std::size_t j = 0; j < lfo_count; ++j) {
         bank.set_parameter_from_host(lfo(j, LfoRow::Target), targets[j]);
         bank.set_parameter_from_host(lfo(j, LfoRow::Amount), 0.55 + 0.05 * j);
@@ -118,9 +120,11 @@ struct Bench {
         const int voices = load == Load::Idle ? 0 : load == Load::DefaultOneVoice ? 1 : keys;
         for (int key = 0; key < voices; ++key) {
             send_note(*engine, 0x90, voices == 1 ? 69 : key);
-            if (load == Load::Full128VoicesStaggered) render(16);
+            if (load == Load::Full128VoicesStaggered)
+                render(16);
         }
-        for (int i = 0; i < 20; ++i) render();
+        for (int i = 0; i < 20; ++i)
+            render();
     }
 
     bool sounding() const {
@@ -134,7 +138,8 @@ void engine_benchmark(benchmark::State& state, AudioGenKind kind, Load load) {
         return;
     }
     Bench bench;
-    if (full_patch(load)) set_full_patch(bench.sync.bank);
+    if (full_patch(load))
+        set_full_patch(bench.sync.bank);
     bench.engine = std::make_unique<AudioEngine>(1, kind);
     if (!released(load)) {
         bench.hold(load);
@@ -151,7 +156,8 @@ void engine_benchmark(benchmark::State& state, AudioGenKind kind, Load load) {
     for (auto _ : state) {
         state.PauseTiming();
         bench.hold(load);
-        for (int key = 0; key < keys; ++key) send_note(*bench.engine, 0x80, key);
+        for (int key = 0; key < keys; ++key)
+            send_note(*bench.engine, 0x80, key);
         state.ResumeTiming();
         blocks = 0;
         while (bench.sounding()) {
@@ -193,7 +199,8 @@ __attribute__((target("avx512f"))) void bare_sine_avx512(benchmark::State& state
     for (auto _ : state) {
         __m512d sum = _mm512_setzero_pd();
         for (int call = 0; call < avx512_calls_per_block; call += 16) {
-            for (int i = 0; i < 16; ++i) sum = _mm512_add_pd(sum, Sleef_cinz_sind8_u35avx512fnofma(angles[i]));
+            for (int i = 0; i < 16; ++i)
+                sum = _mm512_add_pd(sum, Sleef_cinz_sind8_u35avx512fnofma(angles[i]));
         }
         benchmark::DoNotOptimize(sum);
     }
@@ -206,11 +213,13 @@ __attribute__((target("avx"))) void bare_sine_avx(benchmark::State& state) {
         return;
     }
     __m256d angles[16];
-    for (int i = 0; i < 16; ++i) angles[i] = _mm256_setr_pd(100.1 * i, 100.2 * i + 1, 100.3 * i + 2, 100.4 * i + 3);
+    for (int i = 0; i < 16; ++i)
+        angles[i] = _mm256_setr_pd(100.1 * i, 100.2 * i + 1, 100.3 * i + 2, 100.4 * i + 3);
     for (auto _ : state) {
         __m256d sum = _mm256_setzero_pd();
         for (int call = 0; call < avx_calls_per_block; call += 16) {
-            for (int i = 0; i < 16; ++i) sum = _mm256_add_pd(sum, Sleef_cinz_sind4_u35avx(angles[i]));
+            for (int i = 0; i < 16; ++i)
+                sum = _mm256_add_pd(sum, Sleef_cinz_sind4_u35avx(angles[i]));
         }
         benchmark::DoNotOptimize(sum);
     }
@@ -219,11 +228,13 @@ __attribute__((target("avx"))) void bare_sine_avx(benchmark::State& state) {
 
 void bare_sine_sse2(benchmark::State& state) {
     __m128d angles[16];
-    for (int i = 0; i < 16; ++i) angles[i] = _mm_setr_pd(100.1 * i, 100.2 * i + 1);
+    for (int i = 0; i < 16; ++i)
+        angles[i] = _mm_setr_pd(100.1 * i, 100.2 * i + 1);
     for (auto _ : state) {
         __m128d sum = _mm_setzero_pd();
         for (int call = 0; call < fallback_calls_per_block; call += 16) {
-            for (int i = 0; i < 16; ++i) sum = _mm_add_pd(sum, Sleef_cinz_sind2_u35sse2(angles[i]));
+            for (int i = 0; i < 16; ++i)
+                sum = _mm_add_pd(sum, Sleef_cinz_sind2_u35sse2(angles[i]));
         }
         benchmark::DoNotOptimize(sum);
     }
@@ -276,10 +287,12 @@ public:
 
     void print_summary() const {
         std::size_t repetitions = 0;
-        for (const auto& entry : block_seconds_) repetitions = std::max(repetitions, entry.second.size());
+        for (const auto& entry : block_seconds_)
+            repetitions = std::max(repetitions, entry.second.size());
         std::printf("\nSummary: best / median of %zu repetitions\n", repetitions);
         std::printf("%-40s", "case");
-        for (const KindInfo& kind : kinds) std::printf(" %22s", kind.name);
+        for (const KindInfo& kind : kinds)
+            std::printf(" %22s", kind.name);
         std::printf("\n");
         for (const LoadInfo& load : loads) {
             std::printf("%-40s", load.label);
@@ -298,7 +311,8 @@ public:
         std::printf("%-40s", "bare sine loop of (b)'s calls");
         for (const KindInfo& kind : kinds) {
             const Spread s = seconds(bare_sine_name(kind));
-            s.measured() ? print_pair(s.best * 1e6, s.median * 1e6, "%.0f us") : (void)std::printf(" %22s", "skipped");
+            s.measured() ? print_pair(s.best * 1e6, s.median * 1e6, "%.0f us")
+                         : (void)std::printf(" %22s", "skipped");
         }
         std::printf("\n");
         const LoadInfo& default_held = loads[1];
@@ -323,7 +337,8 @@ public:
 private:
     Spread seconds(const std::string& name) const {
         const auto found = block_seconds_.find(name);
-        if (found == block_seconds_.end() || found->second.empty()) return {};
+        if (found == block_seconds_.end() || found->second.empty())
+            return {};
         std::vector<double> sorted = found->second;
         std::sort(sorted.begin(), sorted.end());
         const std::size_t n = sorted.size();
@@ -332,7 +347,8 @@ private:
     }
 
     static Spread ratio(const Spread& a, const Spread& b) {
-        if (!a.measured() || !b.measured()) return {};
+        if (!a.measured() || !b.measured())
+            return {};
         return {a.best / b.best, a.median / b.median};
     }
 
@@ -360,11 +376,10 @@ private:
 void register_benchmarks() {
     for (const KindInfo& kind : kinds) {
         for (const LoadInfo& load : loads) {
-            benchmark::RegisterBenchmark(engine_name(kind, load).c_str(),
-                                         [kind = kind.kind, load = load.load](benchmark::State& s) {
-                                             engine_benchmark(s, kind, load);
-                                         })
-                ->Unit(benchmark::kMicrosecond);
+            benchmark::RegisterBenchmark(engine_name(kind, load).c_str(), [kind = kind.kind,
+                                                                           load = load.load](benchmark::State& s) {
+                engine_benchmark(s, kind, load);
+            })->Unit(benchmark::kMicrosecond);
         }
     }
     benchmark::RegisterBenchmark(bare_sine_name(kinds[0]).c_str(), bare_sine_avx512)->Unit(benchmark::kMicrosecond);

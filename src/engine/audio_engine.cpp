@@ -27,13 +27,13 @@ double limited_output(double sample) {
 
 std::string sample_rate_refusal(double asked, double playing) {
     char message[160];
-    std::snprintf(message, sizeof message, "ignored sample rate %.7g Hz (accepted: %.10g to %.10g Hz), playing at %.10g Hz",
-                  asked, AudioEngine::min_sample_rate, AudioEngine::max_sample_rate, playing);
+    std::snprintf(message, sizeof message,
+                  "ignored sample rate %.7g Hz (accepted: %.10g to %.10g Hz), playing at %.10g Hz", asked,
+                  AudioEngine::min_sample_rate, AudioEngine::max_sample_rate, playing);
     return message;
 }
 
-AudioEngine::AudioEngine(std::uint64_t noise_seed)
-    : AudioEngine(noise_seed, process_audio_gen_selection().kind) {}
+AudioEngine::AudioEngine(std::uint64_t noise_seed) : AudioEngine(noise_seed, process_audio_gen_selection().kind) {}
 
 AudioEngine::AudioEngine(std::uint64_t noise_seed, AudioGenKind generator)
     : AudioEngine(noise_seed, audio_gen(generator)) {}
@@ -64,7 +64,7 @@ void AudioEngine::reset() {
     midi_queue_.clear();
     midi_channel_ = MidiChannel{};
     stream_frame_ = 0;
-    next_rendered_ = chunk_frames;  // the rest of the last chunk is dropped
+    next_rendered_ = chunk_frames; // the rest of the last chunk is dropped
 }
 
 void AudioEngine::set_noise_seed(std::uint64_t seed) {
@@ -75,7 +75,7 @@ void AudioEngine::set_noise_seed(std::uint64_t seed) {
 void AudioEngine::apply_requested_noise_seed() {
     if (noise_seed_requested_.exchange(false, std::memory_order_acquire)) {
         noise_seed_ = requested_noise_seed_.load(std::memory_order_relaxed);
-        noise_ = NoiseGenerator::from_seed(noise_seed_);  // a later reset starts from it too
+        noise_ = NoiseGenerator::from_seed(noise_seed_); // a later reset starts from it too
     }
 }
 

@@ -73,7 +73,7 @@ public:
     // are taken from the bank and the tempo from the host once per rendered chunk.
     void process(SyncState& sync, float* left, float* right, std::int32_t frames);
 
-    double time() const { return time_; }  // seconds rendered, advanced per chunk
+    double time() const { return time_; } // seconds rendered, advanced per chunk
     double sample_rate() const { return sample_rate_; }
     double time_per_sample() const { return time_per_sample_; }
     std::uint64_t noise_state() const { return noise_.state(); }
@@ -102,14 +102,14 @@ private:
 
     MidiQueue midi_queue_;
     MidiChannel midi_channel_;
-    std::int64_t stream_frame_ = 0;  // frames handed out since creation
+    std::int64_t stream_frame_ = 0; // frames handed out since creation
 
     ParameterChanges changes_{};
     ChunkParameters chunk_parameters_{};
     VoiceChunk voice_chunk_{};
     StereoChunk mix_{};
-    float rendered_[2][chunk_frames]{};  // the last chunk, left and right
-    std::size_t next_rendered_ = chunk_frames;  // first frame not yet handed out
+    float rendered_[2][chunk_frames]{};        // the last chunk, left and right
+    std::size_t next_rendered_ = chunk_frames; // first frame not yet handed out
 };
 
 } // namespace quenmira

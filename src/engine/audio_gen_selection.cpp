@@ -15,8 +15,7 @@ std::optional<AudioGenKind> kind_named(std::string_view name) {
     const std::pair<std::string_view, AudioGenKind> names[] = {
         {"avx512", AudioGenKind::Avx512}, {"avx", AudioGenKind::Avx}, {"fallback", AudioGenKind::Fallback}};
     for (const auto& [known, kind] : names) {
-        if (name.size() == known.size() &&
-            std::equal(name.begin(), name.end(), known.begin(), [](char a, char b) {
+        if (name.size() == known.size() && std::equal(name.begin(), name.end(), known.begin(), [](char a, char b) {
                 return std::tolower(static_cast<unsigned char>(a)) == b;
             })) {
             return kind;

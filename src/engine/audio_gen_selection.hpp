@@ -13,7 +13,7 @@ inline constexpr const char* generator_variable = "QUENMIRA_GENERATOR";
 
 struct AudioGenSelection {
     AudioGenKind kind;
-    std::string log_line;  // which kind, and why
+    std::string log_line; // which kind, and why
 };
 
 // `requested` is the variable's value, or null when it is not set.

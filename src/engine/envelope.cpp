@@ -90,9 +90,8 @@ void fill(double* values, std::size_t begin, double value) {
 // Works out the last volume the envelope left unread.
 void read_last_volume(VoiceOperatorVolumeEnvelope& envelope, const EnvelopeCurveTable& table) {
     const UnreadEnvelopeVolume& unread = *envelope.unread;
-    envelope.last_volume =
-        stage_volume_at(course_of(unread.start, unread.from, unread.length, unread.target), table.data(),
-                        unread.duration);
+    envelope.last_volume = stage_volume_at(course_of(unread.start, unread.from, unread.length, unread.target),
+                                           table.data(), unread.duration);
     envelope.unread.reset();
     if (envelope.restarted_unread) {
         envelope.volume_at_state_change = envelope.last_volume;
@@ -108,8 +107,9 @@ template <std::size_t frames>
 bool leave_unread(VoiceOperatorVolumeEnvelope& envelope, const EnvelopeParameters& parameters, bool key_pressed,
                   const double (&durations)[frames]) {
     const VolumeEnvelopeStage stage = envelope.stage;
-    const bool runs_on = stage == VolumeEnvelopeStage::Release ||
-                         (key_pressed && (stage == VolumeEnvelopeStage::Attack || stage == VolumeEnvelopeStage::Decay));
+    const bool runs_on =
+        stage == VolumeEnvelopeStage::Release ||
+        (key_pressed && (stage == VolumeEnvelopeStage::Attack || stage == VolumeEnvelopeStage::Decay));
     if (!runs_on || envelope.restarted_unread) {
         return false;
     }

@@ -34,9 +34,9 @@ struct UnreadEnvelopeVolume {
 };
 
 struct VoiceOperatorVolumeEnvelope {
-    double duration_at_state_change = 0.0;  // voice duration (s) at which the stage began
+    double duration_at_state_change = 0.0; // voice duration (s) at which the stage began
     double volume_at_state_change = 0.0;
-    double last_volume = 0.0;  // not up to date while `unread` is set
+    double last_volume = 0.0; // not up to date while `unread` is set
     VolumeEnvelopeStage stage = VolumeEnvelopeStage::Attack;
     // Set while the last volume is not yet worked out: evaluated without samples,
     // an envelope leaves it until a later evaluation needs it.

@@ -26,7 +26,7 @@ double VoiceLfo::advance(double cycles, LfoShape shape, LfoMode mode, double amo
         return 0.0;
     }
     if (first_cycle) {
-        latched_shape = shape;  // the first cycle follows shape changes at once
+        latched_shape = shape; // the first cycle follows shape changes at once
     }
     const double next_phase = phase + cycles;
     double output = 0.0;
@@ -122,8 +122,7 @@ LfoTargetValues get_lfo_target_values(std::array<LfoProcessingParameters, lfo_co
             chunk_start_time, values.of_lfo(i, LfoParameter::FrequencyRatio));
         const double free = lfo.frequency_free.get_value_with_lfo_addition(
             chunk_start_time, values.of_lfo(i, LfoParameter::FrequencyFree));
-        const double cycles =
-            lfo_cycles_per_chunk(ratio, free, lfo.bpm_sync.is_on(), tempo, chunk_duration);
+        const double cycles = lfo_cycles_per_chunk(ratio, free, lfo.bpm_sync.is_on(), tempo, chunk_duration);
         const double output = voice_lfos[i].advance(cycles, shape, lfo.mode.get_value(chunk_start_time), amount);
         values.add(lfo.target.target(), output);
     }

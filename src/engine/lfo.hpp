@@ -16,11 +16,11 @@ namespace quenmira {
 
 // One LFO of one voice.
 struct VoiceLfo {
-    double phase = 0.0;       // cycles, 0 ≤ phase < 1
-    double last_value = 0.0;  // output of the last evaluation
-    std::optional<double> crossfade_source;  // old output, during the first cycle after a retrigger
-    LfoShape latched_shape = LfoShape::Triangle;  // shape of the current cycle
-    bool first_cycle = false;  // from note-on until the first cycle completes
+    double phase = 0.0;                          // cycles, 0 ≤ phase < 1
+    double last_value = 0.0;                     // output of the last evaluation
+    std::optional<double> crossfade_source;      // old output, during the first cycle after a retrigger
+    LfoShape latched_shape = LfoShape::Triangle; // shape of the current cycle
+    bool first_cycle = false;                    // from note-on until the first cycle completes
     bool active = false;
 
     // Note-on: a new cycle from phase 0; an LFO that was running fades from its
@@ -86,15 +86,15 @@ LfoTargetValues get_lfo_target_values(std::array<LfoProcessingParameters, lfo_co
 // as long as no LFO aims at another LFO's settings; then each voice reads its own.
 struct LfoChunkSettings {
     struct Lfo {
-        bool runs;       // |amount| ≥ 0.001
+        bool runs; // |amount| ≥ 0.001
         double amount;
-        double cycles;   // per chunk
+        double cycles; // per chunk
         LfoShape shape;
         LfoMode mode;
         LfoTargetParameter target;
     };
     std::array<Lfo, lfo_count> lfos;
-    bool per_voice;  // some LFO targets an LFO parameter
+    bool per_voice; // some LFO targets an LFO parameter
 };
 
 LfoChunkSettings read_lfo_chunk_settings(std::array<LfoProcessingParameters, lfo_count>& parameters,

@@ -57,14 +57,16 @@ void MidiChannel::controller(std::uint8_t number, std::uint8_t value, Voices& vo
     switch (number) {
     case sustain_pedal: set_pedal(value >= 64, voices); break;
     case all_sound_off:
-        for (Voice& voice : voices) voice.silence();
+        for (Voice& voice : voices)
+            voice.silence();
         break;
     case reset_all_controllers:
         set_pedal(false, voices);
         pitch_bend(bend_centre);
         break;
     case all_notes_off:
-        for (Voice& voice : voices) voice.release_key();
+        for (Voice& voice : voices)
+            voice.release_key();
         break;
     default: break;
     }
@@ -73,7 +75,8 @@ void MidiChannel::controller(std::uint8_t number, std::uint8_t value, Voices& vo
 void MidiChannel::set_pedal(bool down, Voices& voices) {
     if (pedal_down_ && !down) {
         for (Voice& voice : voices) {
-            if (voice.sustained) voice.release_key();
+            if (voice.sustained)
+                voice.release_key();
         }
     }
     pedal_down_ = down;

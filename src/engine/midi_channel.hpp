@@ -11,7 +11,7 @@ namespace quenmira {
 
 class MidiChannel {
 public:
-    static constexpr double bend_range_semitones = 2.0;  // the General MIDI default
+    static constexpr double bend_range_semitones = 2.0; // the General MIDI default
 
     void handle(const MidiMessage& message, Voices& voices);
 

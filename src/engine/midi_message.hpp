@@ -6,7 +6,7 @@
 namespace quenmira {
 
 struct MidiMessage {
-    std::int32_t frame = 0;  // delta frames within the block it arrives with
+    std::int32_t frame = 0; // delta frames within the block it arrives with
     std::uint8_t status = 0, data1 = 0, data2 = 0;
 };
 

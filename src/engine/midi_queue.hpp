@@ -48,9 +48,9 @@ private:
         MidiMessage message;
     };
     std::array<Entry, capacity> entries_{};
-    std::size_t head_ = 0;    // oldest entry
+    std::size_t head_ = 0; // oldest entry
     std::size_t size_ = 0;
-    std::size_t placed_ = 0;  // entries from the head on that have their stream frame
+    std::size_t placed_ = 0; // entries from the head on that have their stream frame
 };
 
 } // namespace quenmira

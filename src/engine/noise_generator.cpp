@@ -6,8 +6,7 @@
 
 namespace quenmira {
 
-std::uint64_t random_seed()
-{
+std::uint64_t random_seed() {
     try {
         std::random_device device;
         return (static_cast<std::uint64_t>(device()) << 32) ^ device();

@@ -135,7 +135,7 @@ __attribute__((noinline)) void sines_of_registers(const double* in, double* out,
 struct SinePreparation {
     alignas(64) double angles[operator_count][chunk_frames];
     alignas(64) double feedback_sines[operator_count][chunk_frames];
-    unsigned heard[operator_count];  // heard_frames
+    unsigned heard[operator_count]; // heard_frames
 };
 
 // 2π · phase of every frame.
@@ -145,7 +145,7 @@ void store_angles(const OperatorChunk& op, double time_per_sample, double (&angl
     const R start = R::broadcast(op.phase);
     const R frequency = R::broadcast(op.frequency);
     const R period = R::broadcast(time_per_sample);
-    R frame_numbers = R::first_frame_numbers();  // n + 1 for the frames of a block
+    R frame_numbers = R::first_frame_numbers(); // n + 1 for the frames of a block
     for (std::size_t n = 0; n < chunk_frames; n += R::lanes) {
         (turn * (start + (frame_numbers * frequency) * period)).store(&angles[n]);
         frame_numbers = frame_numbers + R::broadcast(static_cast<double>(R::lanes));
@@ -155,7 +155,7 @@ void store_angles(const OperatorChunk& op, double time_per_sample, double (&angl
 template <class R>
 void prepare_sines(const VoiceChunk& voice, SinePreparation& sines) {
     using L = Layout<R>;
-    std::uint64_t feedback_heard = 0;  // bit 16 · o + n: frame n of operator o
+    std::uint64_t feedback_heard = 0; // bit 16 · o + n: frame n of operator o
     for (std::size_t o = 0; o < operator_count; ++o) {
         const OperatorChunk& op = voice.operators[o];
         sines.heard[o] = op.generate && !op.noise ? heard_frames<R>(op) : 0u;
@@ -216,7 +216,7 @@ template <class R, bool has_target>
 void render_modulated_sine(const OperatorChunk& op, const OperatorRegisters<R>& r, const SinePreparation& sines,
                            std::size_t o, const ModulationInput& input, ModulationInput* target, StereoChunk& mix) {
     using L = Layout<R>;
-    alignas(64) double values[2 * chunk_frames];  // register k at lanes · k
+    alignas(64) double values[2 * chunk_frames]; // register k at lanes · k
     for (std::size_t k = 0; k < L::registers; ++k) {
         const std::size_t n = k * L::frames_per_register;
         const R own = R::load(input[n]);

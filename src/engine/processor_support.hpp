@@ -10,10 +10,10 @@ namespace quenmira {
 
 // The CPUID and XCR0 words the decision reads.
 struct CpuidReport {
-    std::uint32_t max_leaf;   // CPUID leaf 0, EAX
-    std::uint32_t leaf1_ecx;  // CPUID leaf 1, ECX: OSXSAVE (bit 27), AVX (bit 28)
-    std::uint32_t leaf7_ebx;  // CPUID leaf 7 sub-leaf 0, EBX: AVX512F (bit 16)
-    std::uint64_t xcr0;       // XCR0; 0 when the operating system has not enabled XGETBV
+    std::uint32_t max_leaf;  // CPUID leaf 0, EAX
+    std::uint32_t leaf1_ecx; // CPUID leaf 1, ECX: OSXSAVE (bit 27), AVX (bit 28)
+    std::uint32_t leaf7_ebx; // CPUID leaf 7 sub-leaf 0, EBX: AVX512F (bit 16)
+    std::uint64_t xcr0;      // XCR0; 0 when the operating system has not enabled XGETBV
 };
 
 struct ProcessorSupport {

@@ -7,7 +7,7 @@
 #include <cstddef>
 
 namespace quenmira {
-namespace {  // internal: each user has its own copy, built with its own flags
+namespace { // internal: each user has its own copy, built with its own flags
 
 struct AvxRegister {
     static constexpr std::size_t lanes = 4;

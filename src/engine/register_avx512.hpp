@@ -7,7 +7,7 @@
 #include <cstddef>
 
 namespace quenmira {
-namespace {  // internal: each user has its own copy, built with its own flags
+namespace { // internal: each user has its own copy, built with its own flags
 
 struct Avx512Register {
     static constexpr std::size_t lanes = 8;
@@ -25,9 +25,7 @@ struct Avx512Register {
     void store_unaligned(double* p) const { _mm512_storeu_pd(p, v); }
     static Avx512Register broadcast(double x) { return {_mm512_set1_pd(x)}; }
     static Avx512Register zero() { return {_mm512_setzero_pd()}; }
-    static Avx512Register first_frame_numbers() {
-        return {_mm512_setr_pd(1.0, 2.0, 3.0, 4.0, 5.0, 6.0, 7.0, 8.0)};
-    }
+    static Avx512Register first_frame_numbers() { return {_mm512_setr_pd(1.0, 2.0, 3.0, 4.0, 5.0, 6.0, 7.0, 8.0)}; }
     // [c0, c1, c0, c1, …]: a value per channel.
     static Avx512Register per_channel(const double (&c)[2]) {
         return {_mm512_setr_pd(c[0], c[1], c[0], c[1], c[0], c[1], c[0], c[1])};
@@ -44,7 +42,9 @@ struct Avx512Register {
     // Bit i: lane i of a is above lane i of b.
     static unsigned above(Avx512Register a, Avx512Register b) { return _mm512_cmp_pd_mask(a.v, b.v, _CMP_GT_OQ); }
     // a < b ? a : b in each lane.
-    static Avx512Register min(Avx512Register a, Avx512Register b) { return {_mm512_maskz_min_pd(all_lanes, a.v, b.v)}; }
+    static Avx512Register min(Avx512Register a, Avx512Register b) {
+        return {_mm512_maskz_min_pd(all_lanes, a.v, b.v)};
+    }
     // For i = each lane of x truncated (0 ≤ x < 2^31): entries i and i + 1 of table,
     // and i itself.
     static Avx512Register interpolation_points(const double* table, Avx512Register x, Avx512Register& at,

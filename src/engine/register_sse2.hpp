@@ -6,7 +6,7 @@
 #include <cstddef>
 
 namespace quenmira {
-namespace {  // internal: each user has its own copy, built with its own flags
+namespace { // internal: each user has its own copy, built with its own flags
 
 struct Sse2Register {
     static constexpr std::size_t lanes = 2;

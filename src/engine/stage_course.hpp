@@ -10,8 +10,8 @@ namespace quenmira {
 // voice duration `start`, along the curve table blended with a straight line for
 // stages under 10 ms.
 struct StageCourse {
-    double start;   // voice duration (s) at which the stage began
-    double length;  // s
+    double start;  // voice duration (s) at which the stage began
+    double length; // s
     double from;
     double span;
     double linear_share;

@@ -13,7 +13,7 @@ namespace quenmira {
 inline constexpr std::size_t voice_count = 128;
 
 struct VoiceOperator {
-    double phase = 0.0;  // cycles at the end of the last rendered chunk; never wrapped
+    double phase = 0.0; // cycles at the end of the last rendered chunk; never wrapped
     VoiceOperatorVolumeEnvelope volume_envelope;
 };
 
@@ -22,15 +22,15 @@ struct Voice {
 
     explicit Voice(std::uint8_t key);
 
-    double key_frequency_factor;  // 2^((key − 69) / 12): key 69 (A4) plays the master frequency
-    double duration = 0.0;        // seconds since the last note-on
-    double velocity = default_velocity;  // 0–1
+    double key_frequency_factor;        // 2^((key − 69) / 12): key 69 (A4) plays the master frequency
+    double duration = 0.0;              // seconds since the last note-on
+    double velocity = default_velocity; // 0–1
     std::array<VoiceOperator, operator_count> operators{};
     VoiceLfos lfos{};
     bool active = false;
-    bool key_pressed = false;  // the envelopes hold: the key is down, or let go under the pedal
-    bool sustained = false;    // let go under the sustain pedal, which holds it
-    bool silencing = false;    // all sound off: fades out over the next rendered chunk
+    bool key_pressed = false; // the envelopes hold: the key is down, or let go under the pedal
+    bool sustained = false;   // let go under the sustain pedal, which holds it
+    bool silencing = false;   // all sound off: fades out over the next rendered chunk
 
     // Note-on with MIDI velocity 1–127 (0 plays at the default velocity). Envelopes
     // restart from the level they had reached and phases run on, so a retrigger

@@ -20,26 +20,26 @@ struct StereoChunk {
 struct OperatorChunk {
     bool generate;
     bool noise;
-    bool target_listens;       // the modulation target is a rendered sine, which reads its input
-    bool receives_modulation;  // a rendered operator sends modulation here
-    int target;             // zero-based operator index, -1 for operator 1
+    bool target_listens;      // the modulation target is a rendered sine, which reads its input
+    bool receives_modulation; // a rendered operator sends modulation here
+    int target;               // zero-based operator index, -1 for operator 1
     double volume;
     double additive;
     double modulation_index;
     double feedback;
-    double gain[2];    // pan gains, left and right
-    double spread[2];  // share of the other channel's modulation input taken, left and right
+    double gain[2];   // pan gains, left and right
+    double spread[2]; // share of the other channel's modulation input taken, left and right
     // Cycles, never wrapped: frame n is at phase + ((n + 1) · frequency) · time per sample.
     double phase;
-    double frequency;  // Hz
+    double frequency; // Hz
     alignas(64) double envelope[chunk_frames];
     alignas(64) double noise_samples[chunk_frames];
 };
 
 struct VoiceChunk {
     OperatorChunk operators[operator_count];
-    double voice_gain;       // master volume × 0.1 × velocity
-    double time_per_sample;  // s
+    double voice_gain;      // master volume × 0.1 × velocity
+    double time_per_sample; // s
 };
 
 // Below this an operator volume, or a sine register's volume × envelope, is not rendered.

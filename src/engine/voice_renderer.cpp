@@ -41,7 +41,8 @@ struct VoiceValues {
 
     VoiceValues(const ChunkParameters& plain, ProcessingParameters& parameters, const LfoTargetValues& additions,
                 double time, VoiceChunk& chunk)
-        : master_volume(plain.master_volume), master_frequency(plain.master_frequency) {
+        : master_volume(plain.master_volume),
+          master_frequency(plain.master_frequency) {
         for (std::size_t o = 0; o < operator_count; ++o) {
             const ChunkParameters::Operator& op = plain.operators[o];
             set_operator(op, chunk.operators[o]);
@@ -69,7 +70,9 @@ private:
     void shift(OperatorProcessingParameters& parameters, std::size_t o, OperatorParameter parameter,
                const std::optional<double>& addition, double time, OperatorChunk& op) {
         switch (parameter) {
-        case OperatorParameter::Volume: op.volume = parameters.volume.get_value_with_lfo_addition(time, addition); break;
+        case OperatorParameter::Volume:
+            op.volume = parameters.volume.get_value_with_lfo_addition(time, addition);
+            break;
         case OperatorParameter::Panning:
             set_spread(parameters.panning.get_value_with_lfo_addition(time, addition), op.spread);
             op.gain[0] = parameters.panning.left_gain();
@@ -135,7 +138,7 @@ void decide_generation(VoiceChunk& chunk) {
 void fade_out(VoiceChunk& chunk) {
     for (OperatorChunk& op : chunk.operators) {
         if (!op.generate) {
-            continue;  // only rendered operators have envelope values
+            continue; // only rendered operators have envelope values
         }
         for (std::size_t n = 0; n < chunk_frames; ++n) {
             op.envelope[n] *= static_cast<double>(chunk_frames - 1 - n) / static_cast<double>(chunk_frames);
@@ -148,8 +151,8 @@ void fade_out(VoiceChunk& chunk) {
 ChunkParameters read_chunk_parameters(ProcessingParameters& parameters, const ChunkClock& clock) {
     const double time = clock.start_time;
     ChunkParameters plain{};
-    plain.lfos = read_lfo_chunk_settings(parameters.lfos, time, static_cast<double>(chunk_frames) * clock.time_per_sample,
-                                         clock.tempo);
+    plain.lfos = read_lfo_chunk_settings(parameters.lfos, time,
+                                         static_cast<double>(chunk_frames) * clock.time_per_sample, clock.tempo);
     plain.master_volume = parameters.master_volume.get_value(time);
     plain.master_frequency = parameters.master_frequency.get_value(time);
     for (std::size_t o = 0; o < operator_count; ++o) {
@@ -187,7 +190,8 @@ void prepare_voice_chunk(Voice& voice, ProcessingParameters& parameters, const C
     const double base_frequency = voice.key_frequency_factor * values.master_frequency * plain.pitch_bend_factor;
     double frequencies[operator_count];
     for (std::size_t o = 0; o < operator_count; ++o) {
-        frequencies[o] = base_frequency * values.frequency_ratio[o] * values.frequency_free[o] * values.frequency_fine[o];
+        frequencies[o] =
+            base_frequency * values.frequency_ratio[o] * values.frequency_free[o] * values.frequency_fine[o];
     }
 
     double durations[chunk_frames];

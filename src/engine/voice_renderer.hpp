@@ -13,9 +13,9 @@
 namespace quenmira {
 
 struct ChunkClock {
-    double start_time;       // seconds: the tick time of every read in the chunk
-    double time_per_sample;  // seconds
-    double tempo;            // beats per minute
+    double start_time;      // seconds: the tick time of every read in the chunk
+    double time_per_sample; // seconds
+    double tempo;           // beats per minute
 };
 
 // The parameters as read without LFO additions. Such a read gives the same value to
@@ -28,18 +28,18 @@ struct ChunkParameters {
         double feedback;
         double panning;
         double gain[2];
-        double spread[2];  // of the other channel's modulation input taken, left and right
+        double spread[2]; // of the other channel's modulation input taken, left and right
         double additive;
         double frequency_ratio;
         double frequency_free;
         double frequency_fine;
-        int target;  // zero-based; -1 for operator 1
+        int target; // zero-based; -1 for operator 1
         bool noise;
         EnvelopeParameters envelope;
     };
     double master_volume;
     double master_frequency;
-    double pitch_bend_factor = 1.0;  // on every voice's base frequency
+    double pitch_bend_factor = 1.0; // on every voice's base frequency
     Operator operators[operator_count];
     LfoChunkSettings lfos;
 };

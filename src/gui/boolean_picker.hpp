@@ -17,8 +17,7 @@
 namespace quenmira {
 
 // The element id of a picker's radio button, for finding it in a laid-out tree.
-inline std::string radio_id(std::size_t parameter_index, std::size_t option)
-{
+inline std::string radio_id(std::size_t parameter_index, std::size_t option) {
     return "radio-" + std::to_string(parameter_index) + "-" + std::to_string(option);
 }
 
@@ -32,19 +31,15 @@ public:
         : title_(std::move(title)),
           options_(options),
           selected_(P::from_sync(state.bank.current_preset().parameters[parameter_index].value.get())),
-          parameter_index_(parameter_index)
-    {
-    }
+          parameter_index_(parameter_index) {}
 
-    void set_value(double sync_value)
-    {
+    void set_value(double sync_value) {
         selected_ = P::from_sync(sync_value);
         element_.invalidate();
     }
 
     // Position of the chosen option among the two, if it is one of them.
-    std::optional<std::size_t> selected_position() const
-    {
+    std::optional<std::size_t> selected_position() const {
         for (std::size_t i = 0; i < options_.size(); ++i) {
             if (options_[i].get() == selected_.get()) {
                 return i;
@@ -58,14 +53,12 @@ public:
     std::string label(std::size_t option) const { return to_upper_ascii(options_[option].format()); }
 
     // Column 56 wide: title, 14 blank, the two radio buttons 4 apart.
-    toolkit::Element view()
-    {
+    toolkit::Element view() {
         return element_.get([this] { return build_view(); });
     }
 
 private:
-    toolkit::Element build_view() const
-    {
+    toolkit::Element build_view() const {
         namespace tk = toolkit;
         tk::Column radios;
         radios.spacing(4.0f);

@@ -19,24 +19,17 @@ constexpr tk::Color rule_color{0.8f, 0.8f, 0.8f, 1.0f};
 constexpr float rule_width = 28.0f;
 constexpr float rule_height = 224.0f;
 
-VerticalRule make_rule()
-{
-    return VerticalRule(rule_color, rule_width, rule_height);
-}
+VerticalRule make_rule() { return VerticalRule(rule_color, rule_width, rule_height); }
 
 } // namespace
 
-std::string version_text()
-{
+std::string version_text() {
     // The notice must fit beside INFO in the header's left third.
     return std::string("Four-operator FM synthesizer\n") + "Build: v" + build_version + " (" +
            std::string(build_revision).substr(0, 7) + ")";
 }
 
-EditorApplication::EditorApplication(std::shared_ptr<SyncState> state)
-    : EditorApplication(state, state->host())
-{
-}
+EditorApplication::EditorApplication(std::shared_ptr<SyncState> state) : EditorApplication(state, state->host()) {}
 
 EditorApplication::EditorApplication(std::shared_ptr<SyncState> state, HostServices& host)
     : state_(std::move(state)),
@@ -50,13 +43,11 @@ EditorApplication::EditorApplication(std::shared_ptr<SyncState> state, HostServi
       operators_{OperatorWidgets(*state_, 0), OperatorWidgets(*state_, 1), OperatorWidgets(*state_, 2),
                  OperatorWidgets(*state_, 3)},
       lfos_{LfoWidgets(*state_, 0), LfoWidgets(*state_, 1), LfoWidgets(*state_, 2), LfoWidgets(*state_, 3)},
-      rules_{make_rule(), make_rule(), make_rule(), make_rule()}
-{
+      rules_{make_rule(), make_rule(), make_rule(), make_rule()} {
     remember_envelope_views();
 }
 
-EditorApplication::~EditorApplication()
-{
+EditorApplication::~EditorApplication() {
     for (std::size_t index = 0; index < in_gesture_.size(); ++index) {
         if (in_gesture_[index]) {
             host_.end_edit(static_cast<int>(index));
@@ -64,8 +55,7 @@ EditorApplication::~EditorApplication()
     }
 }
 
-void EditorApplication::update(Message message)
-{
+void EditorApplication::update(Message message) {
     std::visit(
         [this](auto&& m) {
             using M = std::decay_t<decltype(m)>;
@@ -110,8 +100,7 @@ void EditorApplication::update(Message message)
 
 // Called every frame: two swaps of the change set and one of the flag when
 // nothing changed.
-bool EditorApplication::poll_bank()
-{
+bool EditorApplication::poll_bank() {
     bool changed = false;
     if (state_->bank.take_preset_list_changed()) {
         preset_picker_ = std::make_unique<PresetPicker>(*state_);
@@ -129,15 +118,13 @@ bool EditorApplication::poll_bank()
     return changed;
 }
 
-void EditorApplication::remember_envelope_views()
-{
+void EditorApplication::remember_envelope_views() {
     for (std::size_t k = 0; k < operators_.size(); ++k) {
         viewed_envelope_views_[k] = {operators_[k].envelope().zoom(), operators_[k].envelope().offset()};
     }
 }
 
-bool EditorApplication::envelope_views_moved() const
-{
+bool EditorApplication::envelope_views_moved() const {
     for (std::size_t k = 0; k < operators_.size(); ++k) {
         const Envelope& e = operators_[k].envelope();
         if (viewed_envelope_views_[k] != std::pair{e.zoom(), e.offset()}) {
@@ -150,8 +137,7 @@ bool EditorApplication::envelope_views_moved() const
 // A gesture: the widgets follow at once, the host hears the value as sent,
 // the bank stores it clamped and marks it for the audio side only. The host
 // is never told about an index it does not know.
-void EditorApplication::apply_parameter(std::size_t parameter_index, double value)
-{
+void EditorApplication::apply_parameter(std::size_t parameter_index, double value) {
     if (parameter_index >= parameter_count) {
         return;
     }
@@ -163,8 +149,7 @@ void EditorApplication::apply_parameter(std::size_t parameter_index, double valu
 // A change that comes without a drag (a click, a wheel step, a double click)
 // is a gesture of its own; a drag's first change opens its gesture and the
 // next frame after the drag closes it.
-void EditorApplication::report_change(std::size_t parameter_index, double value)
-{
+void EditorApplication::report_change(std::size_t parameter_index, double value) {
     HostServices& host = host_;
     const int index = static_cast<int>(parameter_index);
     if (!in_gesture_[parameter_index]) {
@@ -178,8 +163,7 @@ void EditorApplication::report_change(std::size_t parameter_index, double value)
     }
 }
 
-void EditorApplication::end_finished_gestures()
-{
+void EditorApplication::end_finished_gestures() {
     if (in_gesture_.none()) {
         return;
     }
@@ -191,8 +175,7 @@ void EditorApplication::end_finished_gestures()
     }
 }
 
-bool EditorApplication::is_dragging(std::size_t parameter_index) const
-{
+bool EditorApplication::is_dragging(std::size_t parameter_index) const {
     const ParameterAddress address = parameter_addresses[parameter_index];
     switch (address.group) {
     case ParameterAddress::Group::Master:
@@ -202,14 +185,12 @@ bool EditorApplication::is_dragging(std::size_t parameter_index) const
     case ParameterAddress::Group::Operator:
         return operators_[address.block].is_dragging(parameter_index) ||
                modulation_matrix_.is_dragging(parameter_index);
-    case ParameterAddress::Group::Lfo:
-        return lfos_[address.block].is_dragging(parameter_index);
+    case ParameterAddress::Group::Lfo: return lfos_[address.block].is_dragging(parameter_index);
     }
     return false;
 }
 
-void EditorApplication::set_value(std::size_t parameter_index, double value)
-{
+void EditorApplication::set_value(std::size_t parameter_index, double value) {
     if (parameter_index >= parameter_count) {
         return;
     }
@@ -225,14 +206,11 @@ void EditorApplication::set_value(std::size_t parameter_index, double value)
         operators_[address.block].set_value(parameter_index, value);
         modulation_matrix_.set_value(parameter_index, value);
         break;
-    case ParameterAddress::Group::Lfo:
-        lfos_[address.block].set_value(parameter_index, value);
-        break;
+    case ParameterAddress::Group::Lfo: lfos_[address.block].set_value(parameter_index, value); break;
     }
 }
 
-tk::Element EditorApplication::view()
-{
+tk::Element EditorApplication::view() {
     remember_envelope_views();
     tk::Column content;
     content.align_items(tk::Alignment::Start)
@@ -248,28 +226,27 @@ tk::Element EditorApplication::view()
     return tk::Container(std::move(content));
 }
 
-tk::Element EditorApplication::header()
-{
+tk::Element EditorApplication::header() {
     const tk::Color version_color = show_version_text_ ? tk::Color::black() : tk::Color::transparent();
-    tk::Element left = tk::Column().width(tk::Length::fill()).push(
-        tk::Container(tk::Row()
-                          .align_items(tk::Alignment::Center)
-                          .push(tk::Button<Message>(std::string("INFO"))
-                                    .padding(5.0f)
-                                    .on_press(message::ToggleVersionText{})
-                                    .id(info_button_id))
-                          .push(tk::Space::with_width(14.0f))
-                          .push(tk::Text(version_text())
-                                    .size(14.0f)
-                                    .color(version_color)
-                                    .align_y(tk::Alignment::Center)
-                                    .id(version_text_id)))
-            .padding(14.0f)
-            .height(56.0f)
-            .center_y());
-    tk::Element middle = tk::Container(tk::Text("Quenmira").face(tk::FontFace::Bold).size(35.0f))
-                             .width(tk::Length::fill())
-                             .center_x();
+    tk::Element left = tk::Column()
+                           .width(tk::Length::fill())
+                           .push(tk::Container(tk::Row()
+                                                   .align_items(tk::Alignment::Center)
+                                                   .push(tk::Button<Message>(std::string("INFO"))
+                                                             .padding(5.0f)
+                                                             .on_press(message::ToggleVersionText{})
+                                                             .id(info_button_id))
+                                                   .push(tk::Space::with_width(14.0f))
+                                                   .push(tk::Text(version_text())
+                                                             .size(14.0f)
+                                                             .color(version_color)
+                                                             .align_y(tk::Alignment::Center)
+                                                             .id(version_text_id)))
+                                     .padding(14.0f)
+                                     .height(56.0f)
+                                     .center_y());
+    tk::Element middle =
+        tk::Container(tk::Text("Quenmira").face(tk::FontFace::Bold).size(35.0f)).width(tk::Length::fill()).center_x();
     tk::Element right = tk::Column()
                             .width(tk::Length::fill())
                             .align_items(tk::Alignment::End)
@@ -284,8 +261,7 @@ tk::Element EditorApplication::header()
         .push(std::move(right));
 }
 
-tk::Element EditorApplication::bottom_row()
-{
+tk::Element EditorApplication::bottom_row() {
     tk::Row row;
     row.align_items(tk::Alignment::Start).push(tk::Space::with_width(14.0f));
     for (std::size_t j = 0; j < lfos_.size(); ++j) {
@@ -296,20 +272,16 @@ tk::Element EditorApplication::bottom_row()
     return row;
 }
 
-tk::Element EditorApplication::master_block()
-{
+tk::Element EditorApplication::master_block() {
     return tk::Column()
         .width(112.0f)
         .align_items(tk::Alignment::Start)
         .id(master_block_id)
-        .push(tk::Row().push(tk::Container(tk::Text("Master")
-                                               .face(tk::FontFace::Bold)
-                                               .size(21.0f)
-                                               .size(112.0f, 28.0f)
-                                               .center())
-                                 .size(112.0f, 28.0f)
-                                 .center_x()
-                                 .center_y()))
+        .push(tk::Row().push(
+            tk::Container(tk::Text("Master").face(tk::FontFace::Bold).size(21.0f).size(112.0f, 28.0f).center())
+                .size(112.0f, 28.0f)
+                .center_x()
+                .center_y()))
         .push(tk::Space::with_height(14.0f))
         .push(tk::Row().push(master_volume_.view()).push(master_frequency_.view()))
         .push(tk::Space::with_height(42.0f))

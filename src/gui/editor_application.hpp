@@ -92,7 +92,7 @@ private:
     // Each envelope's (zoom, offset) as the last view showed it (the DIST
     // buttons carry it): a background drag changes it without a message.
     std::array<std::pair<float, float>, 4> viewed_envelope_views_{};
-    std::bitset<parameter_count> in_gesture_;   // begin sent, end not yet
+    std::bitset<parameter_count> in_gesture_; // begin sent, end not yet
 };
 
 inline constexpr const char* info_button_id = "info";

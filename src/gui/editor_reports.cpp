@@ -2,34 +2,20 @@
 
 namespace quenmira {
 
-void EditorReports::automate(int index, float value)
-{
-    report({Report::Kind::Automate, index, value});
-}
+void EditorReports::automate(int index, float value) { report({Report::Kind::Automate, index, value}); }
 
-void EditorReports::begin_edit(int index)
-{
-    report({Report::Kind::BeginEdit, index});
-}
+void EditorReports::begin_edit(int index) { report({Report::Kind::BeginEdit, index}); }
 
-void EditorReports::end_edit(int index)
-{
-    report({Report::Kind::EndEdit, index});
-}
+void EditorReports::end_edit(int index) { report({Report::Kind::EndEdit, index}); }
 
-void EditorReports::update_display()
-{
-    report({Report::Kind::UpdateDisplay});
-}
+void EditorReports::update_display() { report({Report::Kind::UpdateDisplay}); }
 
-void EditorReports::hold()
-{
+void EditorReports::hold() {
     const std::lock_guard lock(mutex_);
     held_ = true;
 }
 
-void EditorReports::send_held()
-{
+void EditorReports::send_held() {
     std::vector<Report> held;
     {
         const std::lock_guard lock(mutex_);
@@ -43,8 +29,7 @@ void EditorReports::send_held()
 
 // The lock is never held while the host is called: a report already on its
 // way when the host starts closing must not keep hold() waiting.
-void EditorReports::report(const Report& report)
-{
+void EditorReports::report(const Report& report) {
     {
         const std::lock_guard lock(mutex_);
         if (held_) {
@@ -55,8 +40,7 @@ void EditorReports::report(const Report& report)
     send(report);
 }
 
-void EditorReports::keep(const Report& report)
-{
+void EditorReports::keep(const Report& report) {
     if (report.kind == Report::Kind::Automate) {
         for (auto r = reports_.rbegin(); r != reports_.rend(); ++r) {
             if (r->index != report.index || r->kind == Report::Kind::UpdateDisplay) {
@@ -66,14 +50,13 @@ void EditorReports::keep(const Report& report)
                 r->value = report.value;
                 return;
             }
-            break;   // a gesture mark of the parameter: the value comes after it
+            break; // a gesture mark of the parameter: the value comes after it
         }
     }
     reports_.push_back(report);
 }
 
-void EditorReports::send(const Report& report)
-{
+void EditorReports::send(const Report& report) {
     switch (report.kind) {
     case Report::Kind::Automate: host_.automate(report.index, report.value); break;
     case Report::Kind::BeginEdit: host_.begin_edit(report.index); break;

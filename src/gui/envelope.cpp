@@ -29,9 +29,7 @@ std::size_t parameter_index(std::size_t operator_index, OperatorRow row) {
     return *operator_parameter_index(operator_index, row);
 }
 
-float clamp_duration(double value) {
-    return std::max(static_cast<float>(value), min_duration);
-}
+float clamp_duration(double value) { return std::max(static_cast<float>(value), min_duration); }
 
 // A handle's circle around its centre: white, or black while hovered or dragged.
 std::shared_ptr<const toolkit::Stamp> make_handle_stamp(bool active, float radius) {
@@ -52,8 +50,11 @@ EnvelopeValues current_values(const SyncState& state, std::size_t operator_index
 } // namespace
 
 Envelope::Envelope(std::size_t operator_index, const EnvelopeValues& values)
-    : curve_table_(make_envelope_curve_table()), operator_index_(operator_index), values_(values),
-      handle_stamps_{make_handle_stamp(false, attack_handle_.radius), make_handle_stamp(true, attack_handle_.radius)} {
+    : curve_table_(make_envelope_curve_table()),
+      operator_index_(operator_index),
+      values_(values),
+      handle_stamps_{make_handle_stamp(false, attack_handle_.radius),
+                     make_handle_stamp(true, attack_handle_.radius)} {
     values_.attack_duration = std::max(values_.attack_duration, min_duration);
     values_.decay_duration = std::max(values_.decay_duration, min_duration);
     values_.release_duration = std::max(values_.release_duration, min_duration);
@@ -158,8 +159,8 @@ void Envelope::update_data() {
     attack_path_ = make_stage_path(curve_table_, plot_, 0.0f, v.attack_duration, 0.0f, v.attack_end_value);
     decay_path_ = make_stage_path(curve_table_, plot_, v.attack_duration, v.decay_duration, v.attack_end_value,
                                   v.decay_end_value);
-    release_path_ = make_stage_path(curve_table_, plot_, v.attack_duration + v.decay_duration,
-                                    v.release_duration, v.decay_end_value, 0.0f);
+    release_path_ = make_stage_path(curve_table_, plot_, v.attack_duration + v.decay_duration, v.release_duration,
+                                    v.decay_end_value, 0.0f);
     attack_handle_.set_centre(attack_path_.end);
     decay_handle_.set_centre(decay_path_.end);
     release_handle_.set_centre(release_path_.end);
@@ -232,12 +233,10 @@ void Envelope::build_drawing(toolkit::Frame& frame) const {
     }
 }
 
-std::optional<Message> Envelope::on_event(const toolkit::Event& event, toolkit::Rectangle bounds,
-                                          toolkit::Point) {
+std::optional<Message> Envelope::on_event(const toolkit::Event& event, toolkit::Rectangle bounds, toolkit::Point) {
     using Kind = toolkit::Event::Kind;
     switch (event.kind) {
-    case Kind::CursorMoved:
-        return pointer_moved(event.position, bounds);
+    case Kind::CursorMoved: return pointer_moved(event.position, bounds);
     case Kind::ButtonPressed:
         if (event.button == toolkit::MouseButton::Left && bounds.contains(last_cursor_position_)) {
             left_pressed(bounds);
@@ -248,11 +247,8 @@ std::optional<Message> Envelope::on_event(const toolkit::Event& event, toolkit::
             left_released();
         }
         return std::nullopt;
-    case Kind::CursorLeft:
-        pointer_left();
-        return std::nullopt;
-    default:
-        return std::nullopt;
+    case Kind::CursorLeft: pointer_left(); return std::nullopt;
+    default: return std::nullopt;
     }
 }
 

@@ -6,8 +6,8 @@ namespace quenmira {
 
 void EnvelopeDragger::set_centre(toolkit::Point c) {
     centre = c;
-    hit_box = {std::max(c.x - radius / 2.0f, 0.0f), std::max(c.y - radius / 2.0f, 0.0f),
-               2.0f * radius, 2.0f * radius};
+    hit_box = {std::max(c.x - radius / 2.0f, 0.0f), std::max(c.y - radius / 2.0f, 0.0f), 2.0f * radius,
+               2.0f * radius};
 }
 
 bool EnvelopeDragger::update_hover(toolkit::Point p) {

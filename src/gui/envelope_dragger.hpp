@@ -17,7 +17,7 @@ struct EnvelopeDragger {
     float radius = 5.0f;
     toolkit::Rectangle hit_box; // canvas coordinates, edges inside
     DraggerStatus status = DraggerStatus::Normal;
-    toolkit::Point press_position;     // window coordinates
+    toolkit::Point press_position;  // window coordinates
     float duration_at_press = 0.0f; // sync units
     float end_value_at_press = 0.0f;
 

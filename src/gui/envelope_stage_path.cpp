@@ -28,18 +28,14 @@ float EnvelopePlot::y(double volume) const {
 
 float EnvelopePlot::left() const { return std::floor(width / 19.0f) + 0.5f; }
 
-float EnvelopePlot::right() const {
-    return std::floor(width * 17.0f / 19.0f + width / 19.0f) + 0.5f;
-}
+float EnvelopePlot::right() const { return std::floor(width * 17.0f / 19.0f + width / 19.0f) + 0.5f; }
 
 float EnvelopePlot::top_line() const { return std::floor(3.0f * height / 32.0f) + 0.5f; }
 
-float EnvelopePlot::bottom_line() const {
-    return std::floor(height * 13.0f / 16.0f + 3.0f * height / 32.0f) + 0.5f;
-}
+float EnvelopePlot::bottom_line() const { return std::floor(height * 13.0f / 16.0f + 3.0f * height / 32.0f) + 0.5f; }
 
-EnvelopeStagePath make_stage_path(const EnvelopeCurveTable& table, const EnvelopePlot& plot,
-                                  float start_time, float duration, float from, float to) {
+EnvelopeStagePath make_stage_path(const EnvelopeCurveTable& table, const EnvelopePlot& plot, float start_time,
+                                  float duration, float from, float to) {
     const auto at = [&](float time, double fraction) {
         const double volume = from + (to - from) * envelope_curve(table, fraction, duration);
         return plot.point(time, volume);

@@ -47,7 +47,7 @@ struct EnvelopeStagePath {
 
 // The stage from `start_time` lasting `duration` (sync units), moving from
 // volume `from` to volume `to`.
-EnvelopeStagePath make_stage_path(const EnvelopeCurveTable& table, const EnvelopePlot& plot,
-                                  float start_time, float duration, float from, float to);
+EnvelopeStagePath make_stage_path(const EnvelopeCurveTable& table, const EnvelopePlot& plot, float start_time,
+                                  float duration, float from, float to);
 
 } // namespace quenmira

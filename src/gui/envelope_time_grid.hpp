@@ -9,9 +9,9 @@
 namespace quenmira {
 
 struct EnvelopeGridLine {
-    float x = 0.0f;      // pixel centre
-    bool major = false;  // every tenth line after the first: darker, labelled
-    std::string label;   // seconds, such as "1.0s"; empty for minor lines
+    float x = 0.0f;                // pixel centre
+    bool major = false;            // every tenth line after the first: darker, labelled
+    std::string label;             // seconds, such as "1.0s"; empty for minor lines
     toolkit::Point label_position; // top-left of the label, just below the canvas
 };
 

@@ -14,17 +14,12 @@
 namespace quenmira {
 
 Gui::Gui(std::shared_ptr<SyncState> state)
-    : state_(std::move(state)), reports_(std::make_shared<EditorReports>(state_->host()))
-{
-}
+    : state_(std::move(state)),
+      reports_(std::make_shared<EditorReports>(state_->host())) {}
 
-Gui::~Gui()
-{
-    close();
-}
+Gui::~Gui() { close(); }
 
-bool Gui::open(void* parent)
-{
+bool Gui::open(void* parent) {
     if (window_ && !is_open()) {
         close(); // its parent is gone: reap the ended editor thread
     }
@@ -50,8 +45,7 @@ bool Gui::open(void* parent)
     return window_ != nullptr;
 }
 
-void Gui::close()
-{
+void Gui::close() {
     if (window_) {
         reports_->hold();
         window_->close();
@@ -60,25 +54,15 @@ void Gui::close()
     }
 }
 
-bool Gui::is_open() const
-{
-    return window_ && window_->is_running();
-}
+bool Gui::is_open() const { return window_ && window_->is_running(); }
 
-std::uint32_t Gui::window_id() const
-{
-    return window_ ? window_->window_id() : 0;
-}
+std::uint32_t Gui::window_id() const { return window_ ? window_->window_id() : 0; }
 
-toolkit::PixelSize Gui::size_in_pixels() const
-{
+toolkit::PixelSize Gui::size_in_pixels() const {
     const float scale = is_open() ? window_->scale_factor() : toolkit::display_scale_factor();
     return toolkit::pixel_size({static_cast<float>(width), static_cast<float>(height)}, scale);
 }
 
-std::uint64_t Gui::frame_count() const
-{
-    return window_ ? window_->frame_count() : 0;
-}
+std::uint64_t Gui::frame_count() const { return window_ ? window_->frame_count() : 0; }
 
 } // namespace quenmira

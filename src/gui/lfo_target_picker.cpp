@@ -16,25 +16,20 @@ namespace {
 
 // Sync value of one step of an n-entry list: the step is the reciprocal of
 // n - 1, taken as the exact constant for each list length.
-constexpr double step_for_count(std::size_t count)
-{
+constexpr double step_for_count(std::size_t count) {
     switch (count) {
-    case 33:
-        return 1.0 / 32.0;
-    case 37:
-        return 1.0 / 36.0;
-    case 41:
-        return 1.0 / 40.0;
-    default:
-        return 1.0 / 44.0;
+    case 33: return 1.0 / 32.0;
+    case 37: return 1.0 / 36.0;
+    case 41: return 1.0 / 40.0;
+    default: return 1.0 / 44.0;
     }
 }
 
 } // namespace
 
 LfoTargetPicker::LfoTargetPicker(const SyncState& state, std::size_t lfo_index)
-    : lfo_index_(lfo_index), parameter_index_(lfo_parameter_index(lfo_index, LfoRow::Target))
-{
+    : lfo_index_(lfo_index),
+      parameter_index_(lfo_parameter_index(lfo_index, LfoRow::Target)) {
     const std::size_t count = lfo_target_count(lfo_index);
     options_.reserve(count);
     for (std::size_t i = 0; i < count; ++i) {
@@ -43,29 +38,24 @@ LfoTargetPicker::LfoTargetPicker(const SyncState& state, std::size_t lfo_index)
     set_value(state.bank.current_preset().parameters[parameter_index_].value.get());
 }
 
-std::size_t LfoTargetPicker::position_for(double sync_value) const
-{
+std::size_t LfoTargetPicker::position_for(double sync_value) const {
     return stepped_position(sync_value, options_.size());
 }
 
-double LfoTargetPicker::sync_value_for(std::size_t position) const
-{
+double LfoTargetPicker::sync_value_for(std::size_t position) const {
     return static_cast<double>(position) * step_for_count(options_.size());
 }
 
-void LfoTargetPicker::set_value(double sync_value)
-{
+void LfoTargetPicker::set_value(double sync_value) {
     selected_ = position_for(sync_value);
     element_.invalidate();
 }
 
-tk::Element LfoTargetPicker::view()
-{
+tk::Element LfoTargetPicker::view() {
     return element_.get([this] { return build_view(); });
 }
 
-tk::Element LfoTargetPicker::build_view()
-{
+tk::Element LfoTargetPicker::build_view() {
     std::vector<std::string> titles;
     titles.reserve(options_.size());
     for (const LfoTarget& option : options_) {
@@ -89,9 +79,6 @@ tk::Element LfoTargetPicker::build_view()
                   .id(lfo_target_picker_id(lfo_index_)));
 }
 
-std::string lfo_target_picker_id(std::size_t lfo_index)
-{
-    return "lfo-target-" + std::to_string(lfo_index);
-}
+std::string lfo_target_picker_id(std::size_t lfo_index) { return "lfo-target-" + std::to_string(lfo_index); }
 
 } // namespace quenmira

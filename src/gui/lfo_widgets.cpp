@@ -20,10 +20,7 @@ constexpr double default_shape = 0.0;
 constexpr double default_amount = 0.5;
 
 // One mark per shape.
-TickMarkKind shape_tick_marks()
-{
-    return TickMarkKind::custom({0.0f, 0.25f, 0.5f, 0.75f, 1.0f});
-}
+TickMarkKind shape_tick_marks() { return TickMarkKind::custom({0.0f, 0.25f, 0.5f, 0.75f, 1.0f}); }
 
 } // namespace
 
@@ -40,12 +37,9 @@ LfoWidgets::LfoWidgets(const SyncState& state, std::size_t lfo_index)
       frequency_free_(state, lfo_parameter_index(lfo_index, LfoRow::FrequencyFree), "FREE",
                       TickMarkKind::min_max_and_default(), default_frequency_free),
       amount_(state, lfo_parameter_index(lfo_index, LfoRow::Amount), "AMOUNT", TickMarkKind::min_max_and_default(),
-              default_amount)
-{
-}
+              default_amount) {}
 
-bool LfoWidgets::set_value(std::size_t parameter_index, double value)
-{
+bool LfoWidgets::set_value(std::size_t parameter_index, double value) {
     if (parameter_index == target_.parameter_index()) {
         target_.set_value(value);
     } else if (parameter_index == mode_.parameter_index()) {
@@ -60,14 +54,12 @@ bool LfoWidgets::set_value(std::size_t parameter_index, double value)
     return true;
 }
 
-bool LfoWidgets::is_dragging(std::size_t parameter_index) const
-{
+bool LfoWidgets::is_dragging(std::size_t parameter_index) const {
     const QuenmiraKnob* knob = knob_for(parameter_index);
     return knob != nullptr && knob->is_dragging();
 }
 
-const QuenmiraKnob* LfoWidgets::knob_for(std::size_t parameter_index) const
-{
+const QuenmiraKnob* LfoWidgets::knob_for(std::size_t parameter_index) const {
     for (const QuenmiraKnob* knob : {&shape_, &frequency_ratio_, &frequency_free_, &amount_}) {
         if (knob->parameter_index() == parameter_index) {
             return knob;
@@ -76,13 +68,11 @@ const QuenmiraKnob* LfoWidgets::knob_for(std::size_t parameter_index) const
     return nullptr;
 }
 
-QuenmiraKnob* LfoWidgets::knob_for(std::size_t parameter_index)
-{
+QuenmiraKnob* LfoWidgets::knob_for(std::size_t parameter_index) {
     return const_cast<QuenmiraKnob*>(std::as_const(*this).knob_for(parameter_index));
 }
 
-tk::Element LfoWidgets::view()
-{
+tk::Element LfoWidgets::view() {
     return tk::Column()
         .align_items(tk::Alignment::Start)
         .id("lfo-" + std::to_string(index_))

@@ -67,8 +67,7 @@ struct ShareEnvelopeViewport {
 } // namespace message
 
 using Message = std::variant<message::WindowFrame, message::SetParameter, message::SetParameters,
-                             message::ToggleVersionText, message::SelectPreset,
-                             message::ZoomEnvelopeIn, message::ZoomEnvelopeOut,
-                             message::FitEnvelope, message::ShareEnvelopeViewport>;
+                             message::ToggleVersionText, message::SelectPreset, message::ZoomEnvelopeIn,
+                             message::ZoomEnvelopeOut, message::FitEnvelope, message::ShareEnvelopeViewport>;
 
 } // namespace quenmira

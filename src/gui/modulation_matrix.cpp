@@ -33,7 +33,7 @@ constexpr float column_offset = 7.8749986f;
 constexpr float row_offset = 8.999999f;
 // Left edge of a target's circle column and top edge of a source's circle row.
 constexpr std::array<float, 3> circle_column{68.875f, 48.875f, 28.874998f}; // targets 0, 1, 2
-constexpr std::array<float, 4> circle_row{0.0f, 49.0f, 29.0f, 8.999999f};  // sources 1, 2, 3
+constexpr std::array<float, 4> circle_row{0.0f, 49.0f, 29.0f, 8.999999f};   // sources 1, 2, 3
 
 float on_pixel_centre(float v) { return std::floor(v) + 0.5f; }
 
@@ -111,8 +111,7 @@ ModulationMatrixValues current_values(const SyncState& state) {
 
 toolkit::Rectangle operator_square(std::size_t operator_index) {
     const float k = (diagonal_slot[operator_index] - slot_origin) * slot_scale;
-    return {on_pixel_centre(column_offset + k + 1.0f), on_pixel_centre(k + row_offset), square_size,
-            square_size};
+    return {on_pixel_centre(column_offset + k + 1.0f), on_pixel_centre(k + row_offset), square_size, square_size};
 }
 
 toolkit::Point operator_label_position(std::size_t operator_index) {
@@ -134,7 +133,9 @@ toolkit::Color modulation_line_color(double volume, double additive) {
 }
 
 ModulationMatrix::ModulationMatrix(const ModulationMatrixValues& values)
-    : values_(values), square_stamps_(make_square_stamps()), circle_stamps_(make_circle_stamps()) {
+    : values_(values),
+      square_stamps_(make_square_stamps()),
+      circle_stamps_(make_circle_stamps()) {
     values_.additive[0] = 1.0;
     operator_3_target_ = Operator3ModulationTargetValue::from_sync(values.operator_3_mod_out).get();
     operator_4_target_ = Operator4ModulationTargetValue::from_sync(values.operator_4_mod_out).get();
@@ -192,7 +193,8 @@ bool ModulationMatrix::set_value(std::size_t index, double value) {
 
 bool ModulationMatrix::is_dragging(std::size_t index) const {
     return std::any_of(operator_boxes_.begin(), operator_boxes_.end(), [index](const OperatorBox& box) {
-        return box.status == OperatorBoxStatus::Dragging && index == index_of(box.operator_index, OperatorRow::Volume);
+        return box.status == OperatorBoxStatus::Dragging &&
+               index == index_of(box.operator_index, OperatorRow::Volume);
     });
 }
 
@@ -273,8 +275,7 @@ std::optional<Message> ModulationMatrix::on_event(const toolkit::Event& event, t
         pointer_left();
         return std::nullopt;
     }
-    if (event.kind != Kind::CursorMoved && event.kind != Kind::ButtonPressed &&
-        event.kind != Kind::ButtonReleased) {
+    if (event.kind != Kind::CursorMoved && event.kind != Kind::ButtonPressed && event.kind != Kind::ButtonReleased) {
         return std::nullopt;
     }
     const toolkit::Point position{event.position.x - bounds.x, event.position.y - bounds.y};
@@ -340,8 +341,7 @@ bool ModulationMatrix::modulation_boxes_handle(const toolkit::Event& event, tool
     return false;
 }
 
-std::optional<Message> ModulationMatrix::operator_boxes_handle(const toolkit::Event& event,
-                                                               toolkit::Point position) {
+std::optional<Message> ModulationMatrix::operator_boxes_handle(const toolkit::Event& event, toolkit::Point position) {
     using Kind = toolkit::Event::Kind;
     const bool left = event.button == toolkit::MouseButton::Left;
     for (OperatorBox& box : operator_boxes_) {

@@ -30,7 +30,7 @@ enum class OperatorBoxStatus : std::uint8_t { Normal = 0, Hover = 1, Dragging = 
 
 struct OperatorBox {
     std::size_t operator_index = 0;
-    toolkit::Rectangle square;   // 14 x 14, canvas coordinates
+    toolkit::Rectangle square; // 14 x 14, canvas coordinates
     toolkit::Point centre;
     toolkit::Point label_position;
     OperatorBoxStatus status = OperatorBoxStatus::Normal;
@@ -118,8 +118,8 @@ private:
     std::array<OperatorBox, 4> operator_boxes_;
     std::array<ModulationBox, 6> modulation_boxes_;
     toolkit::Path output_bar_;
-    std::array<MatrixLine, 4> additive_lines_;   // by operator index
-    std::array<MatrixLine, 4> modulation_lines_; // by operator index; [0] unused
+    std::array<MatrixLine, 4> additive_lines_;                           // by operator index
+    std::array<MatrixLine, 4> modulation_lines_;                         // by operator index; [0] unused
     std::array<std::shared_ptr<const toolkit::Stamp>, 3> square_stamps_; // by OperatorBoxStatus
     std::array<std::shared_ptr<const toolkit::Stamp>, 2> circle_stamps_; // open; active or hovered
 };

@@ -11,8 +11,7 @@ namespace tk = toolkit;
 
 namespace {
 
-std::size_t index_of(std::size_t operator_index, OperatorRow row)
-{
+std::size_t index_of(std::size_t operator_index, OperatorRow row) {
     return *operator_parameter_index(operator_index, row);
 }
 
@@ -25,27 +24,19 @@ constexpr double default_frequency_ratio = 11.0 / 27.0;
 constexpr double default_frequency_free = 6.0 / 13.0;
 constexpr double default_frequency_fine = 0.5;
 
-double default_volume(std::size_t operator_index)
-{
-    return operator_index == 0 ? 0.5 : 0.0;
-}
+double default_volume(std::size_t operator_index) { return operator_index == 0 ? 0.5 : 0.0; }
 
 // A 14-wide rule line across the strip's 84-unit height.
-tk::Element divider()
-{
-    return tk::Container(tk::Rule::vertical(14.0f)).height(OperatorWidgets::height);
-}
+tk::Element divider() { return tk::Container(tk::Rule::vertical(14.0f)).height(OperatorWidgets::height); }
 
-tk::Element bold_button(const char* label, Message message, std::string id)
-{
+tk::Element bold_button(const char* label, Message message, std::string id) {
     return tk::Button<Message>(tk::Element(tk::Text(label).face(tk::FontFace::Bold)))
         .padding(5.0f)
         .on_press(std::move(message))
         .id(std::move(id));
 }
 
-tk::Element plain_button(const char* label, Message message, std::string id)
-{
+tk::Element plain_button(const char* label, Message message, std::string id) {
     return tk::Button<Message>(std::string(label)).padding(5.0f).on_press(std::move(message)).id(std::move(id));
 }
 
@@ -69,15 +60,13 @@ OperatorWidgets::OperatorWidgets(const SyncState& state, std::size_t operator_in
                       TickMarkKind::min_max_and_default(), default_frequency_free),
       frequency_fine_(state, index_of(operator_index, OperatorRow::FrequencyFine), "FINE",
                       TickMarkKind::min_max_and_default(), default_frequency_fine),
-      envelope_(state, operator_index)
-{
+      envelope_(state, operator_index) {
     if (const auto additive = operator_parameter_index(operator_index, OperatorRow::Additive)) {
         additive_.emplace(state, *additive, "ADDITIVE", TickMarkKind::min_max(), default_additive);
     }
 }
 
-const QuenmiraKnob* OperatorWidgets::knob_for(std::size_t parameter_index) const
-{
+const QuenmiraKnob* OperatorWidgets::knob_for(std::size_t parameter_index) const {
     for (const QuenmiraKnob* knob : {&volume_, &panning_, &modulation_index_, &feedback_, &frequency_ratio_,
                                      &frequency_free_, &frequency_fine_}) {
         if (knob->parameter_index() == parameter_index) {
@@ -90,19 +79,16 @@ const QuenmiraKnob* OperatorWidgets::knob_for(std::size_t parameter_index) const
     return nullptr;
 }
 
-QuenmiraKnob* OperatorWidgets::knob_for(std::size_t parameter_index)
-{
+QuenmiraKnob* OperatorWidgets::knob_for(std::size_t parameter_index) {
     return const_cast<QuenmiraKnob*>(std::as_const(*this).knob_for(parameter_index));
 }
 
-bool OperatorWidgets::is_dragging(std::size_t parameter_index) const
-{
+bool OperatorWidgets::is_dragging(std::size_t parameter_index) const {
     const QuenmiraKnob* knob = knob_for(parameter_index);
     return (knob != nullptr && knob->is_dragging()) || envelope_.is_dragging(parameter_index);
 }
 
-bool OperatorWidgets::set_value(std::size_t parameter_index, double value)
-{
+bool OperatorWidgets::set_value(std::size_t parameter_index, double value) {
     if (QuenmiraKnob* knob = knob_for(parameter_index)) {
         knob->set_value(value);
         return true;
@@ -114,8 +100,7 @@ bool OperatorWidgets::set_value(std::size_t parameter_index, double value)
     return envelope_.set_value(parameter_index, value);
 }
 
-tk::Element OperatorWidgets::view()
-{
+tk::Element OperatorWidgets::view() {
     const std::size_t k = index_;
     // What never changes is made once: the number, the dividers (one element
     // shown three times), the blank where operator 0 has no additive knob.
@@ -148,36 +133,32 @@ tk::Element OperatorWidgets::view()
 }
 
 // DIST carries the envelope's view, so the buttons are made again when it changes.
-tk::Element OperatorWidgets::view_buttons()
-{
+tk::Element OperatorWidgets::view_buttons() {
     const std::size_t k = index_;
     const std::pair view{envelope_.zoom(), envelope_.offset()};
     if (view_buttons_ && view_buttons_for_ == view) {
         return *view_buttons_;
     }
     view_buttons_for_ = view;
-    view_buttons_ = tk::Column()
-        .width(42.0f)
-        .align_items(tk::Alignment::End)
-        .push(tk::Row()
-                  .push(bold_button("\u2212", message::ZoomEnvelopeOut{k}, envelope_button_id(k, "out")))
-                  .push(tk::Space::with_width(3.0f))
-                  .push(bold_button("+", message::ZoomEnvelopeIn{k}, envelope_button_id(k, "in"))))
-        .push(tk::Space::with_height(4.0f))
-        .push(tk::Row().push(plain_button("FIT", message::FitEnvelope{k}, envelope_button_id(k, "fit"))))
-        .push(tk::Space::with_height(4.0f))
-        .push(tk::Row().push(plain_button("DIST", message::ShareEnvelopeViewport{view.first, view.second},
-                                          envelope_button_id(k, "dist"))));
+    view_buttons_ =
+        tk::Column()
+            .width(42.0f)
+            .align_items(tk::Alignment::End)
+            .push(tk::Row()
+                      .push(bold_button("\u2212", message::ZoomEnvelopeOut{k}, envelope_button_id(k, "out")))
+                      .push(tk::Space::with_width(3.0f))
+                      .push(bold_button("+", message::ZoomEnvelopeIn{k}, envelope_button_id(k, "in"))))
+            .push(tk::Space::with_height(4.0f))
+            .push(tk::Row().push(plain_button("FIT", message::FitEnvelope{k}, envelope_button_id(k, "fit"))))
+            .push(tk::Space::with_height(4.0f))
+            .push(tk::Row().push(plain_button("DIST", message::ShareEnvelopeViewport{view.first, view.second},
+                                              envelope_button_id(k, "dist"))));
     return *view_buttons_;
 }
 
-std::string operator_strip_id(std::size_t operator_index)
-{
-    return "operator-" + std::to_string(operator_index);
-}
+std::string operator_strip_id(std::size_t operator_index) { return "operator-" + std::to_string(operator_index); }
 
-std::string envelope_button_id(std::size_t operator_index, const char* button)
-{
+std::string envelope_button_id(std::size_t operator_index, const char* button) {
     return "envelope-" + std::to_string(operator_index) + "-" + button;
 }
 

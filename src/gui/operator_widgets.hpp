@@ -69,7 +69,7 @@ private:
     std::optional<toolkit::Element> number_;
     std::optional<toolkit::Element> divider_;
     std::optional<toolkit::Element> no_additive_;
-    std::optional<toolkit::Element> view_buttons_;   // for the envelope view view_buttons_for_
+    std::optional<toolkit::Element> view_buttons_; // for the envelope view view_buttons_for_
     std::pair<float, float> view_buttons_for_;
 };
 

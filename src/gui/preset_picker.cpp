@@ -7,21 +7,18 @@ namespace quenmira {
 
 namespace tk = toolkit;
 
-PresetPicker::PresetPicker(const SyncState& state) : selected_(state.bank.current_index())
-{
+PresetPicker::PresetPicker(const SyncState& state) : selected_(state.bank.current_index()) {
     options_.reserve(PresetBank::preset_count);
     for (std::size_t i = 0; i < PresetBank::preset_count; ++i) {
         options_.push_back({i, state.bank.preset(i).name.load().str()});
     }
 }
 
-tk::Element PresetPicker::view()
-{
+tk::Element PresetPicker::view() {
     return element_.get([this] { return build_view(); });
 }
 
-tk::Element PresetPicker::build_view()
-{
+tk::Element PresetPicker::build_view() {
     std::vector<std::string> titles;
     titles.reserve(options_.size());
     for (const PresetOption& option : options_) {

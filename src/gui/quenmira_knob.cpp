@@ -9,21 +9,16 @@ namespace quenmira {
 
 namespace tk = toolkit;
 
-std::vector<tk::TickMark> tick_marks_from_min_max_and_value(float default_position)
-{
+std::vector<tk::TickMark> tick_marks_from_min_max_and_value(float default_position) {
     const float middle = std::clamp(default_position, 0.0f, 1.0f);
     return {{0.0f, tk::TickTier::Two}, {middle, tk::TickTier::Two}, {1.0f, tk::TickTier::Two}};
 }
 
-std::vector<tk::TickMark> tick_marks(const TickMarkKind& kind, float default_position)
-{
+std::vector<tk::TickMark> tick_marks(const TickMarkKind& kind, float default_position) {
     switch (kind.kind) {
-    case TickMarkKind::Kind::MinMaxAndDefault:
-        return tick_marks_from_min_max_and_value(default_position);
-    case TickMarkKind::Kind::MinMax:
-        return {{0.0f, tk::TickTier::Two}, {1.0f, tk::TickTier::Two}};
-    case TickMarkKind::Kind::Custom:
-        break;
+    case TickMarkKind::Kind::MinMaxAndDefault: return tick_marks_from_min_max_and_value(default_position);
+    case TickMarkKind::Kind::MinMax: return {{0.0f, tk::TickTier::Two}, {1.0f, tk::TickTier::Two}};
+    case TickMarkKind::Kind::Custom: break;
     }
     std::vector<tk::TickMark> marks;
     for (float position : kind.custom_positions) {
@@ -32,8 +27,7 @@ std::vector<tk::TickMark> tick_marks(const TickMarkKind& kind, float default_pos
     return marks;
 }
 
-float knob_position(double sync_value)
-{
+float knob_position(double sync_value) {
     if (std::isnan(sync_value)) {
         return 0.0f;
     }
@@ -44,8 +38,7 @@ QuenmiraKnob::QuenmiraKnob(const SyncState& state, std::size_t parameter_index, 
                            const TickMarkKind& tick_mark_kind, double default_value)
     : tick_marks_(tick_marks(tick_mark_kind, static_cast<float>(default_value))),
       title_(std::move(title)),
-      parameter_index_(parameter_index)
-{
+      parameter_index_(parameter_index) {
     const SyncParameter& parameter = state.bank.current_preset().parameters[parameter_index];
     text_from_value_ = parameter.text_from_value;
     const double stored = parameter.value.get();
@@ -53,8 +46,7 @@ QuenmiraKnob::QuenmiraKnob(const SyncState& state, std::size_t parameter_index, 
     value_text_ = text_from_value_(stored);
 }
 
-void QuenmiraKnob::set_value(double sync_value)
-{
+void QuenmiraKnob::set_value(double sync_value) {
     if (!knob_.is_dragging()) {
         knob_.set_position(knob_position(sync_value));
     }
@@ -62,15 +54,13 @@ void QuenmiraKnob::set_value(double sync_value)
     element_.invalidate();
 }
 
-tk::Element QuenmiraKnob::view()
-{
+tk::Element QuenmiraKnob::view() {
     return element_.get([this] { return build_view(); });
 }
 
 // Only the value text changes: the title, the gaps and the knob (which reads
 // its position when painted) are made once.
-tk::Element QuenmiraKnob::build_view()
-{
+tk::Element QuenmiraKnob::build_view() {
     static const tk::Element gap = tk::Space::with_height(14.0f);
     if (!knob_element_) {
         const std::size_t index = parameter_index_;
@@ -78,7 +68,8 @@ tk::Element QuenmiraKnob::build_view()
             return message::SetParameter{index, static_cast<double>(position)};
         };
         title_element_ = tk::Text(title_).face(tk::FontFace::Semibold).align_x(tk::Alignment::Center);
-        knob_element_ = tk::Knob<Message>(knob_, on_change).diameter(diameter).tick_marks(tick_marks_).id(knob_id(index));
+        knob_element_ =
+            tk::Knob<Message>(knob_, on_change).diameter(diameter).tick_marks(tick_marks_).id(knob_id(index));
     }
     return tk::Column()
         .width(width)
@@ -90,9 +81,6 @@ tk::Element QuenmiraKnob::build_view()
         .push(tk::Text(value_text_).align_x(tk::Alignment::Center));
 }
 
-std::string knob_id(std::size_t parameter_index)
-{
-    return "knob-" + std::to_string(parameter_index);
-}
+std::string knob_id(std::size_t parameter_index) { return "knob-" + std::to_string(parameter_index); }
 
 } // namespace quenmira

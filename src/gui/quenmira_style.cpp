@@ -2,8 +2,7 @@
 
 namespace quenmira {
 
-toolkit::PickListStyle QuenmiraStyle::pick_list()
-{
+toolkit::PickListStyle QuenmiraStyle::pick_list() {
     using toolkit::Color;
     toolkit::PickListAppearance closed;
     closed.text_color = Color::black();

@@ -2,8 +2,7 @@
 
 namespace quenmira {
 
-std::string to_upper_ascii(std::string_view text)
-{
+std::string to_upper_ascii(std::string_view text) {
     std::string upper(text);
     for (char& c : upper) {
         if (c >= 'a' && c <= 'z') {

@@ -6,8 +6,7 @@ namespace quenmira {
 
 namespace tk = toolkit;
 
-tk::Element VerticalRule::view()
-{
+tk::Element VerticalRule::view() {
     // Centred to the whole unit at the left of the slot's middle: a line on a
     // half-unit position would be smeared over two pixel columns.
     const float left = std::floor((width_ - 1.0f) / 2.0f);
@@ -17,8 +16,7 @@ tk::Element VerticalRule::view()
         .align_y(tk::Alignment::Start);
 }
 
-void VerticalRule::draw(tk::Frame& frame, tk::Rectangle) const
-{
+void VerticalRule::draw(tk::Frame& frame, tk::Rectangle) const {
     frame.fill_rectangle({0.0f, 0.0f}, frame.size(), color_);
 }
 

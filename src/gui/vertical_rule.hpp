@@ -10,10 +10,7 @@ namespace quenmira {
 
 class VerticalRule final : public toolkit::CanvasProgram<Message> {
 public:
-    VerticalRule(toolkit::Color color, float width, float height)
-        : color_(color), width_(width), height_(height)
-    {
-    }
+    VerticalRule(toolkit::Color color, float width, float height) : color_(color), width_(width), height_(height) {}
 
     // The canvas refers to this object: keep it in place while the tree lives.
     toolkit::Element view();

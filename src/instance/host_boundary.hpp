@@ -16,8 +16,8 @@ void log_boundary_failure(const char* what, const char* reason) noexcept;
 void log_without_instance(std::string_view message) noexcept;
 
 template <class Call, class Result = std::invoke_result_t<Call&>>
-    requires(!std::is_void_v<Result>)
-Result guarded(const char* what, std::type_identity_t<Result> fallback, Call&& call) noexcept {
+requires(!std::is_void_v<Result>) Result guarded(const char* what, std::type_identity_t<Result> fallback, Call&& call)
+noexcept {
     try {
         return call();
     } catch (const std::exception& error) {

@@ -11,14 +11,14 @@
 namespace quenmira {
 
 enum class MidiInputKind : std::uint8_t {
-    Channel,          // a whole channel message: `message` holds it
-    SystemExclusive,  // F0 ... (any length): read in place by the caller, never copied
-    Ignored,          // empty, a data byte first, another system message, or cut short
+    Channel,         // a whole channel message: `message` holds it
+    SystemExclusive, // F0 ... (any length): read in place by the caller, never copied
+    Ignored,         // empty, a data byte first, another system message, or cut short
 };
 
 struct MidiInput {
     MidiInputKind kind = MidiInputKind::Ignored;
-    MidiMessage message;  // Channel only; a two-byte message has data2 0
+    MidiMessage message; // Channel only; a two-byte message has data2 0
 };
 
 // What the bytes hold; `frame` goes into the channel message. Bytes past the

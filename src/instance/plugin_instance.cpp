@@ -7,8 +7,7 @@
 
 namespace quenmira {
 
-std::unique_ptr<PluginInstance> PluginInstance::create(std::unique_ptr<HostServices> host,
-                                                       std::uint64_t noise_seed) {
+std::unique_ptr<PluginInstance> PluginInstance::create(std::unique_ptr<HostServices> host, std::uint64_t noise_seed) {
     std::shared_ptr<SyncState> sync = create_sync_state(std::move(host));
     if (!sync) {
         return nullptr;
@@ -17,7 +16,9 @@ std::unique_ptr<PluginInstance> PluginInstance::create(std::unique_ptr<HostServi
 }
 
 PluginInstance::PluginInstance(std::shared_ptr<SyncState> sync, std::uint64_t noise_seed)
-    : engine_(noise_seed), sync_(std::move(sync)), editor_(std::make_unique<Gui>(sync_)) {}
+    : engine_(noise_seed),
+      sync_(std::move(sync)),
+      editor_(std::make_unique<Gui>(sync_)) {}
 
 PluginInstance::~PluginInstance() {
     editor_.reset();

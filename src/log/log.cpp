@@ -26,14 +26,12 @@ std::shared_ptr<spdlog::logger> logger;
 std::terminate_handler previous_terminate = nullptr;
 int open_count = 0; // plug-in instances with an open log; guarded by logger_mutex
 
-std::shared_ptr<spdlog::logger> current()
-{
+std::shared_ptr<spdlog::logger> current() {
     std::lock_guard lock(logger_mutex);
     return logger;
 }
 
-std::string home_directory()
-{
+std::string home_directory() {
     if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0')
         return home;
     if (const passwd* entry = getpwuid(getuid()); entry != nullptr && entry->pw_dir != nullptr)
@@ -44,8 +42,7 @@ std::string home_directory()
 // The log file, written one record at a time straight to its descriptor.
 class LogFileSink final : public spdlog::sinks::base_sink<std::mutex> {
 public:
-    ~LogFileSink() override
-    {
+    ~LogFileSink() override {
         if (descriptor_ >= 0)
             ::close(descriptor_);
     }
@@ -54,8 +51,7 @@ public:
     // only when it is a regular file: the open never blocks (a FIFO without a
     // reader would block it for good), and a FIFO, a device or a folder in its
     // place means no log. False when there is none.
-    bool open(const std::string& path)
-    {
+    bool open(const std::string& path) {
         descriptor_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0644);
         if (descriptor_ < 0)
             return false;
@@ -68,8 +64,7 @@ public:
     }
 
 protected:
-    void sink_it_(const spdlog::details::log_msg& message) override
-    {
+    void sink_it_(const spdlog::details::log_msg& message) override {
         spdlog::memory_buf_t line;
         formatter_->format(message, line);
         const char* rest = line.data();
@@ -90,16 +85,14 @@ private:
     int descriptor_ = -1;
 };
 
-std::string thread_name()
-{
+std::string thread_name() {
     char name[64] = {};
     if (pthread_getname_np(pthread_self(), name, sizeof name) != 0 || name[0] == '\0')
         return "unnamed";
     return name;
 }
 
-std::string current_exception_text()
-{
+std::string current_exception_text() {
     const std::exception_ptr exception = std::current_exception();
     if (!exception)
         return "terminate called without an active exception";
@@ -112,8 +105,7 @@ std::string current_exception_text()
     }
 }
 
-[[noreturn]] void log_fatal_and_terminate()
-{
+[[noreturn]] void log_fatal_and_terminate() {
     if (auto log = current()) {
         log->error("thread '{}' panicked: {}", thread_name(), current_exception_text());
         log->flush();
@@ -125,8 +117,7 @@ std::string current_exception_text()
 
 } // namespace
 
-bool open()
-{
+bool open() {
     const std::string home = home_directory();
     if (home.empty())
         return false;
@@ -154,20 +145,17 @@ bool open()
     return true;
 }
 
-void info(std::string_view message)
-{
+void info(std::string_view message) {
     if (auto log = current())
         log->info("{}", message);
 }
 
-void error(std::string_view message)
-{
+void error(std::string_view message) {
     if (auto log = current())
         log->error("{}", message);
 }
 
-void close()
-{
+void close() {
     std::lock_guard lock(logger_mutex);
     if (open_count == 0)
         return;

@@ -21,7 +21,7 @@ public:
 
 private:
     const std::uint8_t* next_;
-    std::uint64_t remaining_;  // bytes of the sequence from next_ on
+    std::uint64_t remaining_; // bytes of the sequence from next_ on
 };
 
 // The object's body header (id and type), or null when its size does not hold one.

@@ -22,7 +22,9 @@ LV2_Handle instantiate(const LV2_Descriptor*, double sample_rate, const char*, c
                    [&]() -> LV2_Handle { return Lv2Plugin::create(sample_rate, features, random_seed()).release(); });
 }
 
-void connect_port(LV2_Handle instance, std::uint32_t port, void* data) { plugin_of(instance).connect_port(port, data); }
+void connect_port(LV2_Handle instance, std::uint32_t port, void* data) {
+    plugin_of(instance).connect_port(port, data);
+}
 
 void activate(LV2_Handle instance) { plugin_of(instance).activate(); }
 
@@ -70,7 +72,9 @@ void port_event(LV2UI_Handle handle, std::uint32_t port, std::uint32_t size, std
     ui_of(handle).port_event(port, size, format, buffer);
 }
 
-int idle(LV2UI_Handle handle) { return guarded("LV2 editor idle", 1, [&] { return ui_of(handle).idle(); }); }
+int idle(LV2UI_Handle handle) {
+    return guarded("LV2 editor idle", 1, [&] { return ui_of(handle).idle(); });
+}
 
 const LV2UI_Idle_Interface idle_interface{idle};
 
@@ -81,7 +85,7 @@ const void* ui_extension_data(const char* uri) {
 } // namespace
 
 const LV2_Descriptor plugin_descriptor{plugin_uri, instantiate, connect_port, activate,
-                                       run, deactivate, cleanup, extension_data};
+                                       run,        deactivate,  cleanup,      extension_data};
 
 const LV2UI_Descriptor ui_descriptor{ui_uri, instantiate_ui, cleanup_ui, port_event, ui_extension_data};
 

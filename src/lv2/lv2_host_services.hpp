@@ -26,7 +26,7 @@ struct EditorReport {
     enum class Kind : std::uint8_t { Value, GestureBegin, GestureEnd, PresetChanged };
     Kind kind = Kind::Value;
     std::uint32_t port = 0;
-    float port_value = 0.0f;  // Value: the new port value
+    float port_value = 0.0f; // Value: the new port value
 
     friend bool operator==(const EditorReport&, const EditorReport&) = default;
 };

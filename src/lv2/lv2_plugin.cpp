@@ -44,14 +44,17 @@ std::unique_ptr<Lv2Plugin> Lv2Plugin::create(double sample_rate, const LV2_Featu
     if (!instance) {
         return nullptr;
     }
-    return std::unique_ptr<Lv2Plugin>(new Lv2Plugin(std::move(instance), host, Urids::map(*map),
-                                                    static_cast<LV2_Log_Log*>(lv2_features_data(features, LV2_LOG__log)),
-                                                    sample_rate));
+    return std::unique_ptr<Lv2Plugin>(
+        new Lv2Plugin(std::move(instance), host, Urids::map(*map),
+                      static_cast<LV2_Log_Log*>(lv2_features_data(features, LV2_LOG__log)), sample_rate));
 }
 
 Lv2Plugin::Lv2Plugin(std::unique_ptr<PluginInstance> instance, Lv2HostServices& host, const Urids& urids,
                      LV2_Log_Log* log, double sample_rate)
-    : instance_(std::move(instance)), host_(host), urids_(urids), host_log_(log) {
+    : instance_(std::move(instance)),
+      host_(host),
+      urids_(urids),
+      host_log_(log) {
     instance_->set_host_log([this](std::string_view message) { log_to_host(message); });
     instance_->open_log();
     instance_->set_sample_rate(sample_rate);
@@ -170,8 +173,8 @@ void Lv2Plugin::expect_current_port_values() {
 
 void Lv2Plugin::log_to_host(std::string_view message) const {
     if (host_log_ != nullptr) {
-        host_log_->printf(host_log_->handle, urids_.log_error, "Quenmira: %.*s\n",
-                          static_cast<int>(message.size()), message.data());
+        host_log_->printf(host_log_->handle, urids_.log_error, "Quenmira: %.*s\n", static_cast<int>(message.size()),
+                          message.data());
     }
 }
 

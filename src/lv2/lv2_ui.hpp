@@ -56,7 +56,7 @@ private:
     LV2UI_Write_Function write_;
     LV2UI_Controller controller_;
     const LV2UI_Touch* touch_;
-    std::array<float, parameter_count> port_values_;  // as the host last showed them; NaN unknown
+    std::array<float, parameter_count> port_values_; // as the host last showed them; NaN unknown
     std::vector<EditorReport> reports_;
     std::size_t shown_preset_;
 };

@@ -22,17 +22,17 @@ struct ScalePoint {
 
 // Everything the plug-in's Turtle says of one control port.
 struct ControlPortDescription {
-    std::string symbol;  // a C identifier made from the name: "op_1_freq_ratio"
-    std::string name;    // the catalogue name: "Op. 1 freq ratio"
+    std::string symbol; // a C identifier made from the name: "op_1_freq_ratio"
+    std::string name;   // the catalogue name: "Op. 1 freq ratio"
     float minimum = 0.0f;
     float maximum = 1.0f;
     float default_value = 0.0f;
     PortUnit unit = PortUnit::None;
     bool integer = false;
     bool toggled = false;
-    bool enumeration = false;  // only the scale points are valid values
+    bool enumeration = false; // only the scale points are valid values
     bool logarithmic = false;
-    bool automatable = true;  // false: pprops:notAutomatic
+    bool automatable = true; // false: pprops:notAutomatic
     std::vector<ScalePoint> scale_points;
 };
 

@@ -19,8 +19,7 @@ struct Retrieved {
     std::uint32_t type = 0;
 };
 
-std::optional<Retrieved> retrieve_value(LV2_State_Retrieve_Function retrieve, LV2_State_Handle handle,
-                                        LV2_URID key) {
+std::optional<Retrieved> retrieve_value(LV2_State_Retrieve_Function retrieve, LV2_State_Handle handle, LV2_URID key) {
     Retrieved value;
     std::uint32_t flags = 0;
     value.data = retrieve(handle, key, &value.size, &value.type, &flags);

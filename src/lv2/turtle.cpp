@@ -10,24 +10,23 @@ namespace quenmira::lv2 {
 
 namespace {
 
-constexpr std::string_view prefixes =
-    "@prefix atom: <http://lv2plug.in/ns/ext/atom#> .\n"
-    "@prefix doap: <http://usefulinc.com/ns/doap#> .\n"
-    "@prefix foaf: <http://xmlns.com/foaf/0.1/> .\n"
-    "@prefix log: <http://lv2plug.in/ns/ext/log#> .\n"
-    "@prefix lv2: <http://lv2plug.in/ns/lv2core#> .\n"
-    "@prefix midi: <http://lv2plug.in/ns/ext/midi#> .\n"
-    "@prefix owl: <http://www.w3.org/2002/07/owl#> .\n"
-    "@prefix pprops: <http://lv2plug.in/ns/ext/port-props#> .\n"
-    "@prefix pset: <http://lv2plug.in/ns/ext/presets#> .\n"
-    "@prefix rdf: <http://www.w3.org/1999/02/22-rdf-syntax-ns#> .\n"
-    "@prefix rdfs: <http://www.w3.org/2000/01/rdf-schema#> .\n"
-    "@prefix state: <http://lv2plug.in/ns/ext/state#> .\n"
-    "@prefix time: <http://lv2plug.in/ns/ext/time#> .\n"
-    "@prefix ui: <http://lv2plug.in/ns/extensions/ui#> .\n"
-    "@prefix units: <http://lv2plug.in/ns/extensions/units#> .\n"
-    "@prefix urid: <http://lv2plug.in/ns/ext/urid#> .\n"
-    "\n";
+constexpr std::string_view prefixes = "@prefix atom: <http://lv2plug.in/ns/ext/atom#> .\n"
+                                      "@prefix doap: <http://usefulinc.com/ns/doap#> .\n"
+                                      "@prefix foaf: <http://xmlns.com/foaf/0.1/> .\n"
+                                      "@prefix log: <http://lv2plug.in/ns/ext/log#> .\n"
+                                      "@prefix lv2: <http://lv2plug.in/ns/lv2core#> .\n"
+                                      "@prefix midi: <http://lv2plug.in/ns/ext/midi#> .\n"
+                                      "@prefix owl: <http://www.w3.org/2002/07/owl#> .\n"
+                                      "@prefix pprops: <http://lv2plug.in/ns/ext/port-props#> .\n"
+                                      "@prefix pset: <http://lv2plug.in/ns/ext/presets#> .\n"
+                                      "@prefix rdf: <http://www.w3.org/1999/02/22-rdf-syntax-ns#> .\n"
+                                      "@prefix rdfs: <http://www.w3.org/2000/01/rdf-schema#> .\n"
+                                      "@prefix state: <http://lv2plug.in/ns/ext/state#> .\n"
+                                      "@prefix time: <http://lv2plug.in/ns/ext/time#> .\n"
+                                      "@prefix ui: <http://lv2plug.in/ns/extensions/ui#> .\n"
+                                      "@prefix units: <http://lv2plug.in/ns/extensions/units#> .\n"
+                                      "@prefix urid: <http://lv2plug.in/ns/ext/urid#> .\n"
+                                      "\n";
 
 // A short string literal: quotes, backslashes and line breaks escaped.
 std::string quoted(std::string_view text) {
@@ -98,8 +97,8 @@ void write_control_port(std::ostream& out, std::size_t index, const ControlPortD
     }
     for (std::size_t i = 0; i < port.scale_points.size(); ++i) {
         const ScalePoint& point = port.scale_points[i];
-        out << (i == 0 ? " ;\n        lv2:scalePoint " : " ,\n            ") << "[ rdfs:label "
-            << quoted(point.label) << " ; rdf:value " << turtle_number(point.value) << " ]";
+        out << (i == 0 ? " ;\n        lv2:scalePoint " : " ,\n            ") << "[ rdfs:label " << quoted(point.label)
+            << " ; rdf:value " << turtle_number(point.value) << " ]";
     }
     out << "\n";
 }

@@ -11,13 +11,13 @@ namespace quenmira::lv2 {
 // A preset of the bundle, described in a Turtle file of its own beside the others.
 struct BundlePreset {
     std::string uri;
-    std::string file;  // relative to the bundle, e.g. "presets/tine_piano.ttl"
+    std::string file; // relative to the bundle, e.g. "presets/tine_piano.ttl"
 };
 
 // A program of the factory set as a preset of the bundle: its name, its 87 sync
 // values and its chunk (the text the VST 2.4 plug-in keeps for one program).
 struct PresetDescription {
-    std::string stem;  // "01-tine-piano": the last part of its URI and its file's name
+    std::string stem; // "01-tine-piano": the last part of its URI and its file's name
     std::string name;
     std::vector<double> values;
     std::string chunk;

@@ -13,7 +13,8 @@ double lfo_amount_to_sync(double amount) { return LfoAmountValue(amount).to_sync
 
 void VolumeProcessingParameter::set_from_sync(double sync) { gain_.set_target(2.0 * sync); }
 
-double VolumeProcessingParameter::get_value_with_lfo_addition(double time, const std::optional<double>& lfo_addition) {
+double VolumeProcessingParameter::get_value_with_lfo_addition(double time,
+                                                              const std::optional<double>& lfo_addition) {
     const double gain = gain_.get_value(time);
     return lfo_addition ? 2.0 * limit_sync(gain / 2.0 + *lfo_addition) : gain;
 }
@@ -47,8 +48,9 @@ void OperatorModulationIndexProcessingParameter::set_from_sync(double sync) {
     index_.set_target(modulation_index_from_sync(sync));
 }
 
-double OperatorModulationIndexProcessingParameter::get_value_with_lfo_addition(double time,
-                                                                               const std::optional<double>& lfo_addition) {
+double
+OperatorModulationIndexProcessingParameter::get_value_with_lfo_addition(double time,
+                                                                        const std::optional<double>& lfo_addition) {
     const double index = index_.get_value(time);
     if (!lfo_addition) {
         return index;
@@ -61,7 +63,8 @@ LfoAmountProcessingParameter::LfoAmountProcessingParameter(double initial_sync)
 
 void LfoAmountProcessingParameter::set_from_sync(double sync) { amount_.set_target(lfo_amount_from_sync(sync)); }
 
-double LfoAmountProcessingParameter::get_value_with_lfo_addition(double time, const std::optional<double>& lfo_addition) {
+double LfoAmountProcessingParameter::get_value_with_lfo_addition(double time,
+                                                                 const std::optional<double>& lfo_addition) {
     const double amount = amount_.get_value(time);
     if (!lfo_addition) {
         return amount;

@@ -48,7 +48,8 @@ public:
 
 private:
     OperatorAdditiveProcessingParameter(double initial, bool always_full)
-        : value_(initial), always_full_(always_full) {}
+        : value_(initial),
+          always_full_(always_full) {}
     InterpolatableValue value_;
     bool always_full_;
 };

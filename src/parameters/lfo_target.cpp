@@ -50,8 +50,8 @@ std::string target_words(std::string_view text) {
         }
     }
     std::string words = " " + normalised_words(dotless) + " ";
-    for (const auto& [spelling, word] : {std::pair<std::string_view, std::string_view>{" volume ", " vol "},
-                                         {" operator ", " op "}}) {
+    for (const auto& [spelling, word] :
+         {std::pair<std::string_view, std::string_view>{" volume ", " vol "}, {" operator ", " op "}}) {
         for (auto at = words.find(spelling); at != std::string::npos; at = words.find(spelling)) {
             words.replace(at, spelling.size(), word);
         }

@@ -23,10 +23,8 @@ public:
         return {Kind::Master, 0, static_cast<std::uint8_t>(parameter)};
     }
     // operator_index and lfo_index are zero-based (0-3).
-    static constexpr LfoTargetParameter operator_target(std::size_t operator_index,
-                                                        OperatorParameter parameter) {
-        return {Kind::Operator, static_cast<std::uint8_t>(operator_index),
-                static_cast<std::uint8_t>(parameter)};
+    static constexpr LfoTargetParameter operator_target(std::size_t operator_index, OperatorParameter parameter) {
+        return {Kind::Operator, static_cast<std::uint8_t>(operator_index), static_cast<std::uint8_t>(parameter)};
     }
     static constexpr LfoTargetParameter lfo_target(std::size_t lfo_index, LfoParameter parameter) {
         return {Kind::Lfo, static_cast<std::uint8_t>(lfo_index), static_cast<std::uint8_t>(parameter)};
@@ -37,16 +35,16 @@ public:
     constexpr std::size_t index() const { return index_; }
     // Each accessor is meaningful only for its own kind.
     constexpr MasterParameter master_parameter() const { return static_cast<MasterParameter>(parameter_); }
-    constexpr OperatorParameter operator_parameter() const {
-        return static_cast<OperatorParameter>(parameter_);
-    }
+    constexpr OperatorParameter operator_parameter() const { return static_cast<OperatorParameter>(parameter_); }
     constexpr LfoParameter lfo_parameter() const { return static_cast<LfoParameter>(parameter_); }
 
     friend constexpr bool operator==(const LfoTargetParameter&, const LfoTargetParameter&) = default;
 
 private:
     constexpr LfoTargetParameter(Kind kind, std::uint8_t index, std::uint8_t parameter)
-        : kind_(kind), index_(index), parameter_(parameter) {}
+        : kind_(kind),
+          index_(index),
+          parameter_(parameter) {}
 
     Kind kind_ = Kind::Master;
     std::uint8_t index_ = 0;

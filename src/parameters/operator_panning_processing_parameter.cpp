@@ -6,7 +6,7 @@
 namespace quenmira {
 
 namespace {
-constexpr double quarter_turn = 1.5707963267948966;  // π/2: pan law, left = cos, right = sin
+constexpr double quarter_turn = 1.5707963267948966; // π/2: pan law, left = cos, right = sin
 }
 
 OperatorPanningProcessingParameter::OperatorPanningProcessingParameter(double initial_position)

@@ -30,13 +30,13 @@ public:
     const InterpolatableValue& glide() const { return position_; }
 
 private:
-    void compute_gains(double position);  // unless the gains are of this position already
+    void compute_gains(double position); // unless the gains are of this position already
     void set_gains(double position);
 
     InterpolatableValue position_;
     double left_gain_ = 0.0;
     double right_gain_ = 0.0;
-    std::uint64_t gain_position_bits_ = 0;  // the position the gains are of, bit for bit
+    std::uint64_t gain_position_bits_ = 0; // the position the gains are of, bit for bit
     bool gains_from_lfo_ = false;
 };
 

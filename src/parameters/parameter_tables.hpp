@@ -9,31 +9,30 @@
 
 namespace quenmira {
 
-inline constexpr std::array<double, 12> master_frequency_steps{
-    20.0, 110.0, 220.0, 400.0, 435.0, 438.0, 440.0, 442.0, 445.0, 480.0, 880.0, 20000.0};
+inline constexpr std::array<double, 12> master_frequency_steps{20.0,  110.0, 220.0, 400.0, 435.0, 438.0,
+                                                               440.0, 442.0, 445.0, 480.0, 880.0, 20000.0};
 
 inline constexpr std::array<double, 28> operator_frequency_ratio_steps{
-    0.0625, 0.125, 0.2, 0.25, 0.33, 0.5, 0.55, 0.66, 0.6896, 0.8, 0.8333, 1.0, 1.2, 1.25,
-    1.33, 1.45, 1.5, 1.8, 1.875, 2.0, 2.5, 3.0, 3.5, 4.0, 8.0, 16.0, 32.0, 64.0};
+    0.0625, 0.125, 0.2, 0.25, 0.33,  0.5, 0.55, 0.66, 0.6896, 0.8, 0.8333, 1.0,  1.2,  1.25,
+    1.33,   1.45,  1.5, 1.8,  1.875, 2.0, 2.5,  3.0,  3.5,    4.0, 8.0,    16.0, 32.0, 64.0};
 
-inline constexpr std::array<double, 14> operator_frequency_free_steps{
-    0.001, 0.0625, 0.125, 0.25, 0.5, 0.75, 1.0, 1.5, 2.0, 3.0, 4.0, 16.0, 64.0, 256.0};
+inline constexpr std::array<double, 14> operator_frequency_free_steps{0.001, 0.0625, 0.125, 0.25, 0.5,  0.75, 1.0,
+                                                                      1.5,   2.0,    3.0,   4.0,  16.0, 64.0, 256.0};
 
 inline constexpr std::array<double, 17> operator_frequency_fine_steps{
     0.8, 0.85, 0.9, 0.95, 0.97, 0.98, 0.99, 0.995, 1.0, 1.005, 1.01, 1.02, 1.03, 1.05, 1.1, 1.15, 1.2};
 
-inline constexpr std::array<double, 16> modulation_index_steps{
-    0.0, 0.01, 0.1, 0.2, 0.5, 1.0, 2.0, 3.0, 5.0, 10.0, 20.0, 35.0, 50.0, 75.0, 100.0, 1000.0};
+inline constexpr std::array<double, 16> modulation_index_steps{0.0, 0.01, 0.1,  0.2,  0.5,  1.0,  2.0,   3.0,
+                                                               5.0, 10.0, 20.0, 35.0, 50.0, 75.0, 100.0, 1000.0};
 
-inline constexpr std::array<double, 9> lfo_frequency_ratio_steps{
-    0.0625, 0.125, 0.25, 0.5, 1.0, 2.0, 4.0, 8.0, 16.0};
+inline constexpr std::array<double, 9> lfo_frequency_ratio_steps{0.0625, 0.125, 0.25, 0.5, 1.0, 2.0, 4.0, 8.0, 16.0};
 
 inline constexpr std::array<double, 7> lfo_frequency_free_steps{0.0625, 0.5, 0.9, 1.0, 1.1, 2.0, 16.0};
 
 inline constexpr std::array<double, 2> lfo_amount_steps{-2.0, 2.0};
 
-inline constexpr std::array<LfoShape, 5> lfo_shape_steps{
-    LfoShape::Triangle, LfoShape::Saw, LfoShape::ReverseSaw, LfoShape::Square, LfoShape::ReverseSquare};
+inline constexpr std::array<LfoShape, 5> lfo_shape_steps{LfoShape::Triangle, LfoShape::Saw, LfoShape::ReverseSaw,
+                                                         LfoShape::Square, LfoShape::ReverseSquare};
 
 inline constexpr std::array<LfoMode, 2> lfo_mode_steps{LfoMode::Forever, LfoMode::Once};
 

@@ -91,8 +91,8 @@ std::optional<double> MasterVolumeValue::from_text(std::string_view text) {
     if (*level == -std::numeric_limits<double>::infinity()) {
         return 0.0;
     }
-    const auto shown = within_shown_range(*level, -std::numeric_limits<double>::max(), loudest_master_level,
-                                          short_decimals);
+    const auto shown =
+        within_shown_range(*level, -std::numeric_limits<double>::max(), loudest_master_level, short_decimals);
     if (!shown) {
         return std::nullopt;
     }
@@ -142,9 +142,7 @@ std::optional<double> OperatorVolumeValue::from_text(std::string_view text) {
     return std::min(std::max(*gain, 0.0), 2.0) / 2.0;
 }
 
-std::string OperatorVolumeValue::text_forms() {
-    return R"(a gain from 0 to 2 (1 is full level), e.g. "1", "0.5")";
-}
+std::string OperatorVolumeValue::text_forms() { return R"(a gain from 0 to 2 (1 is full level), e.g. "1", "0.5")"; }
 
 std::string OperatorVolumeValue::format() const { return format_decimals(gain_, long_decimals); }
 
@@ -239,9 +237,7 @@ std::optional<double> OperatorAdditiveValue::from_text(std::string_view text) {
     return scaled_number_from_text(text, "%", 100.0, short_decimals);
 }
 
-std::string OperatorAdditiveValue::text_forms() {
-    return R"(a share in % from 0 to 100, e.g. "25", "25 %", "25%")";
-}
+std::string OperatorAdditiveValue::text_forms() { return R"(a share in % from 0 to 100, e.g. "25", "25 %", "25%")"; }
 
 std::string OperatorAdditiveValue::format() const {
     return with_unit(format_decimals(100.0 * share_, short_decimals), "%");
@@ -404,8 +400,8 @@ std::optional<double> LfoFrequencyRatioValue::from_text(std::string_view text) {
     if (!number) {
         return std::nullopt;
     }
-    const auto shown =
-        within_shown_range(*number, lfo_frequency_ratio_steps.front(), lfo_frequency_ratio_steps.back(), long_decimals);
+    const auto shown = within_shown_range(*number, lfo_frequency_ratio_steps.front(),
+                                          lfo_frequency_ratio_steps.back(), long_decimals);
     if (!shown) {
         return std::nullopt;
     }

@@ -253,7 +253,7 @@ private:
 
 enum class EnvelopeStage : std::uint8_t { Attack, Decay, Release };
 
-inline constexpr double minimum_envelope_duration = 0.004; // seconds
+inline constexpr double minimum_envelope_duration = 0.004;     // seconds
 inline constexpr double maximum_typed_envelope_duration = 4.0; // seconds
 
 // Seconds: 4x, at least 4 ms (NaN too); no upper clamp for host values.
@@ -310,9 +310,7 @@ public:
     static constexpr std::size_t target_count = lfo_target_count(LfoIndex);
 
     static constexpr LfoTargetValue at_position(std::size_t position) { return LfoTargetValue(position); }
-    static constexpr LfoTargetValue from_sync(double x) {
-        return LfoTargetValue(stepped_position(x, target_count));
-    }
+    static constexpr LfoTargetValue from_sync(double x) { return LfoTargetValue(stepped_position(x, target_count)); }
     // A target of this LFO's list by its text, in any letter case.
     static std::optional<double> from_text(std::string_view text) {
         const auto position = lfo_target_position_from_text(text, target_count);

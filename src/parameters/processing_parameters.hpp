@@ -19,8 +19,8 @@ struct OperatorProcessingParameters {
     VolumeProcessingParameter volume;
     OperatorWaveTypeProcessingParameter wave_type;
     OperatorPanningProcessingParameter panning;
-    OperatorAdditiveProcessingParameter additive;  // operator 1: always 1.0
-    std::optional<OperatorModulationTargetProcessingParameter> modulation_target;  // operators 3, 4
+    OperatorAdditiveProcessingParameter additive;                                 // operator 1: always 1.0
+    std::optional<OperatorModulationTargetProcessingParameter> modulation_target; // operators 3, 4
     OperatorFrequencyRatioProcessingParameter frequency_ratio;
     OperatorFrequencyFreeProcessingParameter frequency_free;
     OperatorFrequencyFineProcessingParameter frequency_fine;
@@ -37,7 +37,7 @@ struct OperatorProcessingParameters {
 };
 
 struct LfoProcessingParameters {
-    std::uint8_t index;  // 0–3, fixed
+    std::uint8_t index; // 0–3, fixed
     LfoTargetProcessingParameter target;
     LfoBpmSyncProcessingParameter bpm_sync;
     LfoFrequencyRatioProcessingParameter frequency_ratio;
@@ -51,7 +51,7 @@ struct LfoProcessingParameters {
 
 class ProcessingParameters {
 public:
-    ProcessingParameters();  // every member at its catalogue default
+    ProcessingParameters(); // every member at its catalogue default
 
     // `index` is a catalogue index; 0–86 update the member it feeds, any other
     // index is ignored. `sync` is used as received (only the lookups clamp).

@@ -41,11 +41,13 @@ void OperatorModulationTargetProcessingParameter::set_from_sync(double sync) {
 
 void EnvelopeDurationProcessingParameter::set_from_sync(double sync) {
     sync_ = sync;
-    seconds_ = OperatorAttackDurationValue::from_sync(sync).get();  // the same rule for all three stages
+    seconds_ = OperatorAttackDurationValue::from_sync(sync).get(); // the same rule for all three stages
 }
 
 LfoTargetProcessingParameter::LfoTargetProcessingParameter(std::uint8_t lfo_index, double initial_sync)
-    : lfo_index_(lfo_index), sync_(initial_sync), target_(lfo_target_from_sync(lfo_index, initial_sync)) {}
+    : lfo_index_(lfo_index),
+      sync_(initial_sync),
+      target_(lfo_target_from_sync(lfo_index, initial_sync)) {}
 
 void LfoTargetProcessingParameter::set_from_sync(double sync) {
     sync_ = sync;

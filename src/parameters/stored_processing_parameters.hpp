@@ -13,12 +13,12 @@
 namespace quenmira {
 
 // The sync → value mappings of the value types, as plain functions; each clamps.
-double master_frequency_lookup(double sync);          // Hz
-double operator_frequency_ratio_lookup(double sync);  // stepped
-double operator_frequency_free_lookup(double sync);   // interpolated
-double operator_frequency_fine_lookup(double sync);   // interpolated
-double lfo_frequency_ratio_lookup(double sync);       // stepped
-double lfo_frequency_free_lookup(double sync);        // interpolated
+double master_frequency_lookup(double sync);         // Hz
+double operator_frequency_ratio_lookup(double sync); // stepped
+double operator_frequency_free_lookup(double sync);  // interpolated
+double operator_frequency_fine_lookup(double sync);  // interpolated
+double lfo_frequency_ratio_lookup(double sync);      // stepped
+double lfo_frequency_free_lookup(double sync);       // interpolated
 
 template <double (*lookup)(double)>
 class SyncLookupProcessingParameter final : public ProcessingParameter<double> {

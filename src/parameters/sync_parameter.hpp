@@ -53,10 +53,7 @@ private:
 
 // A value as the bank stores it: within 0..1, with -0 as +0 (the sign bit is the
 // pending flag). NaN is returned as NaN: each writer decides what it means.
-inline double clamped_sync_value(double value)
-{
-    return std::clamp(value, 0.0, 1.0) + 0.0;
-}
+inline double clamped_sync_value(double value) { return std::clamp(value, 0.0, 1.0) + 0.0; }
 
 // Parses host text into a sync value; none when the text is not accepted.
 using ValueFromText = std::optional<double> (*)(std::string_view text);

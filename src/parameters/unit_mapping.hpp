@@ -17,12 +17,12 @@ enum class ParameterUnit : std::uint8_t { None, Decibel, Hertz, Second, Percent 
 
 struct UnitMapping {
     enum class Kind : std::uint8_t {
-        Decibels,  // a gain shown in dB, `minimum` standing for silence
-        Linear,    // unit value = scale * sync + offset
-        Table,     // the value of an interpolated table
-        Steps,     // the value of a step of a table
-        Choice,    // the position of a choice, counted from `first`
-        Toggle,    // 1 for the choice at position 1, 0 for position 0
+        Decibels, // a gain shown in dB, `minimum` standing for silence
+        Linear,   // unit value = scale * sync + offset
+        Table,    // the value of an interpolated table
+        Steps,    // the value of a step of a table
+        Choice,   // the position of a choice, counted from `first`
+        Toggle,   // 1 for the choice at position 1, 0 for position 0
     };
     Kind kind = Kind::Linear;
     ParameterUnit unit = ParameterUnit::None;
@@ -31,15 +31,15 @@ struct UnitMapping {
     double scale = 1.0;
     double offset = 0.0;
     bool logarithmic = false;
-    std::size_t count = 0;  // Steps, Choice and Toggle: number of positions
-    double first = 0.0;     // Choice: the unit value of position 0
+    std::size_t count = 0; // Steps, Choice and Toggle: number of positions
+    double first = 0.0;    // Choice: the unit value of position 0
     // Decibels: the linear gain; Table and Steps: the typed value; Choice and
     // Toggle: the position.
     double (*value_of_sync)(double sync) = nullptr;
     // Decibels: the sync value of a gain; Table: the inverse; Steps: the nearest
     // step's sync value; Choice and Toggle: the sync value of a position.
     double (*sync_of_value)(double value) = nullptr;
-    std::string (*label)(std::size_t position) = nullptr;  // Steps and Choice
+    std::string (*label)(std::size_t position) = nullptr; // Steps and Choice
 
     bool is_integer() const { return kind == Kind::Choice || kind == Kind::Toggle; }
     // Only the positions (steps, choices) are valid values.

@@ -26,45 +26,29 @@ struct alignas(16) AtomicSharedString::Node {
     const std::string text;
 };
 
-AtomicSharedString::Snapshot::Snapshot(const Snapshot& other) : node_(other.node_)
-{
+AtomicSharedString::Snapshot::Snapshot(const Snapshot& other) : node_(other.node_) {
     if (node_ != nullptr)
         node_->references.fetch_add(1);
 }
 
-AtomicSharedString::Snapshot::Snapshot(Snapshot&& other) noexcept
-    : node_(std::exchange(other.node_, nullptr))
-{
-}
+AtomicSharedString::Snapshot::Snapshot(Snapshot&& other) noexcept : node_(std::exchange(other.node_, nullptr)) {}
 
-AtomicSharedString::Snapshot& AtomicSharedString::Snapshot::operator=(Snapshot other) noexcept
-{
+AtomicSharedString::Snapshot& AtomicSharedString::Snapshot::operator=(Snapshot other) noexcept {
     std::swap(node_, other.node_);
     return *this;
 }
 
-AtomicSharedString::Snapshot::~Snapshot()
-{
-    release(node_);
-}
+AtomicSharedString::Snapshot::~Snapshot() { release(node_); }
 
-std::string_view AtomicSharedString::Snapshot::view() const
-{
+std::string_view AtomicSharedString::Snapshot::view() const {
     return node_ != nullptr ? std::string_view(node_->text) : std::string_view();
 }
 
-AtomicSharedString::AtomicSharedString(std::string text)
-    : word_(pack(new Node(std::move(text))))
-{
-}
+AtomicSharedString::AtomicSharedString(std::string text) : word_(pack(new Node(std::move(text)))) {}
 
-AtomicSharedString::~AtomicSharedString()
-{
-    retire(word_.load());
-}
+AtomicSharedString::~AtomicSharedString() { retire(word_.load()); }
 
-std::uint64_t AtomicSharedString::pack(Node* node)
-{
+std::uint64_t AtomicSharedString::pack(Node* node) {
     const auto address = reinterpret_cast<std::uintptr_t>(node);
     // An address that does not fit cannot occur in x86_64 user space; failing loudly
     // is better than publishing a corrupted pointer.
@@ -73,19 +57,16 @@ std::uint64_t AtomicSharedString::pack(Node* node)
     return address >> pointer_shift;
 }
 
-AtomicSharedString::Node* AtomicSharedString::node_of(std::uint64_t word)
-{
+AtomicSharedString::Node* AtomicSharedString::node_of(std::uint64_t word) {
     return reinterpret_cast<Node*>((word & pointer_mask) << pointer_shift);
 }
 
-void AtomicSharedString::release(Node* node)
-{
+void AtomicSharedString::release(Node* node) {
     if (node != nullptr && node->references.fetch_sub(1) == 1)
         delete node;
 }
 
-void AtomicSharedString::retire(std::uint64_t word)
-{
+void AtomicSharedString::retire(std::uint64_t word) {
     Node* node = node_of(word);
     const auto readers = static_cast<std::int64_t>(word >> count_shift);
     // Readers counted in the word now hold references in the node instead, and the
@@ -95,8 +76,7 @@ void AtomicSharedString::retire(std::uint64_t word)
         delete node;
 }
 
-AtomicSharedString::Snapshot AtomicSharedString::load() const
-{
+AtomicSharedString::Snapshot AtomicSharedString::load() const {
     std::uint64_t word = word_.fetch_add(one_reader) + one_reader;
     Node* node = node_of(word);
     node->references.fetch_add(1);
@@ -113,8 +93,7 @@ AtomicSharedString::Snapshot AtomicSharedString::load() const
     return Snapshot(node);
 }
 
-void AtomicSharedString::store(std::string text)
-{
+void AtomicSharedString::store(std::string text) {
     Node* node = new Node(std::move(text));
     retire(word_.exchange(pack(node)));
 }

@@ -4,8 +4,7 @@
 
 namespace quenmira {
 
-inline constexpr std::string_view chunk_header =
-    "\n\n| vst2 preset data below | format version: 2 |\n\n";
+inline constexpr std::string_view chunk_header = "\n\n| vst2 preset data below | format version: 2 |\n\n";
 static_assert(chunk_header.size() == 50);
 
 // The JSON text of a chunk: everything after the first complete header, or the

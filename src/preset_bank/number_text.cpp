@@ -9,20 +9,15 @@
 namespace quenmira {
 namespace {
 
-bool is_digit(char c)
-{
-    return c >= '0' && c <= '9';
-}
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
-std::size_t skip_digits(std::string_view text, std::size_t at)
-{
+std::size_t skip_digits(std::string_view text, std::size_t at) {
     while (at < text.size() && is_digit(text[at]))
         ++at;
     return at;
 }
 
-bool is_decimal_number(std::string_view text)
-{
+bool is_decimal_number(std::string_view text) {
     std::size_t at = 0;
     if (at < text.size() && (text[at] == '+' || text[at] == '-'))
         ++at;
@@ -51,14 +46,12 @@ bool is_decimal_number(std::string_view text)
 // Whether a well-formed decimal number that from_chars found out of range is
 // tiny rather than huge: the decimal exponent of its leading non-zero digit
 // ("0.002" is -3, "12e3" is 4) is negative.
-bool is_underflow(std::string_view text)
-{
+bool is_underflow(std::string_view text) {
     const std::size_t exponent_at = text.find_first_of("eE");
     const std::string_view mantissa = text.substr(0, exponent_at);
     const std::size_t first = mantissa.find_first_of("123456789");
     const std::size_t point = std::min(mantissa.find('.'), mantissa.size());
-    const long magnitude = first < point ? static_cast<long>(point - first) - 1
-                                   : -static_cast<long>(first - point);
+    const long magnitude = first < point ? static_cast<long>(point - first) - 1 : -static_cast<long>(first - point);
     if (exponent_at == std::string_view::npos)
         return magnitude < 0;
     std::string_view exponent = text.substr(exponent_at + 1);
@@ -76,17 +69,14 @@ bool is_underflow(std::string_view text)
 
 } // namespace
 
-std::string number_text(double value)
-{
+std::string number_text(double value) {
     // Enough for the longest fixed form of a double (about 330 characters).
     std::array<char, 400> buffer{};
-    const auto result =
-        std::to_chars(buffer.data(), buffer.data() + buffer.size(), value, std::chars_format::fixed);
+    const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value, std::chars_format::fixed);
     return std::string(buffer.data(), result.ptr);
 }
 
-std::optional<double> parse_number_text(std::string_view text)
-{
+std::optional<double> parse_number_text(std::string_view text) {
     if (!is_decimal_number(text))
         return std::nullopt;
     // from_chars takes no leading '+'.

@@ -21,8 +21,7 @@ public:
     // Empties the set and returns what it held.
     Words take();
 
-    static bool contains(const Words& words, std::size_t index)
-    {
+    static bool contains(const Words& words, std::size_t index) {
         return (words[index / 64] & masks[index % 64]) != 0;
     }
 

@@ -9,17 +9,14 @@
 
 namespace quenmira {
 
-bool has_valid_values(const PresetRecord& record)
-{
+bool has_valid_values(const PresetRecord& record) {
     const std::size_t count = std::min(record.parameters.size(), parameter_count);
-    return std::all_of(record.parameters.begin(), record.parameters.begin() + static_cast<std::ptrdiff_t>(count),
-                       [](const ParameterRecord& parameter) {
-                           return parse_number_text(parameter.value_float).has_value();
-                       });
+    return std::all_of(
+        record.parameters.begin(), record.parameters.begin() + static_cast<std::ptrdiff_t>(count),
+        [](const ParameterRecord& parameter) { return parse_number_text(parameter.value_float).has_value(); });
 }
 
-bool Preset::import_preset_record(const PresetRecord& record)
-{
+bool Preset::import_preset_record(const PresetRecord& record) {
     const std::size_t count = std::min(record.parameters.size(), parameters.size());
     // Every value is checked before the first one is written.
     std::array<double, parameter_count> values{};

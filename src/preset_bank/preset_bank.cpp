@@ -13,8 +13,7 @@
 namespace quenmira {
 namespace {
 
-std::vector<char> chunk_bytes(const std::string& json)
-{
+std::vector<char> chunk_bytes(const std::string& json) {
     std::vector<char> bytes(chunk_header.size() + json.size());
     const auto json_start = std::copy(chunk_header.begin(), chunk_header.end(), bytes.begin());
     std::copy(json.begin(), json.end(), json_start);
@@ -23,8 +22,7 @@ std::vector<char> chunk_bytes(const std::string& json)
 
 // Calls visit(i) for every index i set in the taken words, in increasing order.
 template <typename Visit>
-void for_each_marked(const ParameterChangeSet::Words& words, Visit visit)
-{
+void for_each_marked(const ParameterChangeSet::Words& words, Visit visit) {
     for (std::size_t k = 0; k < words.size(); ++k) {
         for (std::uint64_t rest = words[k]; rest != 0; rest &= rest - 1)
             visit(64 * k + static_cast<std::size_t>(std::countr_zero(rest)));
@@ -32,8 +30,7 @@ void for_each_marked(const ParameterChangeSet::Words& words, Visit visit)
 }
 
 // The record of a slot in a fresh bank, without its name: the catalogue defaults.
-const PresetRecord& default_preset_record()
-{
+const PresetRecord& default_preset_record() {
     static const PresetRecord defaults = preset_record(Preset{AtomicSharedString("-")});
     return defaults;
 }
@@ -41,8 +38,7 @@ const PresetRecord& default_preset_record()
 // Whether the record is exactly what a fresh bank holds in that slot: every value
 // written as the default's and the slot's number as its name. Such a slot reads
 // back the same when a bank chunk leaves it out.
-bool is_fresh_slot(const PresetRecord& record, std::size_t slot)
-{
+bool is_fresh_slot(const PresetRecord& record, std::size_t slot) {
     const std::vector<ParameterRecord>& defaults = default_preset_record().parameters;
     return record.name == numbered_preset_name(slot) &&
            std::equal(record.parameters.begin(), record.parameters.end(), defaults.begin(), defaults.end(),
@@ -53,21 +49,18 @@ bool is_fresh_slot(const PresetRecord& record, std::size_t slot)
 
 } // namespace
 
-std::string numbered_preset_name(std::size_t slot)
-{
+std::string numbered_preset_name(std::size_t slot) {
     char digits[8];
     std::snprintf(digits, sizeof digits, "%03zu", (slot + 1) % 1000);
     return digits;
 }
 
-PresetBank::PresetBank()
-{
+PresetBank::PresetBank() {
     for (std::size_t slot = 0; slot < preset_count; ++slot)
         presets_[slot].name.store(numbered_preset_name(slot));
 }
 
-void PresetBank::select_preset(std::size_t index)
-{
+void PresetBank::select_preset(std::size_t index) {
     if (index >= preset_count)
         return;
     current_index_.exchange(index);
@@ -82,8 +75,7 @@ void PresetBank::select_preset(std::size_t index)
 // preset change between the two steps would otherwise deliver the old preset's
 // pending values under the marks meant for the new one, whose values would then
 // stay unapplied. Read afterwards, the index is at least as new as the marks.
-bool PresetBank::get_changed_parameters_from_processing(ParameterChanges& changes)
-{
+bool PresetBank::get_changed_parameters_from_processing(ParameterChanges& changes) {
     const ParameterChangeSet::Words words = audio_changes_.take();
     if (words[0] == 0 && words[1] == 0)
         return false;
@@ -101,8 +93,7 @@ bool PresetBank::get_changed_parameters_from_processing(ParameterChanges& change
     return true;
 }
 
-bool PresetBank::take_editor_changes(ParameterChanges& changes)
-{
+bool PresetBank::take_editor_changes(ParameterChanges& changes) {
     const ParameterChangeSet::Words words = editor_changes_.take();
     if (words[0] == 0 && words[1] == 0)
         return false;
@@ -117,8 +108,7 @@ bool PresetBank::take_editor_changes(ParameterChanges& changes)
 
 // Clamped when stored, so that what plays, what a chunk saves and what a reload
 // gives back are one and the same value.
-bool PresetBank::store_and_mark_from_host(Preset& preset, std::size_t index, double value)
-{
+bool PresetBank::store_and_mark_from_host(Preset& preset, std::size_t index, double value) {
     if (std::isnan(value))
         return false;
     preset.parameters[index].value.set(clamped_sync_value(value));
@@ -127,15 +117,13 @@ bool PresetBank::store_and_mark_from_host(Preset& preset, std::size_t index, dou
     return true;
 }
 
-void PresetBank::set_parameter_from_host(std::size_t index, double value)
-{
+void PresetBank::set_parameter_from_host(std::size_t index, double value) {
     Preset& preset = current();
     if (index < preset.parameters.size())
         store_and_mark_from_host(preset, index, value);
 }
 
-bool PresetBank::set_parameter_text_from_host(std::size_t index, std::string_view text)
-{
+bool PresetBank::set_parameter_text_from_host(std::size_t index, std::string_view text) {
     Preset& preset = current();
     if (index >= preset.parameters.size())
         return false;
@@ -143,8 +131,7 @@ bool PresetBank::set_parameter_text_from_host(std::size_t index, std::string_vie
     return value && store_and_mark_from_host(preset, index, *value);
 }
 
-void PresetBank::set_parameter_from_editor(std::size_t index, double value)
-{
+void PresetBank::set_parameter_from_editor(std::size_t index, double value) {
     Preset& preset = current();
     if (index >= preset.parameters.size() || std::isnan(value))
         return;
@@ -152,22 +139,19 @@ void PresetBank::set_parameter_from_editor(std::size_t index, double value)
     audio_changes_.mark(index);
 }
 
-void PresetBank::rename_current_preset(std::string name)
-{
+void PresetBank::rename_current_preset(std::string name) {
     current().name.store(std::move(name));
     preset_list_changed_.exchange(true);
 }
 
-std::vector<char> PresetBank::preset_chunk() const
-{
+std::vector<char> PresetBank::preset_chunk() const {
     return chunk_bytes(record_json(preset_record(current_preset())));
 }
 
 // The trailing run of fresh slots is left out: the reader gives every slot a bank
 // does not list the defaults and its number, so a fresh bank is a few bytes and a
 // bank costs the slots up to the last one that holds something.
-std::vector<char> PresetBank::bank_chunk() const
-{
+std::vector<char> PresetBank::bank_chunk() const {
     BankRecord bank;
     bank.presets.reserve(preset_count);
     for (const Preset& preset : presets_)
@@ -177,15 +161,13 @@ std::vector<char> PresetBank::bank_chunk() const
     return chunk_bytes(record_json(bank));
 }
 
-void PresetBank::mark_everything()
-{
+void PresetBank::mark_everything() {
     audio_changes_.mark_all();
     editor_changes_.mark_all();
     preset_list_changed_.exchange(true);
 }
 
-bool PresetBank::load_preset_chunk(std::string_view chunk)
-{
+bool PresetBank::load_preset_chunk(std::string_view chunk) {
     const RecordReadResult<PresetRecord> read = read_preset_record(locate_chunk_json(chunk));
     if (!read.record || !current().import_preset_record(*read.record))
         return false;
@@ -193,8 +175,7 @@ bool PresetBank::load_preset_chunk(std::string_view chunk)
     return true;
 }
 
-bool PresetBank::import_bank_from_bytes(std::string_view bytes, std::string* error)
-{
+bool PresetBank::import_bank_from_bytes(std::string_view bytes, std::string* error) {
     RecordReadResult<BankRecord> read = read_bank_record(locate_chunk_json(bytes));
     if (!read.record) {
         if (error != nullptr)
@@ -225,8 +206,7 @@ bool PresetBank::import_bank_from_bytes(std::string_view bytes, std::string* err
     return true;
 }
 
-bool PresetBank::load_bank_chunk(std::string_view chunk)
-{
+bool PresetBank::load_bank_chunk(std::string_view chunk) {
     std::string error;
     if (import_bank_from_bytes(chunk, &error))
         return true;

@@ -12,8 +12,7 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-Json to_json(const PresetRecord& record)
-{
+Json to_json(const PresetRecord& record) {
     Json parameters = Json::array();
     for (const ParameterRecord& parameter : record.parameters) {
         Json member = Json::object();
@@ -32,8 +31,7 @@ Json to_json(const PresetRecord& record)
 // NaN; should an infinity or a NaN get through all the same, it is written as the
 // nearest normal value (NaN as 0), as it has no decimal form, so that one such
 // value cannot make the whole chunk unreadable.
-std::string stored_value_text(double value)
-{
+std::string stored_value_text(double value) {
     if (std::isnan(value))
         return number_text(0.0);
     if (std::isinf(value))
@@ -41,8 +39,7 @@ std::string stored_value_text(double value)
     return number_text(value);
 }
 
-std::string pretty(const Json& json)
-{
+std::string pretty(const Json& json) {
     // Texts that are not valid UTF-8 (a name set through the API with raw bytes)
     // are written with U+FFFD rather than producing unreadable JSON.
     return json.dump(2, ' ', false, Json::error_handler_t::replace);
@@ -50,8 +47,7 @@ std::string pretty(const Json& json)
 
 } // namespace
 
-PresetRecord preset_record(const Preset& preset)
-{
+PresetRecord preset_record(const Preset& preset) {
     PresetRecord record;
     record.name = preset.name.load().str();
     record.parameters.reserve(preset.parameters.size());
@@ -62,13 +58,9 @@ PresetRecord preset_record(const Preset& preset)
     return record;
 }
 
-std::string record_json(const PresetRecord& record)
-{
-    return pretty(to_json(record));
-}
+std::string record_json(const PresetRecord& record) { return pretty(to_json(record)); }
 
-std::string record_json(const BankRecord& record)
-{
+std::string record_json(const BankRecord& record) {
     Json presets = Json::array();
     for (const PresetRecord& preset : record.presets)
         presets.push_back(to_json(preset));

@@ -36,22 +36,15 @@ struct RecordSchema {
 
 constexpr RecordSchema bank_schema{"BankRecord", {"presets"}, {Shape::PresetList}, 1};
 constexpr RecordSchema preset_schema{"PresetRecord", {"name", "parameters"}, {Shape::Text, Shape::ParameterList}, 2};
-constexpr RecordSchema parameter_schema{"ParameterRecord",
-                                        {"name", "value_float", "value_text"},
-                                        {Shape::Text, Shape::FloatOrText, Shape::Text},
-                                        3};
+constexpr RecordSchema parameter_schema{
+    "ParameterRecord", {"name", "value_float", "value_text"}, {Shape::Text, Shape::FloatOrText, Shape::Text}, 3};
 
-const RecordSchema* schema_of(Shape shape)
-{
+const RecordSchema* schema_of(Shape shape) {
     switch (shape) {
-    case Shape::Bank:
-        return &bank_schema;
-    case Shape::Preset:
-        return &preset_schema;
-    case Shape::Parameter:
-        return &parameter_schema;
-    default:
-        return nullptr;
+    case Shape::Bank: return &bank_schema;
+    case Shape::Preset: return &preset_schema;
+    case Shape::Parameter: return &parameter_schema;
+    default: return nullptr;
     }
 }
 
@@ -76,17 +69,17 @@ public:
 
     CountingIterator() = default;
     CountingIterator(const char* at, std::size_t* consumed, const char* begin)
-        : at_(at), consumed_(consumed), begin_(begin) {}
+        : at_(at),
+          consumed_(consumed),
+          begin_(begin) {}
 
     reference operator*() const { return *at_; }
-    CountingIterator& operator++()
-    {
+    CountingIterator& operator++() {
         ++at_;
         *consumed_ = std::max(*consumed_, static_cast<std::size_t>(at_ - begin_));
         return *this;
     }
-    CountingIterator operator++(int)
-    {
+    CountingIterator operator++(int) {
         CountingIterator before = *this;
         ++*this;
         return before;
@@ -104,8 +97,7 @@ public:
     RecordReader(Shape root, std::string_view text) : root_(root), text_(text) {}
 
     // Parses the whole text; false with error() set on any failure.
-    bool parse()
-    {
+    bool parse() {
         const CountingIterator first(text_.data(), &consumed_, text_.data());
         const CountingIterator last(text_.data() + text_.size(), &consumed_, text_.data());
         const bool parsed = Json::sax_parse(first, last, this, nlohmann::detail::input_format_t::json, true);
@@ -119,17 +111,16 @@ public:
     PresetRecord& preset() { return preset_; }
 
     bool null() override { return scalar("null", nullptr, nullptr); }
-    bool boolean(bool value) override { return scalar(value ? "boolean `true`" : "boolean `false`", nullptr, nullptr); }
-    bool number_integer(number_integer_t value) override
-    {
+    bool boolean(bool value) override {
+        return scalar(value ? "boolean `true`" : "boolean `false`", nullptr, nullptr);
+    }
+    bool number_integer(number_integer_t value) override {
         return number("integer `" + std::to_string(value) + "`", nullptr);
     }
-    bool number_unsigned(number_unsigned_t value) override
-    {
+    bool number_unsigned(number_unsigned_t value) override {
         return number("integer `" + std::to_string(value) + "`", nullptr);
     }
-    bool number_float(number_float_t value, const string_t& token) override
-    {
+    bool number_float(number_float_t value, const string_t& token) override {
         // Integers too large for 64 bits come here too; they are still integers.
         if (token.find_first_of(".eE") == std::string::npos)
             return number("integer `" + token + "`", nullptr);
@@ -170,13 +161,11 @@ private:
     std::string error_;
 };
 
-PresetRecord& current_preset(Shape root, BankRecord& bank, PresetRecord& preset)
-{
+PresetRecord& current_preset(Shape root, BankRecord& bank, PresetRecord& preset) {
     return root == Shape::Bank ? bank.presets.back() : preset;
 }
 
-Shape RecordReader::expected() const
-{
+Shape RecordReader::expected() const {
     if (frames_.empty())
         return root_;
     const Frame& top = frames_.back();
@@ -192,31 +181,25 @@ Shape RecordReader::expected() const
 
 // The string that the record's next value fills, for the Text and FloatOrText
 // fields.
-std::string* RecordReader::text_field(const Frame& record)
-{
+std::string* RecordReader::text_field(const Frame& record) {
     const std::size_t field = record.is_array ? record.next_element : record.field;
     if (record.shape == Shape::Preset)
         return &current_preset(root_, bank_, preset_).name;
     ParameterRecord& parameter = current_preset(root_, bank_, preset_).parameters.back();
     switch (field) {
-    case 0:
-        return &parameter.name;
-    case 1:
-        return &parameter.value_float;
-    default:
-        return &parameter.value_text;
+    case 0: return &parameter.name;
+    case 1: return &parameter.value_float;
+    default: return &parameter.value_text;
     }
 }
 
 // After a field value: an array-form record moves on to its next field.
-void RecordReader::advance(Frame& record)
-{
+void RecordReader::advance(Frame& record) {
     if (record.is_array)
         ++record.next_element;
 }
 
-bool RecordReader::scalar(const std::string& description, const double* number, std::string* text)
-{
+bool RecordReader::scalar(const std::string& description, const double* number, std::string* text) {
     if (ignored_depth_ > 0)
         return true;
     const Shape shape = expected();
@@ -225,8 +208,7 @@ bool RecordReader::scalar(const std::string& description, const double* number, 
     if (frames_.back().is_array && shape == Shape::Ignored)
         return unexpected(description, shape);
     switch (shape) {
-    case Shape::Ignored:
-        return true;
+    case Shape::Ignored: return true;
     case Shape::Text:
         if (text == nullptr)
             return unexpected(description, shape);
@@ -243,8 +225,7 @@ bool RecordReader::scalar(const std::string& description, const double* number, 
             return unexpected(description, shape);
         }
         break;
-    default:
-        return unexpected(description, shape);
+    default: return unexpected(description, shape);
     }
     advance(frames_.back());
     return true;
@@ -252,8 +233,7 @@ bool RecordReader::scalar(const std::string& description, const double* number, 
 
 // The parser reads the character after a number before reporting it; errors about
 // the number point at its last digit instead.
-bool RecordReader::number(const std::string& description, const double* value)
-{
+bool RecordReader::number(const std::string& description, const double* value) {
     after_number_ = consumed_ > 0 && consumed_ <= text_.size() &&
                     std::string_view("0123456789+-.eE").find(text_[consumed_ - 1]) == std::string_view::npos;
     const bool accepted = scalar(description, value, nullptr);
@@ -261,8 +241,7 @@ bool RecordReader::number(const std::string& description, const double* value)
     return accepted;
 }
 
-bool RecordReader::open(bool is_array)
-{
+bool RecordReader::open(bool is_array) {
     if (ignored_depth_ > 0) {
         ++ignored_depth_;
         return true;
@@ -271,9 +250,7 @@ bool RecordReader::open(bool is_array)
     if (!frames_.empty() && frames_.back().is_array && shape == Shape::Ignored)
         return unexpected(is_array ? "sequence" : "map", shape);
     switch (shape) {
-    case Shape::Ignored:
-        ignored_depth_ = 1;
-        return true;
+    case Shape::Ignored: ignored_depth_ = 1; return true;
     case Shape::PresetList:
     case Shape::ParameterList:
         if (!is_array)
@@ -286,21 +263,18 @@ bool RecordReader::open(bool is_array)
         begin_record(shape);
         frames_.push_back({shape, is_array});
         return true;
-    default:
-        return unexpected(is_array ? "sequence" : "map", shape);
+    default: return unexpected(is_array ? "sequence" : "map", shape);
     }
 }
 
-void RecordReader::begin_record(Shape shape)
-{
+void RecordReader::begin_record(Shape shape) {
     if (shape == Shape::Preset && root_ == Shape::Bank)
         bank_.presets.emplace_back();
     else if (shape == Shape::Parameter)
         current_preset(root_, bank_, preset_).parameters.emplace_back();
 }
 
-bool RecordReader::key(string_t& name)
-{
+bool RecordReader::key(string_t& name) {
     if (ignored_depth_ > 0)
         return true;
     Frame& record = frames_.back();
@@ -318,8 +292,7 @@ bool RecordReader::key(string_t& name)
     return true;
 }
 
-bool RecordReader::close()
-{
+bool RecordReader::close() {
     if (ignored_depth_ > 0) {
         --ignored_depth_;
         return true;
@@ -343,33 +316,22 @@ bool RecordReader::close()
     return true;
 }
 
-bool RecordReader::unexpected(const std::string& description, Shape expected_shape)
-{
+bool RecordReader::unexpected(const std::string& description, Shape expected_shape) {
     std::string expectation;
     switch (expected_shape) {
     case Shape::Bank:
     case Shape::Preset:
-    case Shape::Parameter:
-        expectation = "struct " + std::string(schema_of(expected_shape)->type_name);
-        break;
+    case Shape::Parameter: expectation = "struct " + std::string(schema_of(expected_shape)->type_name); break;
     case Shape::PresetList:
-    case Shape::ParameterList:
-        expectation = "a sequence";
-        break;
-    case Shape::Text:
-        expectation = "a string";
-        break;
-    case Shape::FloatOrText:
-        expectation = "f64 or string";
-        break;
-    case Shape::Ignored:
-        return fail("trailing elements in a record given as an array");
+    case Shape::ParameterList: expectation = "a sequence"; break;
+    case Shape::Text: expectation = "a string"; break;
+    case Shape::FloatOrText: expectation = "f64 or string"; break;
+    case Shape::Ignored: return fail("trailing elements in a record given as an array");
     }
     return fail("invalid type: " + description + ", expected " + expectation);
 }
 
-bool RecordReader::parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& exception)
-{
+bool RecordReader::parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& exception) {
     if (root_done_)
         return fail("trailing characters");
     std::string message = exception.what();
@@ -394,8 +356,7 @@ bool RecordReader::parse_error(std::size_t, const std::string&, const nlohmann::
     return fail(message);
 }
 
-bool RecordReader::fail(const std::string& message)
-{
+bool RecordReader::fail(const std::string& message) {
     if (!error_.empty())
         return false;
     const std::size_t position = std::min(consumed_, text_.size()) - (after_number_ ? 1 : 0);
@@ -408,8 +369,7 @@ bool RecordReader::fail(const std::string& message)
 }
 
 template <typename Record>
-RecordReadResult<Record> read(Shape root, std::string_view json)
-{
+RecordReadResult<Record> read(Shape root, std::string_view json) {
     RecordReader reader(root, json);
     if (!reader.parse())
         return {std::nullopt, reader.error()};
@@ -421,14 +381,10 @@ RecordReadResult<Record> read(Shape root, std::string_view json)
 
 } // namespace
 
-RecordReadResult<PresetRecord> read_preset_record(std::string_view json)
-{
+RecordReadResult<PresetRecord> read_preset_record(std::string_view json) {
     return read<PresetRecord>(Shape::Preset, json);
 }
 
-RecordReadResult<BankRecord> read_bank_record(std::string_view json)
-{
-    return read<BankRecord>(Shape::Bank, json);
-}
+RecordReadResult<BankRecord> read_bank_record(std::string_view json) { return read<BankRecord>(Shape::Bank, json); }
 
 } // namespace quenmira

@@ -23,9 +23,7 @@ namespace quenmira {
 struct SyncState {
     // Without host services the plug-in runs as if no host answered.
     explicit SyncState(std::unique_ptr<HostServices> host_services = nullptr)
-        : host_(host_services ? std::move(host_services) : std::make_unique<HostServices>())
-    {
-    }
+        : host_(host_services ? std::move(host_services) : std::make_unique<HostServices>()) {}
 
     HostServices& host() const { return *host_; }
     PresetBank bank;

@@ -7,15 +7,11 @@ namespace {
 
 constexpr std::string_view replacement_character = "\xEF\xBF\xBD";
 
-bool is_continuation(unsigned char byte)
-{
-    return (byte & 0xC0) == 0x80;
-}
+bool is_continuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
 
 // Length of the valid sequence starting at `at`, or the length of the maximal
 // invalid subpart (at least 1) with `valid` set to false.
-std::size_t sequence_length(std::string_view bytes, std::size_t at, bool& valid)
-{
+std::size_t sequence_length(std::string_view bytes, std::size_t at, bool& valid) {
     const auto lead = static_cast<unsigned char>(bytes[at]);
     valid = true;
     if (lead < 0x80)
@@ -60,8 +56,7 @@ std::size_t sequence_length(std::string_view bytes, std::size_t at, bool& valid)
 
 } // namespace
 
-std::string utf8_lossy(std::string_view bytes)
-{
+std::string utf8_lossy(std::string_view bytes) {
     std::string text;
     text.reserve(bytes.size());
     std::size_t at = 0;
@@ -77,8 +72,7 @@ std::string utf8_lossy(std::string_view bytes)
     return text;
 }
 
-std::string_view utf8_truncate(std::string_view text, std::size_t max_bytes)
-{
+std::string_view utf8_truncate(std::string_view text, std::size_t max_bytes) {
     if (text.size() <= max_bytes)
         return text;
     std::size_t end = max_bytes;

@@ -12,14 +12,12 @@ using intptr = std::intptr_t;
 
 struct AEffect;
 
-using audioMasterCallback = intptr (*)(AEffect* effect, int32 opcode, int32 index, intptr value,
-                                       void* ptr, float opt);
-using AEffectDispatcherProc = intptr (*)(AEffect* effect, int32 opcode, int32 index, intptr value,
-                                         void* ptr, float opt);
-using AEffectProcessProc = void (*)(AEffect* effect, float** inputs, float** outputs,
-                                    int32 sampleFrames);
-using AEffectProcessDoubleProc = void (*)(AEffect* effect, double** inputs, double** outputs,
-                                          int32 sampleFrames);
+using audioMasterCallback = intptr (*)(AEffect* effect, int32 opcode, int32 index, intptr value, void* ptr,
+                                       float opt);
+using AEffectDispatcherProc = intptr (*)(AEffect* effect, int32 opcode, int32 index, intptr value, void* ptr,
+                                         float opt);
+using AEffectProcessProc = void (*)(AEffect* effect, float** inputs, float** outputs, int32 sampleFrames);
+using AEffectProcessDoubleProc = void (*)(AEffect* effect, double** inputs, double** outputs, int32 sampleFrames);
 using AEffectSetParameterProc = void (*)(AEffect* effect, int32 index, float value);
 using AEffectGetParameterProc = float (*)(AEffect* effect, int32 index);
 using VSTPluginMainProc = AEffect* (*)(audioMasterCallback host);

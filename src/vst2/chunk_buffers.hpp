@@ -27,8 +27,7 @@ public:
     // The same for the bytes `build()` answers, built under the lock, so that no
     // more than one buffer is being made beside the kept ones.
     template <typename Build>
-    std::span<const char> build_and_keep(Build build)
-    {
+    std::span<const char> build_and_keep(Build build) {
         std::lock_guard lock(mutex_);
         return keep_locked(build());
     }
@@ -41,8 +40,8 @@ public:
 
 private:
     struct Slot {
-        std::thread::id owner;         // none while the slot was never used
-        std::uint64_t handed_out = 0;  // the call number, 0 for never
+        std::thread::id owner;        // none while the slot was never used
+        std::uint64_t handed_out = 0; // the call number, 0 for never
         std::vector<char> bytes;
     };
 

@@ -5,12 +5,11 @@
 
 namespace quenmira::dispatcher {
 
-vst2::intptr dispatch(vst2::AEffect* effect, vst2::int32 opcode, vst2::int32 index, vst2::intptr value,
-                      void* ptr, float opt);
+vst2::intptr dispatch(vst2::AEffect* effect, vst2::int32 opcode, vst2::int32 index, vst2::intptr value, void* ptr,
+                      float opt);
 void process_accumulating(vst2::AEffect* effect, float** inputs, float** outputs, vst2::int32 frames);
 void process_replacing(vst2::AEffect* effect, float** inputs, float** outputs, vst2::int32 frames);
-void process_double_replacing(vst2::AEffect* effect, double** inputs, double** outputs,
-                              vst2::int32 frames);
+void process_double_replacing(vst2::AEffect* effect, double** inputs, double** outputs, vst2::int32 frames);
 void set_parameter(vst2::AEffect* effect, vst2::int32 index, float value);
 float get_parameter(vst2::AEffect* effect, vst2::int32 index);
 

@@ -6,8 +6,7 @@
 
 namespace quenmira {
 
-void copy_to_host_buffer(std::string_view text, void* buffer, std::size_t capacity)
-{
+void copy_to_host_buffer(std::string_view text, void* buffer, std::size_t capacity) {
     if (buffer == nullptr || capacity == 0)
         return;
     const std::string_view fitting = utf8_truncate(text, capacity - 1);

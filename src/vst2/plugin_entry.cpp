@@ -11,8 +11,7 @@
 namespace quenmira {
 namespace {
 
-std::unique_ptr<vst2::AEffect> make_record()
-{
+std::unique_ptr<vst2::AEffect> make_record() {
     auto effect = std::make_unique<vst2::AEffect>();
     *effect = vst2::AEffect{};
     effect->magic = vst2::kEffectMagic;
@@ -25,8 +24,7 @@ std::unique_ptr<vst2::AEffect> make_record()
     return effect;
 }
 
-void fill_record(vst2::AEffect& effect, vst2::int32 parameter_count)
-{
+void fill_record(vst2::AEffect& effect, vst2::int32 parameter_count) {
     effect.numPrograms = plugin_info::num_programs;
     effect.numParams = parameter_count;
     effect.numInputs = plugin_info::num_inputs;
@@ -34,14 +32,13 @@ void fill_record(vst2::AEffect& effect, vst2::int32 parameter_count)
     effect.initialDelay = plugin_info::initial_delay;
     effect.uniqueID = plugin_info::unique_id;
     effect.version = plugin_info::version;
-    effect.flags = vst2::effFlagsCanReplacing | vst2::effFlagsProgramChunks | vst2::effFlagsIsSynth
-                 | vst2::effFlagsHasEditor;
+    effect.flags =
+        vst2::effFlagsCanReplacing | vst2::effFlagsProgramChunks | vst2::effFlagsIsSynth | vst2::effFlagsHasEditor;
 }
 
 } // namespace
 
-vst2::AEffect* create_effect(vst2::audioMasterCallback host)
-{
+vst2::AEffect* create_effect(vst2::audioMasterCallback host) {
     // Out of memory while building: the host gets no plug-in.
     return guarded("VST 2.4 plug-in creation", nullptr, [host]() -> vst2::AEffect* {
         std::unique_ptr<vst2::AEffect> effect = make_record();

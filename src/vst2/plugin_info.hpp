@@ -17,8 +17,7 @@ constexpr std::int32_t vst_version = 2400;
 constexpr std::int32_t tail_size = 1; // the host reads 1 as "no tail"
 
 // The release number with its dots removed, read as a decimal integer: "0.5.1" -> 51.
-constexpr std::int32_t version_from_release(std::string_view text)
-{
+constexpr std::int32_t version_from_release(std::string_view text) {
     std::int32_t value = 0;
     for (const char c : text)
         if (c != '.')

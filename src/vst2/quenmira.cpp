@@ -10,28 +10,22 @@
 
 namespace quenmira {
 
-std::unique_ptr<Quenmira> Quenmira::create(std::unique_ptr<HostServices> host, std::uint64_t noise_seed)
-{
+std::unique_ptr<Quenmira> Quenmira::create(std::unique_ptr<HostServices> host, std::uint64_t noise_seed) {
     std::unique_ptr<PluginInstance> instance = PluginInstance::create(std::move(host), noise_seed);
     if (!instance)
         return nullptr;
     return std::unique_ptr<Quenmira>(new Quenmira(std::move(instance)));
 }
 
-void Quenmira::process_events(const vst2::VstEvents* events)
-{
-    send_midi_events(events, *instance_);
-}
+void Quenmira::process_events(const vst2::VstEvents* events) { send_midi_events(events, *instance_); }
 
-void Quenmira::process(float** outputs, std::int32_t frames)
-{
+void Quenmira::process(float** outputs, std::int32_t frames) {
     if (outputs == nullptr || frames <= 0)
         return;
     instance_->render(outputs[0], outputs[1], 0, static_cast<std::uint32_t>(frames));
 }
 
-std::int64_t Quenmira::get_chunk(bool preset_only, void** data)
-{
+std::int64_t Quenmira::get_chunk(bool preset_only, void** data) {
     if (data == nullptr)
         return 0;
     const StateScope scope = preset_only ? StateScope::Program : StateScope::Bank;
@@ -40,35 +34,31 @@ std::int64_t Quenmira::get_chunk(bool preset_only, void** data)
     return static_cast<std::int64_t>(kept.size());
 }
 
-bool Quenmira::set_chunk(const void* data, std::int64_t size, bool preset_only)
-{
+bool Quenmira::set_chunk(const void* data, std::int64_t size, bool preset_only) {
     if (data == nullptr || size <= 0)
         return false;
     return instance_->load_state({static_cast<const char*>(data), static_cast<std::size_t>(size)},
                                  preset_only ? StateScope::Program : StateScope::Bank);
 }
 
-const vst2::ERect& Quenmira::editor_rect()
-{
+const vst2::ERect& Quenmira::editor_rect() {
     const toolkit::PixelSize size = instance_->editor().size_in_pixels();
     editor_rect_ = {0, 0, static_cast<std::int16_t>(size.height), static_cast<std::int16_t>(size.width)};
     return editor_rect_;
 }
 
-vst2::intptr Quenmira::can_do(const char* text)
-{
+vst2::intptr Quenmira::can_do(const char* text) {
     if (text == nullptr)
         return 0;
     const std::string_view asked(text);
-    for (const std::string_view known : {"sendVstEvents", "receiveVstEvents", "receiveVstMidiEvent",
-                                         "receiveVstTimeInfo"})
+    for (const std::string_view known :
+         {"sendVstEvents", "receiveVstEvents", "receiveVstMidiEvent", "receiveVstTimeInfo"})
         if (asked == known)
             return 1;
     return 0;
 }
 
-bool Quenmira::output_properties(vst2::int32 index, vst2::VstPinProperties& properties)
-{
+bool Quenmira::output_properties(vst2::int32 index, vst2::VstPinProperties& properties) {
     if (index != 0 && index != 1)
         return false;
     std::memset(&properties, 0, sizeof properties);

@@ -2,15 +2,13 @@
 
 namespace quenmira {
 
-vst2::intptr host_vst_version(vst2::audioMasterCallback callback)
-{
+vst2::intptr host_vst_version(vst2::audioMasterCallback callback) {
     if (callback == nullptr)
         return 0;
     return callback(nullptr, vst2::audioMasterVersion, 0, 0, nullptr, 0.0f);
 }
 
-double Vst2HostServices::tempo()
-{
+double Vst2HostServices::tempo() {
     if (handle_.callback == nullptr)
         return default_tempo;
     const vst2::intptr reply =
@@ -21,8 +19,7 @@ double Vst2HostServices::tempo()
     return reinterpret_cast<const vst2::VstTimeInfo*>(reply)->tempo;
 }
 
-vst2::intptr Vst2HostServices::report(vst2::int32 opcode, vst2::int32 index, float value)
-{
+vst2::intptr Vst2HostServices::report(vst2::int32 opcode, vst2::int32 index, float value) {
     if (handle_.callback == nullptr || handle_.effect == nullptr)
         return 0;
     if (handle_.effect->magic != vst2::kEffectMagic)

@@ -8,14 +8,13 @@ namespace {
 // status byte says.
 constexpr std::size_t midi_event_bytes = 3;
 
-void send_event(const vst2::VstEvent& event, PluginInstance& instance)
-{
+void send_event(const vst2::VstEvent& event, PluginInstance& instance) {
     if (event.type == vst2::kVstMidiType) {
         const auto& midi = reinterpret_cast<const vst2::VstMidiEvent&>(event);
         const auto* bytes = reinterpret_cast<const std::uint8_t*>(midi.midiData);
         instance.receive_midi(midi.deltaFrames, {bytes, midi_event_bytes});
-    } else if (event.type == vst2::kVstSysExType
-               && event.byteSize >= static_cast<vst2::int32>(sizeof(vst2::VstMidiSysexEvent))) {
+    } else if (event.type == vst2::kVstSysExType &&
+               event.byteSize >= static_cast<vst2::int32>(sizeof(vst2::VstMidiSysexEvent))) {
         const auto& sysex = reinterpret_cast<const vst2::VstMidiSysexEvent&>(event);
         if (sysex.sysexDump != nullptr && sysex.dumpBytes > 0)
             instance.receive_midi(sysex.deltaFrames, {reinterpret_cast<const std::uint8_t*>(sysex.sysexDump),
@@ -25,8 +24,7 @@ void send_event(const vst2::VstEvent& event, PluginInstance& instance)
 
 } // namespace
 
-void send_midi_events(const vst2::VstEvents* events, PluginInstance& instance)
-{
+void send_midi_events(const vst2::VstEvents* events, PluginInstance& instance) {
     if (events == nullptr)
         return;
     // Hosts allocate numEvents entries behind the declared two.

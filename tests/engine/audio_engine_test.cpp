@@ -142,7 +142,7 @@ TEST_F(AudioEngineTest, OperatorTwoPhaseModulatesOperatorOneWithBesselSidebands)
 }
 
 TEST_F(AudioEngineTest, NoVoiceGivesExactZerosAndGlidesWait) {
-    sync.bank.set_parameter_from_host(op(0, OperatorRow::Volume), 0.25);  // gain 1.0 → 0.5
+    sync.bank.set_parameter_from_host(op(0, OperatorRow::Volume), 0.25); // gain 1.0 → 0.5
     const Output silent = render(engine, sync, 4096, 512);
     for (std::size_t i = 0; i < silent.left.size(); ++i) {
         ASSERT_EQ(silent.left[i], 0.0f);
@@ -151,7 +151,7 @@ TEST_F(AudioEngineTest, NoVoiceGivesExactZerosAndGlidesWait) {
     }
     const auto& volume = engine.processing_parameters().operators[0].volume.glide();
     EXPECT_EQ(volume.current(), 1.0);
-    EXPECT_EQ(volume.steps_left(), 8);  // taken over, waiting for a voice
+    EXPECT_EQ(volume.steps_left(), 8); // taken over, waiting for a voice
     send(engine, {{0x90, 60, 100}});
     render(engine, sync, 32 * 16, 16);
     EXPECT_EQ(volume.steps_left(), 0);
@@ -218,14 +218,16 @@ TEST_F(AudioEngineTest, NanVolumeFromTheHostChangesNothing) {
 
 vst2::VstTimeInfo host_time{};
 vst2::intptr time_host(vst2::AEffect*, vst2::int32 opcode, vst2::int32, vst2::intptr value, void*, float) {
-    return opcode == vst2::audioMasterGetTime && (value & vst2::kVstTempoValid) ? reinterpret_cast<vst2::intptr>(&host_time) : 0;
+    return opcode == vst2::audioMasterGetTime && (value & vst2::kVstTempoValid)
+               ? reinterpret_cast<vst2::intptr>(&host_time)
+               : 0;
 }
 vst2::intptr null_time_host(vst2::AEffect*, vst2::int32, vst2::int32, vst2::intptr, void*, float) { return 0; }
 
 Output render_tempo_synced_lfo(std::optional<HostHandle> host) {
     SyncState sync{host ? std::make_unique<Vst2HostServices>(*host) : nullptr};
     AudioEngine engine{seed};
-    sync.bank.set_parameter_from_host(lfo_parameter_index(0, LfoRow::Amount), 0.75);  // amount 1 on master volume
+    sync.bank.set_parameter_from_host(lfo_parameter_index(0, LfoRow::Amount), 0.75); // amount 1 on master volume
     send(engine, {{0x90, 69, 127}});
     return render(engine, sync, 44100, 441);
 }
@@ -326,7 +328,8 @@ Output random_patch_stream(unsigned patch, AudioEngine& engine) {
     std::uniform_real_distribution<double> unit(0.0, 1.0);
     SyncState sync;
     for (std::size_t i = 0; i < parameter_count; ++i) {
-        if (unit(random) < 0.5) sync.bank.set_parameter_from_host(i, unit(random));
+        if (unit(random) < 0.5)
+            sync.bank.set_parameter_from_host(i, unit(random));
     }
     Output out;
     std::vector<float> left(600), right(600);
@@ -339,7 +342,8 @@ Output random_patch_stream(unsigned patch, AudioEngine& engine) {
                            static_cast<unsigned char>(random() % 128)}});
             held[key] = !release;
         }
-        if (unit(random) < 0.05) sync.bank.set_parameter_from_host(random() % parameter_count, unit(random));
+        if (unit(random) < 0.05)
+            sync.bank.set_parameter_from_host(random() % parameter_count, unit(random));
         const auto frames = static_cast<std::int32_t>(1 + random() % 600);
         engine.process(sync, left.data(), right.data(), frames);
         out.left.insert(out.left.end(), left.begin(), left.begin() + frames);
@@ -361,12 +365,13 @@ TEST_P(EightLaneEngine, GivesTheBitsOfAvxForRandomPatches) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Generators, EightLaneEngine,
-                         ::testing::Values(&test::avx512_generator, &test::paired_avx_generator), test::generator_name);
+                         ::testing::Values(&test::avx512_generator, &test::paired_avx_generator),
+                         test::generator_name);
 
 TEST_F(AudioEngineTest, BlockShorterThanAChunkGetsItsSamples) {
     send(engine, {{0x90, 69, 127}});
-    const Output out = render(engine, sync, 5 * 9, 5);  // nine blocks of 5
-    EXPECT_EQ(engine.time(), 48.0 / 44100.0);           // three chunks rendered
+    const Output out = render(engine, sync, 5 * 9, 5); // nine blocks of 5
+    EXPECT_EQ(engine.time(), 48.0 / 44100.0);          // three chunks rendered
     EXPECT_NE(out.left[44], 0.0f);
 }
 
@@ -383,7 +388,8 @@ TEST_F(AudioEngineTest, NothingIsWrittenWithoutBuffersOrFrames) {
 TEST_F(AudioEngineTest, ChannelTwoIsNotHeard) {
     send(engine, {{0x91, 60, 127}});
     const Output out = render(engine, sync, 1024, 256);
-    for (float s : out.left) ASSERT_EQ(s, 0.0f);
+    for (float s : out.left)
+        ASSERT_EQ(s, 0.0f);
     EXPECT_FALSE(engine.voices()[60].active);
 }
 
@@ -397,7 +403,8 @@ TEST_F(AudioEngineTest, VoiceEndsAfterItsReleaseAndFallsSilent) {
     render(engine, sync, static_cast<std::size_t>(0.02 * 44100) + 16, 16);
     EXPECT_FALSE(engine.voices()[60].active);
     const Output after = render(engine, sync, 512, 512);
-    for (float s : after.left) ASSERT_EQ(s, 0.0f);
+    for (float s : after.left)
+        ASSERT_EQ(s, 0.0f);
 }
 
 // After a reset the engine renders what a new one with the same seed, rate and
@@ -414,8 +421,8 @@ TEST(AudioEngineReset, RendersFromThereOnAsANewEngine) {
     fresh.set_sample_rate(48000.0);
 
     send(used, {{0x90, 69, 127}, {0xB0, 64, 127}, {0xE0, 0, 127}, {0x90, 72, 100}, {0x80, 72, 0}});
-    render(used, used_sync, 48000 + 5, 512);  // ends within a chunk
-    send(used, {{0x90, 60, 127}});            // queued, never rendered
+    render(used, used_sync, 48000 + 5, 512); // ends within a chunk
+    send(used, {{0x90, 60, 127}});           // queued, never rendered
     used.reset();
 
     EXPECT_EQ(used.time(), 0.0);
@@ -438,7 +445,7 @@ TEST(AudioEngineReset, RendersFromThereOnAsANewEngine) {
         send(engine, {{0x90, 69, 127}});
         after[i] = render(engine, sync, 4096, 512);
         send(engine, {{0x80, 69, 0}});
-        const Output released = render(engine, sync, 24000, 512);  // released: no pedal holds it
+        const Output released = render(engine, sync, 24000, 512); // released: no pedal holds it
         after[i].left.insert(after[i].left.end(), released.left.begin(), released.left.end());
         after[i].right.insert(after[i].right.end(), released.right.begin(), released.right.end());
     }

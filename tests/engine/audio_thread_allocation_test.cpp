@@ -51,7 +51,8 @@ TEST(AudioThread, AllocatesNothingWhileOtherThreadsChangeEverything) {
         for (unsigned i = 0; !done.load(); ++i) {
             sync->set_program(i % 128);
             sync->set_chunk(preset_chunk, true);
-            if (i % 8 == 0) sync->set_chunk(bank_chunk, false);
+            if (i % 8 == 0)
+                sync->set_chunk(bank_chunk, false);
         }
     });
 
@@ -60,13 +61,16 @@ TEST(AudioThread, AllocatesNothingWhileOtherThreadsChangeEverything) {
         const int block_sizes[] = {512, 7, 64, 1000, 16, 100, 1};
         test::count_allocations(true);
         for (int block = 0; block < 1500; ++block) {
-            for (int k = 0; k < per_list; ++k) engine->receive_midi(midi[per_list * (block % lists) + k]);
-            if (block == 700) {  // more than the queue holds: the oldest act early
-                for (std::size_t k = 0; k < MidiQueue::capacity + 10; ++k) engine->receive_midi(midi[k % midi.size()]);
+            for (int k = 0; k < per_list; ++k)
+                engine->receive_midi(midi[per_list * (block % lists) + k]);
+            if (block == 700) { // more than the queue holds: the oldest act early
+                for (std::size_t k = 0; k < MidiQueue::capacity + 10; ++k)
+                    engine->receive_midi(midi[k % midi.size()]);
             }
             const int frames = block_sizes[block % 7];
             engine->process(*sync, left.data(), right.data(), frames);
-            for (int i = 0; i < frames; ++i) loudest = std::max(loudest, std::abs(left[i]));
+            for (int i = 0; i < frames; ++i)
+                loudest = std::max(loudest, std::abs(left[i]));
         }
         test::count_allocations(false);
     });
@@ -76,7 +80,7 @@ TEST(AudioThread, AllocatesNothingWhileOtherThreadsChangeEverything) {
     programs.join();
 
     EXPECT_EQ(test::counted_allocations.load(), 0);
-    EXPECT_GT(loudest, 0.01f);  // it did render sound
+    EXPECT_GT(loudest, 0.01f); // it did render sound
 }
 
 TEST(AudioThread, CountingSeesAllocations) {

@@ -15,12 +15,15 @@ namespace quenmira::test {
 class EngineStream {
 public:
     explicit EngineStream(AudioGenKind kind = detected_audio_gen_kind())
-        : sync_(std::make_unique<SyncState>()), engine_(std::make_unique<AudioEngine>(42, kind)) {}
+        : sync_(std::make_unique<SyncState>()),
+          engine_(std::make_unique<AudioEngine>(42, kind)) {}
 
     void send(std::int32_t delta, std::uint8_t status, std::uint8_t data1, std::uint8_t data2 = 0) {
         engine_->receive_midi({delta, status, data1, data2});
     }
-    void note_on(std::int32_t delta, std::uint8_t key, std::uint8_t velocity = 127) { send(delta, 0x90, key, velocity); }
+    void note_on(std::int32_t delta, std::uint8_t key, std::uint8_t velocity = 127) {
+        send(delta, 0x90, key, velocity);
+    }
     void note_off(std::int32_t delta, std::uint8_t key) { send(delta, 0x80, key, 0); }
     void controller(std::int32_t delta, std::uint8_t number, std::uint8_t value) { send(delta, 0xB0, number, value); }
     // 14-bit value, 8192 the centre.
@@ -39,7 +42,8 @@ public:
     }
     // Blocks of `frames` until the stream holds at least `total` frames.
     void blocks_until(std::size_t total, std::int32_t frames) {
-        while (left_.size() < total) block(frames);
+        while (left_.size() < total)
+            block(frames);
     }
 
     std::int64_t frames() const { return static_cast<std::int64_t>(left_.size()); }
@@ -52,7 +56,8 @@ public:
     // The first stream frame at or after `from` that is not silent; -1 if none.
     std::int64_t first_sound(std::size_t from = 0) const {
         for (std::size_t i = from; i < left_.size(); ++i) {
-            if (left_[i] != 0.0f || right_[i] != 0.0f) return static_cast<std::int64_t>(i);
+            if (left_[i] != 0.0f || right_[i] != 0.0f)
+                return static_cast<std::int64_t>(i);
         }
         return -1;
     }

@@ -55,11 +55,12 @@ TEST(Envelope, WalksThroughEveryStageAndEnds) {
     double x = 0.0;
     double value = 0.0;
     auto run_until = [&](double end, bool pressed) {
-        for (; x < end; x += dt) value = get_volume(envelope, curve, parameters, pressed, x);
+        for (; x < end; x += dt)
+            value = get_volume(envelope, curve, parameters, pressed, x);
     };
     run_until(0.005, true);
     EXPECT_EQ(envelope.stage, VolumeEnvelopeStage::Attack);
-    EXPECT_GT(value, 0.5);  // logarithmic: well past half after half the time
+    EXPECT_GT(value, 0.5); // logarithmic: well past half after half the time
     run_until(0.015, true);
     EXPECT_EQ(envelope.stage, VolumeEnvelopeStage::Decay);
     EXPECT_LT(value, 1.0);
@@ -84,8 +85,10 @@ TEST(Envelope, RetriggerStartsTheAttackFromTheCurrentLevel) {
     VoiceOperatorVolumeEnvelope envelope;
     const EnvelopeParameters parameters{0.01, 1.0, 0.01, 0.8, 1.0};
     double x = 0.0;
-    for (; x < 0.05; x += dt) get_volume(envelope, curve, parameters, true, x);
-    for (; x < 0.3; x += dt) get_volume(envelope, curve, parameters, false, x);
+    for (; x < 0.05; x += dt)
+        get_volume(envelope, curve, parameters, true, x);
+    for (; x < 0.3; x += dt)
+        get_volume(envelope, curve, parameters, false, x);
     const double level = envelope.last_volume;
     ASSERT_GT(level, 0.05);
     ASSERT_LT(level, 0.8);
@@ -106,7 +109,7 @@ bool same_bits(double a, double b) { return std::bit_cast<std::uint64_t>(a) == s
 // registers of each generator kind, and one frame after the other without one.
 struct RunsWith {
     const char* name;
-    const test::GeneratorUnderTest* generator;  // none: frame after frame
+    const test::GeneratorUnderTest* generator; // none: frame after frame
 };
 
 const RunsWith runs_with[] = {{"Avx512", &test::avx512_generator},
@@ -140,8 +143,10 @@ TEST_P(EnvelopeChunks, AreSampleBySampleEvaluationBitForBit) {
         bool pressed = true;
         double x = 0.0;
         for (int chunk = 0; chunk < 80; ++chunk) {
-            if (unit(random) < 0.1) parameters = settings();
-            if (unit(random) < 0.08) pressed = !pressed;
+            if (unit(random) < 0.1)
+                parameters = settings();
+            if (unit(random) < 0.08)
+                pressed = !pressed;
             if (unit(random) < 0.04) {
                 by_chunk.restart();
                 by_sample.restart();
@@ -160,7 +165,8 @@ TEST_P(EnvelopeChunks, AreSampleBySampleEvaluationBitForBit) {
             for (std::size_t n = 0; n < frames; ++n) {
                 const double expected = get_volume(by_sample, curve, parameters, pressed, durations[n]);
                 if (heard) {
-                    ASSERT_TRUE(same_bits(values[n], expected)) << "run " << run << " chunk " << chunk << " frame " << n;
+                    ASSERT_TRUE(same_bits(values[n], expected))
+                        << "run " << run << " chunk " << chunk << " frame " << n;
                     ++compared_samples;
                 }
             }

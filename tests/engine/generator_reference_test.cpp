@@ -33,13 +33,13 @@ double ratio_sync(std::size_t position) { return static_cast<double>(position) /
 struct Event {
     int chunk;
     enum { NoteOn, NoteOff, Set } kind;
-    std::size_t index;  // parameter index for Set
-    double value;       // velocity byte for NoteOn, sync value for Set
+    std::size_t index; // parameter index for Set
+    double value;      // velocity byte for NoteOn, sync value for Set
 };
 
 struct Scenario {
     std::string name;
-    std::vector<std::pair<std::size_t, double>> settings;  // applied before the first chunk
+    std::vector<std::pair<std::size_t, double>> settings; // applied before the first chunk
     std::vector<Event> events;
     int chunks = 300;
     double tempo = 120.0;
@@ -53,17 +53,17 @@ Event set(int chunk, std::size_t index, double value) { return {chunk, Event::Se
 
 // An LFO on operator 1's volume, fast enough to run several cycles in a scenario.
 std::vector<std::pair<std::size_t, double>> lfo_on_volume(double shape_sync, double amount_sync) {
-    return {{lfo(0, LfoRow::Target), lfo_target_sync(0, 2)},  // "Op. 1 vol"
+    return {{lfo(0, LfoRow::Target), lfo_target_sync(0, 2)}, // "Op. 1 vol"
             {lfo(0, LfoRow::Shape), shape_sync},
             {lfo(0, LfoRow::Amount), amount_sync},
             {lfo(0, LfoRow::BpmSync), 1.0},
-            {lfo(0, LfoRow::FrequencyRatio), 1.0}};  // 16 Hz
+            {lfo(0, LfoRow::FrequencyRatio), 1.0}}; // 16 Hz
 }
 
 std::vector<std::pair<std::size_t, double>> operator_two_modulating(double additive) {
     return {{op(1, OperatorRow::Volume), 0.5},
             {op(1, OperatorRow::Additive), additive},
-            {op(1, OperatorRow::FrequencyRatio), ratio_sync(19)},  // 2.0
+            {op(1, OperatorRow::FrequencyRatio), ratio_sync(19)}, // 2.0
             {op(0, OperatorRow::ModulationIndex), 0.45}};
 }
 
@@ -81,7 +81,7 @@ using Settings = std::vector<std::pair<std::size_t, double>>;
 // attack and decay levels different, one decay rising.
 Settings distinct_envelopes() {
     struct Times {
-        double attack, attack_volume, decay, decay_volume, release;  // seconds and levels
+        double attack, attack_volume, decay, decay_volume, release; // seconds and levels
     };
     const Times times[] = {{0.020, 0.9, 0.150, 0.4, 0.300},
                            {0.050, 0.7, 0.080, 0.25, 0.120},
@@ -101,11 +101,14 @@ Settings distinct_envelopes() {
 // Operators 2 to 4 straight to the output (additive 100 %) at ratios 2, 3 and 0.5,
 // so every operator's envelope is heard on its own partial.
 Settings four_partials() {
-    return {{op(1, OperatorRow::Volume), 0.3},  {op(1, OperatorRow::Additive), 1.0},
+    return {{op(1, OperatorRow::Volume), 0.3},
+            {op(1, OperatorRow::Additive), 1.0},
             {op(1, OperatorRow::FrequencyRatio), ratio_sync(19)},
-            {op(2, OperatorRow::Volume), 0.2},  {op(2, OperatorRow::Additive), 1.0},
+            {op(2, OperatorRow::Volume), 0.2},
+            {op(2, OperatorRow::Additive), 1.0},
             {op(2, OperatorRow::FrequencyRatio), ratio_sync(21)},
-            {op(3, OperatorRow::Volume), 0.25}, {op(3, OperatorRow::Additive), 1.0},
+            {op(3, OperatorRow::Volume), 0.25},
+            {op(3, OperatorRow::Additive), 1.0},
             {op(3, OperatorRow::FrequencyRatio), ratio_sync(5)}};
 }
 
@@ -113,36 +116,42 @@ Settings four_partials() {
 // 1 to 3 as carriers at ratios 1, 2 and 3 (2 and 3 straight to the output), so the
 // chosen carrier, and no other, changes.
 Scenario routed(std::size_t modulator, double mod_out, const std::string& name) {
-    Settings settings{{op(1, OperatorRow::Volume), 0.35}, {op(1, OperatorRow::Additive), 1.0},
+    Settings settings{{op(1, OperatorRow::Volume), 0.35},
+                      {op(1, OperatorRow::Additive), 1.0},
                       {op(1, OperatorRow::FrequencyRatio), ratio_sync(19)},
-                      {op(2, OperatorRow::Additive), 1.0},  {op(2, OperatorRow::FrequencyRatio), ratio_sync(21)},
-                      {op(modulator, OperatorRow::Volume), 0.45}, {op(modulator, OperatorRow::Additive), 0.0},
+                      {op(2, OperatorRow::Additive), 1.0},
+                      {op(2, OperatorRow::FrequencyRatio), ratio_sync(21)},
+                      {op(modulator, OperatorRow::Volume), 0.45},
+                      {op(modulator, OperatorRow::Additive), 0.0},
                       {op(modulator, OperatorRow::ModulationTarget), mod_out}};
     settings.push_back({op(modulator, OperatorRow::FrequencyRatio), ratio_sync(modulator == 2 ? 5 : 3)});
-    if (modulator == 3) settings.push_back({op(2, OperatorRow::Volume), 0.3});
+    if (modulator == 3)
+        settings.push_back({op(2, OperatorRow::Volume), 0.3});
     return {name, settings, {note_on(0), note_off(150)}, 500};
 }
 
 std::vector<Scenario> settings_off_their_defaults() {
     std::vector<Scenario> list;
-    list.push_back({"distinct_envelopes_held_and_released", join(four_partials(), distinct_envelopes()),
+    list.push_back({"distinct_envelopes_held_and_released",
+                    join(four_partials(), distinct_envelopes()),
                     {note_on(0, 100), note_off(1000)},
                     1900});
-    list.push_back({"distinct_envelopes_released_mid_stage", join(four_partials(), distinct_envelopes()),
+    list.push_back({"distinct_envelopes_released_mid_stage",
+                    join(four_partials(), distinct_envelopes()),
                     {note_on(0), note_off(60), note_on(700, 64), note_off(760)},
                     1600});
     // Ratio, free and fine all away from 1 on the carrier and on its modulator, two
     // of them between table entries, and master frequency between its entries too.
     list.push_back({"frequency_factors_on_carrier_and_modulator",
                     {{1, 0.6},
-                     {op(0, OperatorRow::FrequencyRatio), ratio_sync(16)},  // 1.5
-                     {op(0, OperatorRow::FrequencyFree), 0.52},             // between 1.0 and 1.5
-                     {op(0, OperatorRow::FrequencyFine), 0.6875},           // 1.02
+                     {op(0, OperatorRow::FrequencyRatio), ratio_sync(16)}, // 1.5
+                     {op(0, OperatorRow::FrequencyFree), 0.52},            // between 1.0 and 1.5
+                     {op(0, OperatorRow::FrequencyFine), 0.6875},          // 1.02
                      {op(0, OperatorRow::ModulationIndex), 0.4},
                      {op(1, OperatorRow::Volume), 0.4},
-                     {op(1, OperatorRow::FrequencyRatio), ratio_sync(22)},  // 3.5
-                     {op(1, OperatorRow::FrequencyFree), 5.0 / 13.0},       // 0.75
-                     {op(1, OperatorRow::FrequencyFine), 0.61}},            // between 1.005 and 1.01
+                     {op(1, OperatorRow::FrequencyRatio), ratio_sync(22)}, // 3.5
+                     {op(1, OperatorRow::FrequencyFree), 5.0 / 13.0},      // 0.75
+                     {op(1, OperatorRow::FrequencyFine), 0.61}},           // between 1.005 and 1.01
                     {note_on(0)},
                     400,
                     120.0,
@@ -151,20 +160,20 @@ std::vector<Scenario> settings_off_their_defaults() {
     // amount), aimed at the frequency factors and at the parameters of other LFOs.
     list.push_back({"lfos_on_frequency_factors_and_lfo_parameters",
                     join(operator_two_modulating(0.0),
-                         Settings{{lfo(0, LfoRow::Target), lfo_target_sync(0, 7)},  // Op. 1 freq free
+                         Settings{{lfo(0, LfoRow::Target), lfo_target_sync(0, 7)}, // Op. 1 freq free
                                   {lfo(0, LfoRow::Amount), 0.7},
                                   {lfo(0, LfoRow::BpmSync), 1.0},
                                   {lfo(0, LfoRow::FrequencyFree), 0.8},
                                   {lfo(0, LfoRow::FrequencyRatio), 0.75},
-                                  {lfo(1, LfoRow::Target), lfo_target_sync(1, 33)},  // LFO 1 freq ratio
+                                  {lfo(1, LfoRow::Target), lfo_target_sync(1, 33)}, // LFO 1 freq ratio
                                   {lfo(1, LfoRow::Amount), 0.65},
                                   {lfo(1, LfoRow::FrequencyRatio), 0.875},
                                   {lfo(1, LfoRow::Shape), 0.75},
-                                  {lfo(2, LfoRow::Target), lfo_target_sync(2, 16)},  // Op. 2 freq fine
+                                  {lfo(2, LfoRow::Target), lfo_target_sync(2, 16)}, // Op. 2 freq fine
                                   {lfo(2, LfoRow::Amount), 0.3},
                                   {lfo(2, LfoRow::FrequencyFree), 0.3},
                                   {lfo(2, LfoRow::FrequencyRatio), 1.0},
-                                  {lfo(3, LfoRow::Target), lfo_target_sync(3, 35)},  // LFO 1 shape
+                                  {lfo(3, LfoRow::Target), lfo_target_sync(3, 35)}, // LFO 1 shape
                                   {lfo(3, LfoRow::Amount), 0.8},
                                   {lfo(3, LfoRow::FrequencyRatio), 0.75},
                                   {lfo(3, LfoRow::Shape), 0.5}}),
@@ -191,11 +200,12 @@ std::vector<Scenario> settings_off_their_defaults() {
                                              {op(k, OperatorRow::Feedback), feedbacks[k]},
                                              {op(k, OperatorRow::ModulationIndex), indices[k]},
                                              {op(k, OperatorRow::FrequencyRatio), ratio_sync(ratio_positions[k])}});
-        if (k > 0) everything.push_back({op(k, OperatorRow::Additive), additives[k]});
+        if (k > 0)
+            everything.push_back({op(k, OperatorRow::Additive), additives[k]});
     }
-    everything.insert(everything.end(), {{0, 0.35},
-                                         {op(2, OperatorRow::ModulationTarget), 0.0},
-                                         {op(3, OperatorRow::ModulationTarget), 0.5}});
+    everything.insert(
+        everything.end(),
+        {{0, 0.35}, {op(2, OperatorRow::ModulationTarget), 0.0}, {op(3, OperatorRow::ModulationTarget), 0.5}});
     list.push_back({"every_setting_off_its_default", everything, {note_on(0, 110), note_off(800)}, 1800});
     return list;
 }
@@ -235,10 +245,11 @@ std::vector<Scenario> scenarios() {
     for (int s = 0; s < 5; ++s) {
         list.push_back({std::string("lfo_shape_") + shapes[s], lfo_on_volume(0.25 * s, 0.25), {note_on(0)}, 400});
     }
-    list.push_back({"lfo_once",
-                    join(lfo_on_volume(0.0, 0.25), std::vector<std::pair<std::size_t, double>>{{lfo(0, LfoRow::Mode), 1.0}}),
-                    {note_on(0)},
-                    400});
+    list.push_back(
+        {"lfo_once",
+         join(lfo_on_volume(0.0, 0.25), std::vector<std::pair<std::size_t, double>>{{lfo(0, LfoRow::Mode), 1.0}}),
+         {note_on(0)},
+         400});
     list.push_back({"lfo_on_master_frequency",
                     {{lfo(0, LfoRow::Target), lfo_target_sync(0, 1)},
                      {lfo(0, LfoRow::Amount), 0.55},
@@ -248,14 +259,15 @@ std::vector<Scenario> scenarios() {
                     400});
     for (double tempo : {60.0, 150.0}) {
         for (double bpm_sync : {0.0, 1.0}) {
-            list.push_back({"tempo_" + std::to_string(static_cast<int>(tempo)) + (bpm_sync == 0.0 ? "_sync_on" : "_sync_off"),
-                            {{lfo(0, LfoRow::Target), lfo_target_sync(0, 2)},
-                             {lfo(0, LfoRow::Amount), 0.3},
-                             {lfo(0, LfoRow::BpmSync), bpm_sync},
-                             {lfo(0, LfoRow::FrequencyRatio), 0.9}},
-                            {note_on(0)},
-                            300,
-                            tempo});
+            list.push_back(
+                {"tempo_" + std::to_string(static_cast<int>(tempo)) + (bpm_sync == 0.0 ? "_sync_on" : "_sync_off"),
+                 {{lfo(0, LfoRow::Target), lfo_target_sync(0, 2)},
+                  {lfo(0, LfoRow::Amount), 0.3},
+                  {lfo(0, LfoRow::BpmSync), bpm_sync},
+                  {lfo(0, LfoRow::FrequencyRatio), 0.9}},
+                 {note_on(0)},
+                 300,
+                 tempo});
         }
     }
     list.push_back({"lfo_on_another_lfos_amount",
@@ -269,16 +281,16 @@ std::vector<Scenario> scenarios() {
     list.push_back({"lfos_on_operator_parameters",
                     join(operator_two_modulating(0.3),
                          std::vector<std::pair<std::size_t, double>>{
-                             {lfo(0, LfoRow::Target), lfo_target_sync(0, 3)},   // Op. 1 pan
+                             {lfo(0, LfoRow::Target), lfo_target_sync(0, 3)}, // Op. 1 pan
                              {lfo(0, LfoRow::Amount), 0.8},
-                             {lfo(1, LfoRow::Target), lfo_target_sync(1, 12)},  // Op. 2 mod index
+                             {lfo(1, LfoRow::Target), lfo_target_sync(1, 12)}, // Op. 2 mod index
                              {lfo(1, LfoRow::Amount), 0.6},
                              {lfo(1, LfoRow::BpmSync), 1.0},
                              {lfo(1, LfoRow::FrequencyRatio), 0.9},
-                             {lfo(2, LfoRow::Target), lfo_target_sync(2, 14)},  // Op. 2 freq ratio
+                             {lfo(2, LfoRow::Target), lfo_target_sync(2, 14)}, // Op. 2 freq ratio
                              {lfo(2, LfoRow::Amount), 0.55},
                              {lfo(2, LfoRow::FrequencyRatio), 1.0},
-                             {lfo(3, LfoRow::Target), lfo_target_sync(3, 11)},  // Op. 2 additive
+                             {lfo(3, LfoRow::Target), lfo_target_sync(3, 11)}, // Op. 2 additive
                              {lfo(3, LfoRow::Amount), 0.6},
                              {lfo(3, LfoRow::Shape), 1.0},
                              {lfo(3, LfoRow::FrequencyRatio), 1.0}}),
@@ -296,7 +308,7 @@ std::vector<Scenario> scenarios() {
             full.push_back({op(k, OperatorRow::Additive), 0.3});
         }
     }
-    const std::size_t full_targets[] = {2, 10, 20, 1};  // op 1 vol, op 2 pan, op 3 mod index, master freq
+    const std::size_t full_targets[] = {2, 10, 20, 1}; // op 1 vol, op 2 pan, op 3 mod index, master freq
     for (std::size_t j = 0; j < lfo_count; ++j) {
         full.insert(full.end(), {{lfo(j, LfoRow::Target), lfo_target_sync(j, full_targets[j])},
                                  {lfo(j, LfoRow::Amount), 0.55 + 0.05 * static_cast<double>(j)},
@@ -354,7 +366,8 @@ Streams run(const Scenario& scenario, const GeneratorUnderTest& generator) {
     double time = 0.0;
     for (int c = 0; c < scenario.chunks; ++c) {
         for (const Event& e : scenario.events) {
-            if (e.chunk != c) continue;
+            if (e.chunk != c)
+                continue;
             if (e.kind == Event::NoteOn) {
                 voice.press_key(static_cast<std::uint8_t>(e.value));
                 reference_voice.note_on(static_cast<int>(e.value));
@@ -378,8 +391,8 @@ Streams run(const Scenario& scenario, const GeneratorUnderTest& generator) {
             gen.render_voice(chunk, mix);
         }
         if (reference_voice.active) {
-            reference::render_chunk(reference_voice, reference_parameters, reference_settings, reference_noise, time, dt,
-                                    scenario.tempo, frames_per_register, expected);
+            reference::render_chunk(reference_voice, reference_parameters, reference_settings, reference_noise, time,
+                                    dt, scenario.tempo, frames_per_register, expected);
         }
         for (int n = 0; n < 16; ++n) {
             for (int ch = 0; ch < 2; ++ch) {
@@ -399,7 +412,8 @@ double max_difference(const std::vector<double>& a, const std::vector<double>& b
         const double d = std::abs(a[i] - b[i]);
         if (!(d <= worst)) {
             worst = d;
-            if (where) *where = i;
+            if (where)
+                *where = i;
         }
     }
     return worst;
@@ -407,7 +421,8 @@ double max_difference(const std::vector<double>& a, const std::vector<double>& b
 
 double peak(const std::vector<double>& samples) {
     double p = 0.0;
-    for (double s : samples) p = std::max(p, std::abs(s));
+    for (double s : samples)
+        p = std::max(p, std::abs(s));
     return p;
 }
 
@@ -434,7 +449,8 @@ INSTANTIATE_TEST_SUITE_P(Generators, GeneratorAgainstReference, ::testing::Value
 // Index of the first sample whose bits differ, or the size when all agree.
 std::size_t first_difference(const std::vector<double>& a, const std::vector<double>& b) {
     for (std::size_t i = 0; i < a.size(); ++i) {
-        if (std::bit_cast<std::uint64_t>(a[i]) != std::bit_cast<std::uint64_t>(b[i])) return i;
+        if (std::bit_cast<std::uint64_t>(a[i]) != std::bit_cast<std::uint64_t>(b[i]))
+            return i;
     }
     return a.size();
 }
@@ -476,7 +492,8 @@ TEST(Generators, AvxAndFallbackAgree) {
         const Streams two = run(scenario, fallback);
         std::size_t compared = 0;
         for (std::size_t i = 0; i < four.generator.size(); ++i) {
-            if (std::abs(four.reference[i] - two.reference[i]) > tolerance) continue;
+            if (std::abs(four.reference[i] - two.reference[i]) > tolerance)
+                continue;
             ++compared;
             ASSERT_NEAR(four.generator[i], two.generator[i], tolerance)
                 << scenario.name << " at frame " << i / 2 << " channel " << i % 2;

@@ -37,8 +37,9 @@ TEST(ProcessorSupport, NeedsTheInstructionsAndTheOperatingSystemsSavedState) {
         const ProcessorSupport support = support_from(c.report);
         EXPECT_EQ(support.avx, c.avx) << c.what;
         EXPECT_EQ(support.avx512f, c.avx512f) << c.what;
-        EXPECT_EQ(widest_supported(support),
-                  c.avx512f ? AudioGenKind::Avx512 : c.avx ? AudioGenKind::Avx : AudioGenKind::Fallback)
+        EXPECT_EQ(widest_supported(support), c.avx512f ? AudioGenKind::Avx512
+                                             : c.avx   ? AudioGenKind::Avx
+                                                       : AudioGenKind::Fallback)
             << c.what;
     }
 }
@@ -79,7 +80,8 @@ TEST(GeneratorSelection, TheVariableChoosesAmongTheSupportedKinds) {
          "QUENMIRA_GENERATOR=avx 512 is not one of avx512, avx, fallback; generator Avx512 (detected)"},
         // What reaches the log from the environment is printable and short.
         {"avx\n12:00:00 [error] forged", avx_only, AudioGenKind::Avx,
-         "QUENMIRA_GENERATOR=avx?12:00:00 [error] forged is not one of avx512, avx, fallback; generator Avx (detected)"},
+         "QUENMIRA_GENERATOR=avx?12:00:00 [error] forged is not one of avx512, avx, fallback; generator Avx "
+         "(detected)"},
         {"fallbackfallbackfallbackfallbackfallback", avx_only, AudioGenKind::Avx,
          "QUENMIRA_GENERATOR=fallbackfallbackfallbackfallback... is not one of avx512, avx, fallback; "
          "generator Avx (detected)"},

@@ -12,12 +12,13 @@ namespace quenmira::test {
 namespace {
 
 constexpr std::uint8_t sustain = 64, all_sound_off = 120, reset_all_controllers = 121, all_notes_off = 123;
-constexpr double held_level = 0.1 * 0.7071067811865476;  // one sine at velocity 127, centre pan
+constexpr double held_level = 0.1 * 0.7071067811865476; // one sine at velocity 127, centre pan
 constexpr std::int32_t block = 512;
 
 float peak(const std::vector<float>& samples, std::size_t from, std::size_t to) {
     float loudest = 0.0f;
-    for (std::size_t i = from; i < to && i < samples.size(); ++i) loudest = std::max(loudest, std::abs(samples[i]));
+    for (std::size_t i = from; i < to && i < samples.size(); ++i)
+        loudest = std::max(loudest, std::abs(samples[i]));
     return loudest;
 }
 
@@ -51,7 +52,7 @@ TEST(MidiChannel, ANoteOffUnderThePedalSoundsOnUntilThePedalGoesUp) {
         stream.note_on(10, 60);
         play(stream, 0.1);
         stream.note_off(0, 60);
-        play(stream, 1.0);  // four times the release
+        play(stream, 1.0); // four times the release
         EXPECT_TRUE(stream.voice(60).active);
         EXPECT_NEAR(peak(stream.left(), stream.frames() - 4096, stream.frames()), held_level, 1e-4)
             << "the envelope stays where it was";
@@ -75,9 +76,9 @@ TEST(MidiChannel, BelowSixtyFourThePedalIsUp) {
 TEST(MidiChannel, PedalUpSparesKeysStillHeldAndKeysStruckAgain) {
     EngineStream stream;
     stream.controller(0, sustain, 127);
-    stream.note_on(0, 60);  // held throughout
-    stream.note_on(0, 64);  // let go under the pedal
-    stream.note_on(0, 67);  // let go, then struck again under the pedal
+    stream.note_on(0, 60); // held throughout
+    stream.note_on(0, 64); // let go under the pedal
+    stream.note_on(0, 67); // let go, then struck again under the pedal
     play(stream, 0.1);
     stream.note_off(0, 64);
     stream.note_off(0, 67);
@@ -130,7 +131,8 @@ TEST(MidiChannel, AllSoundOffSilencesEveryVoiceWithinOneChunkWithoutAJump) {
         const std::int64_t block_start = stream.frames();
         stream.controller(delta, all_sound_off, 0);
         stream.block(block);
-        for (const Voice& voice : stream.engine().voices()) ASSERT_FALSE(voice.active);
+        for (const Voice& voice : stream.engine().voices())
+            ASSERT_FALSE(voice.active);
         for (const std::uint8_t key : {60, 64}) {
             EXPECT_FALSE(stream.voice(key).key_pressed);
             EXPECT_TRUE(stream.voice(key).all_envelopes_ended());
@@ -193,7 +195,7 @@ TEST(MidiChannel, PitchBendShiftsEveryVoiceByUpToTwoSemitonesFromItsChunk) {
         PhaseProbe a4(stream, 69), a3(stream, 57);
         const double unbent = a4.next_chunk_hz();
         EXPECT_NEAR(unbent, 440.0, 1e-9);
-        stream.pitch_bend(5, c.value);  // frame 5 of the next block: from the chunk after it
+        stream.pitch_bend(5, c.value); // frame 5 of the next block: from the chunk after it
         EXPECT_NEAR(a4.next_chunk_hz(), 440.0, 1e-9);
         EXPECT_NEAR(cents(a4.next_chunk_hz() / unbent), 100.0 * c.semitones, 1e-3);
         EXPECT_NEAR(cents(a3.next_chunk_hz() / 220.0), 100.0 * c.semitones, 1e-3);
@@ -220,16 +222,16 @@ TEST(MidiChannel, OtherChannelsControllersAndBrokenBendsAreIgnored) {
     EngineStream stream;
     stream.note_on(0, 69);
     stream.block(1024);
-    stream.send(0, 0xB1, sustain, 127);             // pedal on channel 2
-    stream.send(0, 0xB1, all_sound_off, 0);         // all sound off on channel 2
-    stream.send(0, 0xE1, 0x7F, 0x7F);               // bend on channel 2
-    stream.send(0, 0xE0, 0x00, 0xC0);               // a data byte with its top bit set
-    stream.controller(0, 1, 127);                   // modulation wheel
-    stream.controller(0, 7, 0);                     // channel volume
-    stream.send(0, 0xB0, all_notes_off | 0x80, 0);  // no such controller
-    stream.send(0, 0xC0, 5, 0);                     // program change
-    stream.send(0, 0xD0, 100, 0);                   // channel pressure
-    stream.block(128);  // more than a period
+    stream.send(0, 0xB1, sustain, 127);            // pedal on channel 2
+    stream.send(0, 0xB1, all_sound_off, 0);        // all sound off on channel 2
+    stream.send(0, 0xE1, 0x7F, 0x7F);              // bend on channel 2
+    stream.send(0, 0xE0, 0x00, 0xC0);              // a data byte with its top bit set
+    stream.controller(0, 1, 127);                  // modulation wheel
+    stream.controller(0, 7, 0);                    // channel volume
+    stream.send(0, 0xB0, all_notes_off | 0x80, 0); // no such controller
+    stream.send(0, 0xC0, 5, 0);                    // program change
+    stream.send(0, 0xD0, 100, 0);                  // channel pressure
+    stream.block(128);                             // more than a period
     EXPECT_GT(peak(stream.left(), stream.frames() - 128, stream.frames()), 0.05f);
     EXPECT_TRUE(stream.voice(69).key_pressed);
     PhaseProbe a4(stream, 69);

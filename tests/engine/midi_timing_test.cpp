@@ -16,7 +16,7 @@ TEST(MidiTiming, ANoteStartsWithinOneChunkOfItsFrameForEveryBlockSize) {
         for (const std::int32_t delta : {0, 1, 15, 16, 17, block - 1}) {
             SCOPED_TRACE(testing::Message() << "blocks of " << block << ", delta frames " << delta);
             EngineStream stream;
-            stream.blocks_until(3 * static_cast<std::size_t>(block), block);  // start off the chunk grid
+            stream.blocks_until(3 * static_cast<std::size_t>(block), block); // start off the chunk grid
             const std::int64_t block_start = stream.frames();
             // A delta beyond the block is clamped to its last frame.
             const std::int64_t target = block_start + std::min(delta, block - 1);
@@ -40,7 +40,8 @@ TEST(MidiTiming, AChordArrivingAtDifferentFramesStartsEachNoteAtItsOwn) {
     EngineStream stream;
     stream.block(1024);
     const std::pair<std::int32_t, std::uint8_t> notes[] = {{10, 60}, {300, 64}, {701, 67}, {1023, 72}};
-    for (const auto& [delta, key] : notes) stream.note_on(delta, key);
+    for (const auto& [delta, key] : notes)
+        stream.note_on(delta, key);
     stream.block(1024);
     for (const auto& [delta, key] : notes) {
         EXPECT_GE(stream.note_start(key), 1024 + delta) << "key " << int(key);
@@ -63,12 +64,13 @@ TEST(MidiTiming, FramesOutOfOrderOrOutOfRangeAreClampedNeitherDroppedNorReordere
     EngineStream stream;
     stream.block(512);
     stream.note_on(400, 60);
-    stream.note_off(100, 60);  // backwards: clamped to 400, still after its note-on
-    stream.note_on(-20, 62);   // negative, and before the frame of the event ahead of it
-    stream.note_on(5000, 64);  // beyond the block: its last frame
+    stream.note_off(100, 60); // backwards: clamped to 400, still after its note-on
+    stream.note_on(-20, 62);  // negative, and before the frame of the event ahead of it
+    stream.note_on(5000, 64); // beyond the block: its last frame
     stream.block(512);
     stream.block(512);
-    for (const std::uint8_t key : {60, 62, 64}) EXPECT_TRUE(stream.voice(key).active) << "key " << int(key);
+    for (const std::uint8_t key : {60, 62, 64})
+        EXPECT_TRUE(stream.voice(key).active) << "key " << int(key);
     EXPECT_FALSE(stream.voice(60).key_pressed) << "the note-off kept its place after the note-on";
     EXPECT_EQ(stream.note_start(60), 512 + 400);
     EXPECT_EQ(stream.note_start(62), stream.note_start(60));
@@ -80,11 +82,11 @@ TEST(MidiTiming, EventsOfManyShortBlocksWaitForTheirChunk) {
     // sent meanwhile act at the next chunk boundary after their own frame.
     EngineStream stream;
     stream.blocks_until(20, 5);
-    stream.note_on(3, 60);  // frame 23 → chunk 32
+    stream.note_on(3, 60); // frame 23 → chunk 32
     stream.block(5);
-    stream.note_on(4, 62);  // frame 29 → chunk 32
+    stream.note_on(4, 62); // frame 29 → chunk 32
     stream.block(5);
-    stream.note_on(2, 64);  // frame 32 → chunk 32
+    stream.note_on(2, 64); // frame 32 → chunk 32
     stream.blocks_until(100, 5);
     EXPECT_EQ(stream.note_start(60), 32);
     EXPECT_EQ(stream.note_start(62), 32);

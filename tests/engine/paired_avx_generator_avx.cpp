@@ -39,7 +39,9 @@ struct PairedAvxRegister {
         return {AvxRegister::per_frame(f), AvxRegister::per_frame(f + 2)};
     }
     PairedAvxRegister swap_channels() const { return {low.swap_channels(), high.swap_channels()}; }
-    static PairedAvxRegister sine(PairedAvxRegister x) { return {AvxRegister::sine(x.low), AvxRegister::sine(x.high)}; }
+    static PairedAvxRegister sine(PairedAvxRegister x) {
+        return {AvxRegister::sine(x.low), AvxRegister::sine(x.high)};
+    }
     static unsigned above(PairedAvxRegister a, PairedAvxRegister b) {
         return AvxRegister::above(a.low, b.low) | AvxRegister::above(a.high, b.high) << 4;
     }

@@ -57,8 +57,8 @@ std::size_t op_index(int o, OperatorRow row) { return *operator_parameter_index(
 
 // The instrument's mapping tables.
 constexpr double master_frequencies[] = {20, 110, 220, 400, 435, 438, 440, 442, 445, 480, 880, 20000};
-constexpr double ratios[] = {0.0625, 0.125, 0.2,  0.25, 0.33, 0.5, 0.55, 0.66, 0.6896, 0.8, 0.8333, 1.0, 1.2, 1.25,
-                             1.33,   1.45,  1.5,  1.8,  1.875, 2.0, 2.5, 3.0, 3.5, 4.0, 8.0, 16.0, 32.0, 64.0};
+constexpr double ratios[] = {0.0625, 0.125, 0.2, 0.25, 0.33,  0.5, 0.55, 0.66, 0.6896, 0.8, 0.8333, 1.0,  1.2,  1.25,
+                             1.33,   1.45,  1.5, 1.8,  1.875, 2.0, 2.5,  3.0,  3.5,    4.0, 8.0,    16.0, 32.0, 64.0};
 constexpr double frees[] = {0.001, 0.0625, 0.125, 0.25, 0.5, 0.75, 1.0, 1.5, 2.0, 3.0, 4.0, 16.0, 64.0, 256.0};
 constexpr double fines[] = {0.8,   0.85, 0.9,  0.95, 0.97, 0.98, 0.99, 0.995, 1.0,
                             1.005, 1.01, 1.02, 1.03, 1.05, 1.1,  1.15, 1.2};
@@ -67,7 +67,8 @@ double clamp_unit(double x) { return std::isnan(x) ? 0.0 : std::min(std::max(x, 
 
 // An LFO's addition in sync units: the sum is limited to 0...1, NaN counting as 1.
 double shifted(double sync, const std::optional<double>& addition) {
-    if (!addition) return sync;
+    if (!addition)
+        return sync;
     const double sum = sync + *addition;
     return std::max(std::isnan(sum) ? 1.0 : std::min(sum, 1.0), 0.0);
 }
@@ -82,7 +83,8 @@ template <std::size_t n>
 double interpolated(const double (&table)[n], double x) {
     const double a = clamp_unit(x) * static_cast<double>(n - 1);
     const auto i = static_cast<std::size_t>(a);
-    if (i >= n - 1) return table[n - 1];
+    if (i >= n - 1)
+        return table[n - 1];
     return table[i] + (table[i + 1] - table[i]) * (a - std::trunc(a));
 }
 
@@ -101,9 +103,10 @@ EnvelopeSettings envelope_settings(const Settings& s, int o) {
 
 // The operator that operator o modulates: 2 -> 1 always; 3 and 4 as their "mod out" says.
 int modulation_target(const Settings& s, int o) {
-    if (o == 1) return 0;
+    if (o == 1)
+        return 0;
     const double x = clamp_unit(s.sync[op_index(o, OperatorRow::ModulationTarget)]);
-    const int choices = o;  // operator 3 picks among two, operator 4 among three
+    const int choices = o; // operator 3 picks among two, operator 4 among three
     return std::min(static_cast<int>(x * choices), choices - 1);
 }
 
@@ -160,14 +163,20 @@ double shape_value(LfoShape shape, double p) {
     case LfoShape::ReverseSaw: return p <= 0.1 ? p / 0.1 : 1.0 - (p - 0.1) / 0.9;
     case LfoShape::Triangle: return p <= 0.5 ? 2.0 * p : 1.0 - 2.0 * (p - 0.5);
     case LfoShape::Square:
-        if (p <= 0.1) return p / 0.1;
-        if (p <= 0.5) return 1.0;
-        if (p <= 0.6) return 1.0 - (p - 0.5) / 0.1;
+        if (p <= 0.1)
+            return p / 0.1;
+        if (p <= 0.5)
+            return 1.0;
+        if (p <= 0.6)
+            return 1.0 - (p - 0.5) / 0.1;
         return 0.0;
     case LfoShape::ReverseSquare:
-        if (p <= 0.4) return 0.0;
-        if (p <= 0.5) return (p - 0.4) / 0.1;
-        if (p <= 0.9) return 1.0;
+        if (p <= 0.4)
+            return 0.0;
+        if (p <= 0.5)
+            return (p - 0.4) / 0.1;
+        if (p <= 0.9)
+            return 1.0;
         return 1.0 - (p - 0.9) / 0.1;
     }
     return 0.0;
@@ -179,7 +188,8 @@ struct Additions {
 
     std::optional<double> find(LfoTargetParameter target) const {
         for (int i = 0; i < count; ++i) {
-            if (entries[i].first == target) return entries[i].second;
+            if (entries[i].first == target)
+                return entries[i].second;
         }
         return std::nullopt;
     }
@@ -204,8 +214,8 @@ Additions run_lfos(Voice& voice, ProcessingParameters& parameters, double t0, do
         if (std::abs(amount) < 0.001) {
             continue;
         }
-        const LfoShape shape =
-            p.shape.get_value_with_lfo_addition(t0, list.find(LfoTargetParameter::lfo_target(index, LfoParameter::Shape)));
+        const LfoShape shape = p.shape.get_value_with_lfo_addition(
+            t0, list.find(LfoTargetParameter::lfo_target(index, LfoParameter::Shape)));
         const double ratio = p.frequency_ratio.get_value_with_lfo_addition(
             t0, list.find(LfoTargetParameter::lfo_target(index, LfoParameter::FrequencyRatio)));
         const double free = p.frequency_free.get_value_with_lfo_addition(
@@ -247,7 +257,7 @@ Additions run_lfos(Voice& voice, ProcessingParameters& parameters, double t0, do
 } // namespace
 
 Settings::Settings() {
-    sync[1] = 0.5454545454545455;  // 440 Hz
+    sync[1] = 0.5454545454545455; // 440 Hz
     for (int o = 0; o < 4; ++o) {
         sync[op_index(o, OperatorRow::FrequencyRatio)] = 11.0 / 27.0;
         sync[op_index(o, OperatorRow::FrequencyFree)] = 6.0 / 13.0;
@@ -257,12 +267,14 @@ Settings::Settings() {
         sync[op_index(o, OperatorRow::DecayDuration)] = 0.001;
         sync[op_index(o, OperatorRow::DecayVolume)] = 1.0;
         sync[op_index(o, OperatorRow::ReleaseDuration)] = 0.0625;
-        if (o >= 2) sync[op_index(o, OperatorRow::ModulationTarget)] = 1.0;
+        if (o >= 2)
+            sync[op_index(o, OperatorRow::ModulationTarget)] = 1.0;
     }
 }
 
 void Settings::set(std::size_t index, double value) {
-    if (index < sync.size()) sync[index] = value;
+    if (index < sync.size())
+        sync[index] = value;
 }
 
 void render_chunk(Voice& voice, ProcessingParameters& parameters, const Settings& settings, Pcg32& noise, double t0,
@@ -271,11 +283,14 @@ void render_chunk(Voice& voice, ProcessingParameters& parameters, const Settings
     auto op_add = [&](int o, OperatorParameter p) {
         return lfo.find(LfoTargetParameter::operator_target(static_cast<std::size_t>(o), p));
     };
-    auto op_sync = [&](int o, OperatorRow row, OperatorParameter p) { return shifted(settings.sync[op_index(o, row)], op_add(o, p)); };
+    auto op_sync = [&](int o, OperatorRow row, OperatorParameter p) {
+        return shifted(settings.sync[op_index(o, row)], op_add(o, p));
+    };
     const double base =
         voice.key_factor *
-        interpolated(master_frequencies,
-                     shifted(settings.sync[1], lfo.find(LfoTargetParameter::master_target(MasterParameter::Frequency))));
+        interpolated(
+            master_frequencies,
+            shifted(settings.sync[1], lfo.find(LfoTargetParameter::master_target(MasterParameter::Frequency))));
 
     double volume[4], index[4], feedback[4], pan[4], gain[4][2], additive[4], frequency[4];
     bool noise_wave[4];
@@ -288,16 +303,19 @@ void render_chunk(Voice& voice, ProcessingParameters& parameters, const Settings
         pan[o] = p.panning.get_value_with_lfo_addition(t0, op_add(o, OperatorParameter::Panning));
         gain[o][0] = p.panning.left_gain();
         gain[o][1] = p.panning.right_gain();
-        additive[o] = o == 0 ? 1.0 : p.additive.get_value_with_lfo_addition(t0, op_add(o, OperatorParameter::Additive));
+        additive[o] =
+            o == 0 ? 1.0 : p.additive.get_value_with_lfo_addition(t0, op_add(o, OperatorParameter::Additive));
         noise_wave[o] = p.wave_type.is_noise();
-        frequency[o] = base * stepped(ratios, op_sync(o, OperatorRow::FrequencyRatio, OperatorParameter::FrequencyRatio)) *
+        frequency[o] = base *
+                       stepped(ratios, op_sync(o, OperatorRow::FrequencyRatio, OperatorParameter::FrequencyRatio)) *
                        interpolated(frees, op_sync(o, OperatorRow::FrequencyFree, OperatorParameter::FrequencyFree)) *
                        interpolated(fines, op_sync(o, OperatorRow::FrequencyFine, OperatorParameter::FrequencyFine));
         target[o] = o == 0 ? -1 : modulation_target(settings, o);
     }
 
     EnvelopeSettings envelope_of[4];
-    for (int o = 0; o < 4; ++o) envelope_of[o] = envelope_settings(settings, o);
+    for (int o = 0; o < 4; ++o)
+        envelope_of[o] = envelope_settings(settings, o);
     double envelope[4][16];
     for (int n = 0; n < 16; ++n) {
         for (int o = 0; o < 4; ++o) {
@@ -333,31 +351,37 @@ void render_chunk(Voice& voice, ProcessingParameters& parameters, const Settings
     }
     if (ended) {
         voice.active = false;
-        for (Lfo& l : voice.lfo) l.active = false;
+        for (Lfo& l : voice.lfo)
+            l.active = false;
     }
     const double voice_gain = master_volume * 0.1 * voice.velocity;
 
     double modulation[4][16][2] = {};
     for (int o = 3; o >= 0; --o) {
-        if (!generate[o]) continue;
+        if (!generate[o])
+            continue;
         const double x = (pan[o] - 0.5) * 2.0;
         const double spread[2] = {std::max(0.0, -x), std::max(0.0, x)};
         for (int n = 0; n < 16; ++n) {
             double s[2] = {0.0, 0.0};
             if (noise_wave[o]) {
                 const double value = noise.noise();
-                for (int c = 0; c < 2; ++c) s[c] = volume[o] * envelope[o][n] * value * gain[o][c];
+                for (int c = 0; c < 2; ++c)
+                    s[c] = volume[o] * envelope[o][n] * value * gain[o][c];
             } else {
                 const int first = n - n % frames_per_register;
-                if (!(volume[o] * envelope[o][first] > 0.001)) continue;
+                if (!(volume[o] * envelope[o][first] > 0.001))
+                    continue;
                 for (int c = 0; c < 2; ++c) {
                     const double a = 6.283185307179586 * phase[o][n];
                     const double m = modulation[o][n][c] + modulation[o][n][1 - c] * spread[c];
-                    s[c] = std::sin((std::sin(a) * feedback[o] + m) * index[o] + a) * volume[o] * envelope[o][n] * gain[o][c];
+                    s[c] = std::sin((std::sin(a) * feedback[o] + m) * index[o] + a) * volume[o] * envelope[o][n] *
+                           gain[o][c];
                 }
             }
             for (int c = 0; c < 2; ++c) {
-                if (o > 0) modulation[target[o]][n][c] += s[c] * (1.0 - additive[o]);
+                if (o > 0)
+                    modulation[target[o]][n][c] += s[c] * (1.0 - additive[o]);
                 out.samples[n][c] += s[c] * additive[o] * voice_gain;
             }
         }

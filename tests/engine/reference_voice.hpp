@@ -22,7 +22,7 @@ struct Envelope {
     double stage_start = 0.0;
     double stage_start_volume = 0.0;
     double last = 0.0;
-    int stage = 0;  // 0 attack, 1 decay, 2 sustain, 3 release, 4 ended
+    int stage = 0; // 0 attack, 1 decay, 2 sustain, 3 release, 4 ended
 };
 
 struct Lfo {

@@ -24,10 +24,32 @@ namespace {
 using Limits = std::numeric_limits<double>;
 
 std::vector<double> wide_inputs() {
-    std::vector<double> x = {0.0, -0.0, Limits::denorm_min(), -Limits::denorm_min(), Limits::min(), -Limits::min(),
-                             Limits::max(), -Limits::max(), Limits::infinity(), -Limits::infinity(),
-                             Limits::quiet_NaN(), -Limits::quiet_NaN(), Limits::signaling_NaN(), 1e14, 1e15, 1e22,
-                             1e300, -1e300, 0x1p52, 0x1p53, 0x1p63, 0x1p1023, M_PI, -M_PI, M_PI_2, 2.0 * M_PI};
+    std::vector<double> x = {0.0,
+                             -0.0,
+                             Limits::denorm_min(),
+                             -Limits::denorm_min(),
+                             Limits::min(),
+                             -Limits::min(),
+                             Limits::max(),
+                             -Limits::max(),
+                             Limits::infinity(),
+                             -Limits::infinity(),
+                             Limits::quiet_NaN(),
+                             -Limits::quiet_NaN(),
+                             Limits::signaling_NaN(),
+                             1e14,
+                             1e15,
+                             1e22,
+                             1e300,
+                             -1e300,
+                             0x1p52,
+                             0x1p53,
+                             0x1p63,
+                             0x1p1023,
+                             M_PI,
+                             -M_PI,
+                             M_PI_2,
+                             2.0 * M_PI};
     std::mt19937_64 random(20240601);
     std::uniform_real_distribution<double> unit(0.0, 1.0);
     const auto add = [&](std::size_t count, auto draw) {
@@ -72,9 +94,11 @@ std::vector<double> sines(void (*routine)(const double*, double*, std::size_t), 
                                      const std::vector<double>& b) {
     std::size_t differing = 0, first = 0;
     for (std::size_t i = 0; i < a.size(); ++i) {
-        if (std::bit_cast<std::uint64_t>(a[i]) != std::bit_cast<std::uint64_t>(b[i]) && differing++ == 0) first = i;
+        if (std::bit_cast<std::uint64_t>(a[i]) != std::bit_cast<std::uint64_t>(b[i]) && differing++ == 0)
+            first = i;
     }
-    if (differing == 0) return ::testing::AssertionSuccess();
+    if (differing == 0)
+        return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << differing << " of " << a.size() << " differ, first sin(" << x[first]
                                          << ") = " << a[first] << " against " << b[first];
 }
@@ -112,8 +136,10 @@ TEST(SleefSines, ResultsDoNotDependOnTheLane) {
         }
     };
     check(sines_two_lanes, 2);
-    if (audio_gen_supported(AudioGenKind::Avx)) check(sines_four_lanes, 4);
-    if (audio_gen_supported(AudioGenKind::Avx512)) check(sines_eight_lanes, 8);
+    if (audio_gen_supported(AudioGenKind::Avx))
+        check(sines_four_lanes, 4);
+    if (audio_gen_supported(AudioGenKind::Avx512))
+        check(sines_eight_lanes, 8);
 }
 
 // Agreement alone would also hold for a routine that is wrong everywhere: the
@@ -128,11 +154,13 @@ TEST(SleefSines, ResultsAreSines) {
         if (!std::isfinite(x[i])) {
             ASSERT_TRUE(std::isnan(s[i])) << "sin(" << x[i] << ") = " << s[i];
         } else if (a < Limits::min()) {
-            ASSERT_EQ(std::bit_cast<std::uint64_t>(s[i]), std::bit_cast<std::uint64_t>(x[i])) << "sin(" << x[i] << ")";
+            ASSERT_EQ(std::bit_cast<std::uint64_t>(s[i]), std::bit_cast<std::uint64_t>(x[i]))
+                << "sin(" << x[i] << ")";
         } else if (a <= 1e14) {
             const double expected = std::sin(x[i]);
             const double ulp = std::nextafter(std::abs(expected), Limits::infinity()) - std::abs(expected);
-            ASSERT_LE(std::abs(s[i] - expected), 4.0 * ulp) << "sin(" << x[i] << ") = " << s[i] << ", not " << expected;
+            ASSERT_LE(std::abs(s[i] - expected), 4.0 * ulp)
+                << "sin(" << x[i] << ") = " << s[i] << ", not " << expected;
             ++checked_ulps;
         } else {
             ASSERT_LE(std::abs(s[i]), 1.0) << "sin(" << x[i] << ") = " << s[i];

@@ -19,7 +19,7 @@ void sines_with(const double* in, double* out, std::size_t count) {
 }
 
 void sines_two_lanes(const double* in, double* out, std::size_t count);
-void sines_four_lanes(const double* in, double* out, std::size_t count);   // needs AVX
-void sines_eight_lanes(const double* in, double* out, std::size_t count);  // needs AVX-512F
+void sines_four_lanes(const double* in, double* out, std::size_t count);  // needs AVX
+void sines_eight_lanes(const double* in, double* out, std::size_t count); // needs AVX-512F
 
 } // namespace quenmira::test

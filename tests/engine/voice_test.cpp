@@ -42,22 +42,22 @@ TEST(MidiEvents, NoteOnAndOffOfChannelOne) {
     EXPECT_EQ(voices[64].velocity, 64.0 / 127.0);
     channel.handle(midi(0x80, 60, 0), voices);
     EXPECT_FALSE(voices[60].key_pressed);
-    EXPECT_TRUE(voices[60].active);  // sounding on through its release
+    EXPECT_TRUE(voices[60].active); // sounding on through its release
     EXPECT_TRUE(voices[64].key_pressed);
 }
 
 TEST(MidiEvents, IgnoresOtherChannelsMessagesAndKeys) {
     Voices voices = make_voices();
     MidiChannel channel;
-    for (const MidiMessage& message : {midi(0x91, 60, 100), midi(0xB0, 60, 100), midi(0xE0, 60, 100),
-                                       midi(0x90, 200, 100)}) {
+    for (const MidiMessage& message :
+         {midi(0x91, 60, 100), midi(0xB0, 60, 100), midi(0xE0, 60, 100), midi(0x90, 200, 100)}) {
         channel.handle(message, voices);
     }
     for (const Voice& voice : voices) {
         EXPECT_FALSE(voice.active);
     }
     channel.handle(midi(0x90, 60, 100), voices);
-    channel.handle(midi(0x81, 60, 0), voices);  // note-off on channel 2
+    channel.handle(midi(0x81, 60, 0), voices); // note-off on channel 2
     EXPECT_TRUE(voices[60].key_pressed);
 }
 
@@ -65,9 +65,11 @@ TEST(NoiseGenerator, StartsOneStepPastSeedPlusIncrement) {
     // Output-by-output agreement with an independent PCG32 is checked by the
     // generator reference test; here the seeding and that outputs do not repeat.
     NoiseGenerator noise = NoiseGenerator::from_seed(0);
-    EXPECT_EQ(noise.state(), (0 + NoiseGenerator::increment) * NoiseGenerator::multiplier + NoiseGenerator::increment);
+    EXPECT_EQ(noise.state(),
+              (0 + NoiseGenerator::increment) * NoiseGenerator::multiplier + NoiseGenerator::increment);
     std::set<std::uint32_t> outputs;
-    for (int i = 0; i < 1000; ++i) outputs.insert(noise.next_u32());
+    for (int i = 0; i < 1000; ++i)
+        outputs.insert(noise.next_u32());
     EXPECT_EQ(outputs.size(), 1000u);
 }
 
@@ -90,7 +92,7 @@ TEST(NoiseGenerator, SamplesFillMinusOneToOne) {
 
 TEST(VoiceRenderer, TwoVoicesGetDifferentNoise) {
     ProcessingParameters parameters;
-    parameters.set_from_sync(4, 1.0);  // "Op. 1 wave": noise
+    parameters.set_from_sync(4, 1.0); // "Op. 1 wave": noise
     Voices voices = make_voices();
     voices[60].press_key(100);
     voices[61].press_key(100);
@@ -106,28 +108,28 @@ TEST(VoiceRenderer, TwoVoicesGetDifferentNoise) {
 
 TEST(VoiceRenderer, PureModulatorChainWithSilentEndIsNotRendered) {
     ProcessingParameters parameters;
-    parameters.set_from_sync(5, 0.0);   // "Op. 1 mod index" 0: operator 1 takes no modulation
-    parameters.set_from_sync(15, 0.5);  // "Op. 2 volume" 1.0, additive 0: a pure modulator of 1
-    parameters.set_from_sync(29, 0.5);  // "Op. 3 volume" 1.0, a pure modulator of 2
-    parameters.set_from_sync(44, 0.5);  // "Op. 4 volume" 1.0, additive 0.5 into 3
+    parameters.set_from_sync(5, 0.0);  // "Op. 1 mod index" 0: operator 1 takes no modulation
+    parameters.set_from_sync(15, 0.5); // "Op. 2 volume" 1.0, additive 0: a pure modulator of 1
+    parameters.set_from_sync(29, 0.5); // "Op. 3 volume" 1.0, a pure modulator of 2
+    parameters.set_from_sync(44, 0.5); // "Op. 4 volume" 1.0, additive 0.5 into 3
     parameters.set_from_sync(47, 0.5);
     Voice voice(69);
     voice.press_key(127);
     NoiseGenerator noise = NoiseGenerator::from_seed(7);
     VoiceChunk chunk{};
-    for (int c = 0; c < 40; ++c) {  // past the volumes' glides from 0
+    for (int c = 0; c < 40; ++c) { // past the volumes' glides from 0
         prepare(voice, parameters, noise, c * 16 / 44100.0, chunk);
     }
     ASSERT_EQ(chunk.operators[2].volume, 1.0);
     EXPECT_TRUE(chunk.operators[0].generate);
     EXPECT_FALSE(chunk.operators[1].generate);
     EXPECT_FALSE(chunk.operators[2].generate);
-    EXPECT_TRUE(chunk.operators[3].generate);  // heard directly, though its target is silent
+    EXPECT_TRUE(chunk.operators[3].generate); // heard directly, though its target is silent
     EXPECT_FALSE(chunk.operators[3].target_listens);
 }
 
 TEST(VoiceRenderer, VoiceEndsInTheChunkItsLastReleaseEnds) {
-    ProcessingParameters parameters;  // release 0.25 s on every operator
+    ProcessingParameters parameters; // release 0.25 s on every operator
     Voice voice(60);
     voice.press_key(127);
     NoiseGenerator noise = NoiseGenerator::from_seed(1);
@@ -138,7 +140,8 @@ TEST(VoiceRenderer, VoiceEndsInTheChunkItsLastReleaseEnds) {
         prepare(voice, parameters, noise, time, chunk);
         time += 16 * dt;
     };
-    for (int c = 0; c < 100; ++c) render();
+    for (int c = 0; c < 100; ++c)
+        render();
     voice.release_key();
     const double released_at = voice.duration;
     int chunks = 0;
@@ -151,12 +154,12 @@ TEST(VoiceRenderer, VoiceEndsInTheChunkItsLastReleaseEnds) {
     EXPECT_GE(release_time, 0.25);
     EXPECT_LT(release_time, 0.25 + 16 * dt);
     EXPECT_GT(voice.duration, released_at + 0.25);
-    EXPECT_EQ(chunk.operators[0].envelope[15], 0.0);  // the last chunk ends in silence
+    EXPECT_EQ(chunk.operators[0].envelope[15], 0.0); // the last chunk ends in silence
 }
 
 TEST(VoiceRenderer, HeldKeyNeverEndsWhateverItsVolume) {
     ProcessingParameters parameters;
-    parameters.set_from_sync(13, 0.0);  // "Op. 1 decay vol" 0
+    parameters.set_from_sync(13, 0.0); // "Op. 1 decay vol" 0
     Voice voice(60);
     voice.press_key(127);
     NoiseGenerator noise = NoiseGenerator::from_seed(1);

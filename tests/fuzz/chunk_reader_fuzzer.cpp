@@ -11,15 +11,13 @@
 
 namespace {
 
-void check(bool condition)
-{
+void check(bool condition) {
     if (!condition)
         std::abort();
 }
 
 // A hash of everything a load may change: current index, names and value words.
-std::uint64_t fingerprint(const quenmira::SyncState& state)
-{
+std::uint64_t fingerprint(const quenmira::SyncState& state) {
     std::uint64_t hash = 14695981039346656037u;
     const auto mix = [&hash](std::uint64_t word) { hash = (hash ^ word) * 1099511628211u; };
     mix(static_cast<std::uint64_t>(state.program()));
@@ -35,8 +33,7 @@ std::uint64_t fingerprint(const quenmira::SyncState& state)
     return hash;
 }
 
-void check_loaded_values(const quenmira::SyncState& state)
-{
+void check_loaded_values(const quenmira::SyncState& state) {
     for (std::size_t slot = 0; slot < quenmira::PresetBank::preset_count; ++slot) {
         for (const quenmira::SyncParameter& parameter : state.bank.preset(slot).parameters) {
             const double value = parameter.value.get();
@@ -45,8 +42,7 @@ void check_loaded_values(const quenmira::SyncState& state)
     }
 }
 
-void check_preset_round_trip(quenmira::SyncState& state)
-{
+void check_preset_round_trip(quenmira::SyncState& state) {
     const std::vector<char> written = state.get_chunk(true);
     check(state.set_chunk(written, true));
     check(state.get_chunk(true) == written);
@@ -54,8 +50,7 @@ void check_preset_round_trip(quenmira::SyncState& state)
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
-{
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     // One state for the whole run: loading the built-in bank per input would
     // dominate the time.
     static const std::shared_ptr<quenmira::SyncState> state = quenmira::create_sync_state();

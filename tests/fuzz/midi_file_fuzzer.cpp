@@ -18,14 +18,12 @@ namespace {
 
 using namespace quenmira::render;
 
-void check(bool condition)
-{
+void check(bool condition) {
     if (!condition)
         std::abort();
 }
 
-void check_message(const MidiMessage& message, std::uint64_t end_tick)
-{
+void check_message(const MidiMessage& message, std::uint64_t end_tick) {
     check(message.status >= 0x80 && message.status < 0xF0);
     check(message.data1 < 0x80 && message.data2 < 0x80);
     const int kind = message.status & 0xF0;
@@ -35,8 +33,7 @@ void check_message(const MidiMessage& message, std::uint64_t end_tick)
     check(message.tick <= end_tick);
 }
 
-void check_file(const MidiFile& midi)
-{
+void check_file(const MidiFile& midi) {
     check(midi.format == 0 || midi.format == 1);
     if (midi.timing.smpte)
         check(midi.timing.frames_per_second > 23.0 && midi.timing.ticks_per_frame > 0);
@@ -47,15 +44,15 @@ void check_file(const MidiFile& midi)
         check(i == 0 || midi.messages[i - 1].tick <= midi.messages[i].tick);
     }
     for (std::size_t i = 0; i < midi.tempo_map.size(); ++i) {
-        check(midi.tempo_map[i].microseconds_per_quarter > 0 && midi.tempo_map[i].microseconds_per_quarter < (1u << 24));
+        check(midi.tempo_map[i].microseconds_per_quarter > 0 &&
+              midi.tempo_map[i].microseconds_per_quarter < (1u << 24));
         check(i == 0 || midi.tempo_map[i - 1].tick <= midi.tempo_map[i].tick);
     }
     for (const TimeSignatureChange& signature : midi.time_signatures)
         check(signature.numerator > 0 && signature.denominator >= 1 && signature.denominator <= 64);
 }
 
-void check_position(const TempoMap& tempo, std::int64_t frame)
-{
+void check_position(const TempoMap& tempo, std::int64_t frame) {
     const MusicalPosition position = tempo.position_at_frame(frame);
     check(std::isfinite(position.ppq) && position.ppq >= 0.0);
     check(std::isfinite(position.tempo) && position.tempo > 0.0);
@@ -64,8 +61,7 @@ void check_position(const TempoMap& tempo, std::int64_t frame)
 }
 
 // The renderer schedules every message on its frame once the end's frame is known.
-void check_tempo_map(const MidiFile& midi, int sample_rate)
-{
+void check_tempo_map(const MidiFile& midi, int sample_rate) {
     const TempoMap tempo(midi, sample_rate);
     const std::optional<std::int64_t> end = tempo.frame_of_tick(midi.end_tick);
     if (!end)
@@ -84,8 +80,7 @@ void check_tempo_map(const MidiFile& midi, int sample_rate)
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
-{
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     MidiFile midi;
     try {
         midi = parse_midi_file(std::span<const std::uint8_t>(data, size));

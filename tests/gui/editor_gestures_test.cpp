@@ -23,26 +23,25 @@ namespace tk = toolkit;
 struct Gesture {
     const char* name;
     std::function<void(tk::Simulator<Message>&, EditorApplication&)> perform;
-    std::vector<std::size_t> indices;   // the parameters it changes
-    std::size_t automates_each;        // automate calls per parameter
+    std::vector<std::size_t> indices; // the parameters it changes
+    std::size_t automates_each;       // automate calls per parameter
 };
 
-void PrintTo(const Gesture& gesture, std::ostream* os)
-{
-    *os << gesture.name;
-}
+void PrintTo(const Gesture& gesture, std::ostream* os) { *os << gesture.name; }
 
 // Press, n moves of `step`, release; the frame after the release.
-void drag(tk::Simulator<Message>& sim, tk::Point from, tk::Point step, int moves)
-{
+void drag(tk::Simulator<Message>& sim, tk::Point from, tk::Point step, int moves) {
     sim.drag(from, {from.x + step.x * static_cast<float>(moves), from.y + step.y * static_cast<float>(moves)}, moves);
     sim.frame();
 }
 
 const Gesture gestures[] = {
     {"knob drag",
-     [](auto& sim, auto&) { drag(sim, centre_of(sim, knob_id(0)), {0, -3}, 5); },
-     {0}, 5},
+     [](auto& sim, auto&) {
+         drag(sim, centre_of(sim, knob_id(0)), {0, -3}, 5);
+     },
+     {0},
+     5},
     {"double click on a knob",
      [](auto& sim, auto&) {
          const tk::Point at = centre_of(sim, knob_id(0));
@@ -51,19 +50,22 @@ const Gesture gestures[] = {
          sim.click(at);
          sim.frame();
      },
-     {0}, 1},
+     {0},
+     1},
     {"wheel step",
      [](auto& sim, auto&) {
          sim.scroll_lines(centre_of(sim, knob_id(3)), 1.0f);
          sim.frame();
      },
-     {3}, 1},
+     {3},
+     1},
     {"radio click",
      [](auto& sim, auto&) {
          sim.click(centre_of(sim, radio_id(4, 1)));
          sim.frame();
      },
-     {4}, 1},
+     {4},
+     1},
     {"LFO target chosen in its list",
      [](auto& sim, auto&) {
          sim.click(centre_of(sim, lfo_target_picker_id(0)));
@@ -71,20 +73,23 @@ const Gesture gestures[] = {
          sim.click({menu.x + 20.0f, menu.y + 1.0f + 3 * 24.0f + 12.0f});
          sim.frame();
      },
-     {59}, 1},
+     {59},
+     1},
     {"matrix circle click",
      [](auto& sim, auto& app) {
          sim.click(on_canvas(sim, app.modulation_matrix(), modulation_box_rectangle(3, 1).center()));
          sim.frame();
      },
-     {48}, 1},
+     {48},
+     1},
     {"matrix square drag",
      [](auto& sim, auto& app) {
          const tk::Point square = on_canvas(sim, app.modulation_matrix(), operator_square(0).center());
          sim.move_to(square);
          drag(sim, square, {0, -2}, 4);
      },
-     {2}, 4},
+     {2},
+     4},
     {"release handle drag",
      [](auto& sim, auto& app) {
          const Envelope& e = app.operator_widgets(0).envelope();
@@ -92,7 +97,8 @@ const Gesture gestures[] = {
          sim.move_to(handle);
          drag(sim, handle, {4, 0}, 3);
      },
-     {14}, 3},
+     {14},
+     3},
     {"attack handle drag",
      [](auto& sim, auto& app) {
          const Envelope& e = app.operator_widgets(1).envelope();
@@ -100,13 +106,13 @@ const Gesture gestures[] = {
          sim.move_to(handle);
          drag(sim, handle, {2, 2}, 3);
      },
-     {24, 25}, 3},
+     {24, 25},
+     3},
 };
 
 class EditorGestures : public EditorTest, public ::testing::WithParamInterface<Gesture> {
 protected:
-    EditorGestures()
-    {
+    EditorGestures() {
         // Operator 2's stages apart, so that its handles do not overlap.
         for (const auto& [index, value] : {std::pair{24, 0.1f}, {25, 0.8f}, {26, 0.1f}, {27, 0.5f}, {28, 0.2f}}) {
             state->set_parameter(index, value);
@@ -114,8 +120,7 @@ protected:
     }
 };
 
-TEST_P(EditorGestures, EveryAutomateOfAParameterLiesInOneBeginEndPair)
-{
+TEST_P(EditorGestures, EveryAutomateOfAParameterLiesInOneBeginEndPair) {
     const Gesture& gesture = GetParam();
     {
         tk::Simulator<Message> sim(*app);
@@ -127,12 +132,12 @@ TEST_P(EditorGestures, EveryAutomateOfAParameterLiesInOneBeginEndPair)
             sim.frame();
         }
     }
-    std::map<std::size_t, std::string> sequence;   // B(egin), A(utomate), E(nd) per parameter
+    std::map<std::size_t, std::string> sequence; // B(egin), A(utomate), E(nd) per parameter
     for (const HostCall& call : host.calls()) {
-        const char mark = call.opcode == vst2::audioMasterBeginEdit   ? 'B'
-                          : call.opcode == vst2::audioMasterEndEdit   ? 'E'
+        const char mark = call.opcode == vst2::audioMasterBeginEdit  ? 'B'
+                          : call.opcode == vst2::audioMasterEndEdit  ? 'E'
                           : call.opcode == vst2::audioMasterAutomate ? 'A'
-                                                                      : '?';
+                                                                     : '?';
         sequence[static_cast<std::size_t>(call.index)] += mark;
     }
     ASSERT_EQ(sequence.size(), gesture.indices.size()) << gesture.name << ": only its parameters";
@@ -144,17 +149,15 @@ TEST_P(EditorGestures, EveryAutomateOfAParameterLiesInOneBeginEndPair)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Gestures, EditorGestures, ::testing::ValuesIn(gestures),
-                         [](const auto& info) {
-                             std::string name = info.param.name;
-                             for (char& c : name) {
-                                 c = std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
-                             }
-                             return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Gestures, EditorGestures, ::testing::ValuesIn(gestures), [](const auto& info) {
+    std::string name = info.param.name;
+    for (char& c : name) {
+        c = std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+    }
+    return name;
+});
 
-TEST_F(EditorTest, ADragStillGoingWhenTheWindowClosesIsEnded)
-{
+TEST_F(EditorTest, ADragStillGoingWhenTheWindowClosesIsEnded) {
     {
         tk::Simulator<Message> sim(*app);
         const tk::Point knob = centre_of(sim, knob_id(1));
@@ -171,8 +174,7 @@ TEST_F(EditorTest, ADragStillGoingWhenTheWindowClosesIsEnded)
     EXPECT_EQ(calls.back().index, 1);
 }
 
-TEST_F(EditorTest, APointerGrabLostMidDragEndsTheGestureWithoutAClick)
-{
+TEST_F(EditorTest, APointerGrabLostMidDragEndsTheGestureWithoutAClick) {
     tk::Simulator<Message> sim(*app);
     // A press on the 4 -> 2 circle, then another client takes the pointer: the
     // window sends the leave and a release outside everything.
@@ -194,8 +196,7 @@ TEST_F(EditorTest, APointerGrabLostMidDragEndsTheGestureWithoutAClick)
     EXPECT_FALSE(app->master_frequency().is_dragging());
 }
 
-TEST_F(EditorTest, LeavingTheWindowClearsTheHoverOfHandlesAndMatrixBoxes)
-{
+TEST_F(EditorTest, LeavingTheWindowClearsTheHoverOfHandlesAndMatrixBoxes) {
     tk::Simulator<Message> sim(*app);
     const Envelope& e = app->operator_widgets(0).envelope();
     const tk::Point handle = on_canvas(sim, e, e.release_handle().centre);

@@ -16,8 +16,7 @@ protected:
     EditorInteraction() : sim(*app) {}
 
     // The sync value a message carries for the parameter, or -1.
-    static double value_for(const std::vector<Message>& messages, std::size_t index, std::size_t nth = 0)
-    {
+    static double value_for(const std::vector<Message>& messages, std::size_t index, std::size_t nth = 0) {
         for (const Message& m : messages) {
             if (const auto* set = std::get_if<message::SetParameter>(&m); set && set->index == index) {
                 if (nth-- == 0) {
@@ -33,8 +32,7 @@ protected:
 
 constexpr std::size_t op1_volume = 2;
 
-TEST_F(EditorInteraction, DraggingAKnobUpSendsOneMessagePerMovement)
-{
+TEST_F(EditorInteraction, DraggingAKnobUpSendsOneMessagePerMovement) {
     const float start = app->operator_widgets(0).panning().position();
     const tk::Point c = centre_of(sim, knob_id(op1_pan_index()));
     sim.press(c);
@@ -51,8 +49,7 @@ TEST_F(EditorInteraction, DraggingAKnobUpSendsOneMessagePerMovement)
     EXPECT_EQ(app->operator_widgets(0).panning().value_text(), current().parameters[3].text_from_value(stored(3)));
 }
 
-TEST_F(EditorInteraction, ShiftMakesDragsAndWheelStepsFine)
-{
+TEST_F(EditorInteraction, ShiftMakesDragsAndWheelStepsFine) {
     const float start = app->operator_widgets(0).panning().position();
     const tk::Point c = centre_of(sim, knob_id(op1_pan_index()));
     sim.key_press(tk::Key::Shift);
@@ -72,8 +69,7 @@ TEST_F(EditorInteraction, ShiftMakesDragsAndWheelStepsFine)
     EXPECT_NEAR(value_for(coarse, op1_pan_index()), now - 10 * 0.00385, 1e-6);
 }
 
-TEST_F(EditorInteraction, WheelStepsByLinesAndPixelsCountAsOneLine)
-{
+TEST_F(EditorInteraction, WheelStepsByLinesAndPixelsCountAsOneLine) {
     const float start = app->operator_widgets(0).panning().position();
     const tk::Point c = centre_of(sim, knob_id(op1_pan_index()));
     EXPECT_NEAR(value_for(sim.scroll_lines(c, 2.0f), op1_pan_index()), start + 0.02, 1e-6);
@@ -82,8 +78,7 @@ TEST_F(EditorInteraction, WheelStepsByLinesAndPixelsCountAsOneLine)
     EXPECT_TRUE(sim.scroll_lines({c.x + 40.0f, c.y - 40.0f}, 1.0f).empty());
 }
 
-TEST_F(EditorInteraction, AClampedMovementStillSendsItsMessage)
-{
+TEST_F(EditorInteraction, AClampedMovementStillSendsItsMessage) {
     app->set_value(op1_pan_index(), 1.0);
     sim.refresh();
     const tk::Point c = centre_of(sim, knob_id(op1_pan_index()));
@@ -94,8 +89,7 @@ TEST_F(EditorInteraction, AClampedMovementStillSendsItsMessage)
     EXPECT_EQ(value_for(sim.scroll_lines(c, 1.0f), op1_pan_index()), 1.0);
 }
 
-TEST_F(EditorInteraction, DoubleClickResetsToTheDefaultOnlyWithin300MsAtTheSamePlace)
-{
+TEST_F(EditorInteraction, DoubleClickResetsToTheDefaultOnlyWithin300MsAtTheSamePlace) {
     app->set_value(op1_volume, 0.9);
     sim.refresh();
     const tk::Point c = centre_of(sim, knob_id(op1_volume));
@@ -115,8 +109,7 @@ TEST_F(EditorInteraction, DoubleClickResetsToTheDefaultOnlyWithin300MsAtTheSameP
     EXPECT_EQ(stored(op1_volume), 0.5);
 }
 
-TEST_F(EditorInteraction, ChoosingARadioButtonSendsItsOptionsValue)
-{
+TEST_F(EditorInteraction, ChoosingARadioButtonSendsItsOptionsValue) {
     const auto noise = sim.click(centre_of(sim, radio_id(17, 1))); // operator 2 wave
     EXPECT_EQ(noise, (std::vector<Message>{message::SetParameter{17, 1.0}}));
     EXPECT_EQ(app->operator_widgets(1).wave_type().selected_position(), 1u);
@@ -127,8 +120,7 @@ TEST_F(EditorInteraction, ChoosingARadioButtonSendsItsOptionsValue)
     EXPECT_EQ(stored(60), 1.0);
 }
 
-TEST_F(EditorInteraction, ChoosingAnLfoTargetSendsTheStepOfItsPosition)
-{
+TEST_F(EditorInteraction, ChoosingAnLfoTargetSendsTheStepOfItsPosition) {
     EXPECT_TRUE(sim.click(centre_of(sim, lfo_target_picker_id(0))).empty());
     const auto menu = sim.user_interface().menu_bounds();
     ASSERT_TRUE(menu);
@@ -144,8 +136,7 @@ TEST_F(EditorInteraction, ChoosingAnLfoTargetSendsTheStepOfItsPosition)
     EXPECT_EQ(host.automations()[0].value, 0.03125f);
 }
 
-TEST_F(EditorInteraction, ChoosingAPresetSelectsItAndOnlyUpdatesTheHostsDisplay)
-{
+TEST_F(EditorInteraction, ChoosingAPresetSelectsItAndOnlyUpdatesTheHostsDisplay) {
     sim.click(centre_of(sim, preset_picker_id));
     const auto menu = sim.user_interface().menu_bounds();
     ASSERT_TRUE(menu);
@@ -158,13 +149,15 @@ TEST_F(EditorInteraction, ChoosingAPresetSelectsItAndOnlyUpdatesTheHostsDisplay)
     EXPECT_EQ(host.count_of(vst2::audioMasterUpdateDisplay), 1u);
 }
 
-TEST_F(EditorInteraction, HeaderAndEnvelopeButtonsSendTheirMessages)
-{
+TEST_F(EditorInteraction, HeaderAndEnvelopeButtonsSendTheirMessages) {
     EXPECT_EQ(sim.click(centre_of(sim, info_button_id)), (std::vector<Message>{message::ToggleVersionText{}}));
     EXPECT_TRUE(app->show_version_text());
-    EXPECT_EQ(sim.click(centre_of(sim, envelope_button_id(2, "out"))), (std::vector<Message>{message::ZoomEnvelopeOut{2}}));
-    EXPECT_EQ(sim.click(centre_of(sim, envelope_button_id(1, "in"))), (std::vector<Message>{message::ZoomEnvelopeIn{1}}));
-    EXPECT_EQ(sim.click(centre_of(sim, envelope_button_id(3, "fit"))), (std::vector<Message>{message::FitEnvelope{3}}));
+    EXPECT_EQ(sim.click(centre_of(sim, envelope_button_id(2, "out"))),
+              (std::vector<Message>{message::ZoomEnvelopeOut{2}}));
+    EXPECT_EQ(sim.click(centre_of(sim, envelope_button_id(1, "in"))),
+              (std::vector<Message>{message::ZoomEnvelopeIn{1}}));
+    EXPECT_EQ(sim.click(centre_of(sim, envelope_button_id(3, "fit"))),
+              (std::vector<Message>{message::FitEnvelope{3}}));
     const Envelope& second = app->operator_widgets(1).envelope();
     const auto dist = sim.click(centre_of(sim, envelope_button_id(1, "dist")));
     EXPECT_EQ(dist, (std::vector<Message>{message::ShareEnvelopeViewport{second.zoom(), second.offset()}}));
@@ -173,8 +166,7 @@ TEST_F(EditorInteraction, HeaderAndEnvelopeButtonsSendTheirMessages)
     }
 }
 
-TEST_F(EditorInteraction, DistSharesTheViewAScrollLeftBehindAtTheNextFrame)
-{
+TEST_F(EditorInteraction, DistSharesTheViewAScrollLeftBehindAtTheNextFrame) {
     // Scrolling by dragging the background sends no message, yet DIST must
     // carry the new view.
     const Envelope& first = app->operator_widgets(0).envelope();
@@ -187,8 +179,7 @@ TEST_F(EditorInteraction, DistSharesTheViewAScrollLeftBehindAtTheNextFrame)
               (std::vector<Message>{message::ShareEnvelopeViewport{first.zoom(), scrolled}}));
 }
 
-TEST_F(EditorInteraction, TheEnvelopeAndTheMatrixReceiveThePointer)
-{
+TEST_F(EditorInteraction, TheEnvelopeAndTheMatrixReceiveThePointer) {
     // Dragging the first operator's matrix square upward raises its volume.
     const tk::Rectangle square = operator_square(0);
     const auto master = sim.bounds_of(master_block_id);

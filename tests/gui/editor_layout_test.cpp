@@ -13,24 +13,21 @@ namespace {
 namespace tk = toolkit;
 
 // Layout bounds are window coordinates.
-void for_each_node(const tk::LayoutNode& node, const std::function<void(const tk::LayoutNode&)>& visit)
-{
+void for_each_node(const tk::LayoutNode& node, const std::function<void(const tk::LayoutNode&)>& visit) {
     visit(node);
     for (const tk::LayoutNode& child : node.children) {
         for_each_node(child, visit);
     }
 }
 
-std::vector<tk::Rectangle> all_bounds(const tk::LayoutNode& root)
-{
+std::vector<tk::Rectangle> all_bounds(const tk::LayoutNode& root) {
     std::vector<tk::Rectangle> bounds;
     for_each_node(root, [&](const tk::LayoutNode& node) { bounds.push_back(node.bounds); });
     return bounds;
 }
 
 // Absolute bounds of the canvas drawn by `program`.
-std::optional<tk::Rectangle> canvas_of(const tk::LayoutNode& root, const tk::CanvasProgramBase& program)
-{
+std::optional<tk::Rectangle> canvas_of(const tk::LayoutNode& root, const tk::CanvasProgramBase& program) {
     std::optional<tk::Rectangle> found;
     for_each_node(root, [&](const tk::LayoutNode& node) {
         const auto* canvas = std::get_if<tk::detail::CanvasData>(&node.node->data);
@@ -44,8 +41,7 @@ std::optional<tk::Rectangle> canvas_of(const tk::LayoutNode& root, const tk::Can
 class EditorLayout : public EditorTest {
 protected:
     EditorLayout() : sim(*app) {}
-    tk::Rectangle bounds(const std::string& id)
-    {
+    tk::Rectangle bounds(const std::string& id) {
         const auto b = sim.bounds_of(id);
         EXPECT_TRUE(b) << id;
         return b.value_or(tk::Rectangle{});
@@ -53,8 +49,7 @@ protected:
     tk::Simulator<Message> sim;
 };
 
-TEST_F(EditorLayout, HeaderOperatorStripsAndBottomRowStackAsDrawn)
-{
+TEST_F(EditorLayout, HeaderOperatorStripsAndBottomRowStackAsDrawn) {
     const tk::Rectangle header = bounds(header_id);
     EXPECT_EQ(header.y, 14.0f);
     EXPECT_EQ(header.height, 56.0f);
@@ -90,8 +85,7 @@ TEST_F(EditorLayout, HeaderOperatorStripsAndBottomRowStackAsDrawn)
     EXPECT_EQ(master.width, 112.0f);
 }
 
-TEST_F(EditorLayout, StripsLineUpAndHoldTheirCanvasesAndKnobs)
-{
+TEST_F(EditorLayout, StripsLineUpAndHoldTheirCanvasesAndKnobs) {
     std::optional<float> envelope_x;
     for (std::size_t k = 0; k < 4; ++k) {
         SCOPED_TRACE(k);
@@ -126,8 +120,7 @@ TEST_F(EditorLayout, StripsLineUpAndHoldTheirCanvasesAndKnobs)
     EXPECT_EQ(matrix->y, master.y + 28.0f + 14.0f + 84.0f + 42.0f);
 }
 
-TEST_F(EditorLayout, EverythingFitsInsideTheWindow)
-{
+TEST_F(EditorLayout, EverythingFitsInsideTheWindow) {
     for (const tk::Rectangle& r : all_bounds(sim.user_interface().layout())) {
         EXPECT_GE(r.x, 0.0f);
         EXPECT_GE(r.y, 0.0f);
@@ -140,8 +133,7 @@ TEST_F(EditorLayout, EverythingFitsInsideTheWindow)
     EXPECT_EQ(presets.right(), 924.0f - 14.0f);
 }
 
-TEST_F(EditorLayout, InfoTogglesTheVersionTextWithoutMovingAnything)
-{
+TEST_F(EditorLayout, InfoTogglesTheVersionTextWithoutMovingAnything) {
     const auto before = all_bounds(sim.user_interface().layout());
     const tk::Rectangle text = bounds(version_text_id);
     EXPECT_EQ(text.height, 28.0f);

@@ -14,8 +14,7 @@ namespace tk = toolkit;
 // One 8-bit step, plus rounding.
 constexpr float tolerance = 0.006f;
 
-void expect_gray(tk::Color c, float level, const char* what)
-{
+void expect_gray(tk::Color c, float level, const char* what) {
     EXPECT_NEAR(c.r, level, tolerance) << what;
     EXPECT_NEAR(c.g, level, tolerance) << what;
     EXPECT_NEAR(c.b, level, tolerance) << what;
@@ -23,8 +22,7 @@ void expect_gray(tk::Color c, float level, const char* what)
 }
 
 // Whether any pixel of the area is darker than mid grey.
-bool has_ink(const tk::Image& image, tk::Rectangle area)
-{
+bool has_ink(const tk::Image& image, tk::Rectangle area) {
     for (float y = area.y; y < area.bottom(); y += 1.0f) {
         for (float x = area.x; x < area.right(); x += 1.0f) {
             if (image.at({x + 0.5f, y + 0.5f}).r < 0.5f) {
@@ -42,8 +40,7 @@ protected:
     tk::Simulator<Message> sim;
 };
 
-TEST_F(EditorLooks, TheWholeEditorRendersToPng)
-{
+TEST_F(EditorLooks, TheWholeEditorRendersToPng) {
     for (float scale : {1.0f, 2.0f}) {
         const auto path = tk::artifact_path(scale == 1.0f ? "editor.png" : "editor@2x.png");
         ASSERT_TRUE(tk::render_to_png(*app, tk::editor_window_size, scale, path)) << path;
@@ -54,8 +51,7 @@ TEST_F(EditorLooks, TheWholeEditorRendersToPng)
     EXPECT_EQ(image.height(), 812);
 }
 
-TEST_F(EditorLooks, KnobsRulesListsAndButtonsHaveTheirColours)
-{
+TEST_F(EditorLooks, KnobsRulesListsAndButtonsHaveTheirColours) {
     const tk::Image image = sim.render();
 
     const tk::Rectangle knob = bounds(knob_id(0));
@@ -79,16 +75,14 @@ TEST_F(EditorLooks, KnobsRulesListsAndButtonsHaveTheirColours)
     expect_gray(image.at({info.center().x, info.y + 2.5f}), 0.87f, "INFO background");
 }
 
-TEST_F(EditorLooks, AHoveredKnobIsSlightlyDarker)
-{
+TEST_F(EditorLooks, AHoveredKnobIsSlightlyDarker) {
     const tk::Rectangle knob = bounds(knob_id(0));
     sim.move_to(knob.center());
     const tk::Image image = sim.render();
     expect_gray(image.at({knob.center().x - 6.0f, knob.center().y + 4.0f}), 0.96f, "hovered knob fill");
 }
 
-TEST_F(EditorLooks, TheVersionTextShowsOnlyAfterInfo)
-{
+TEST_F(EditorLooks, TheVersionTextShowsOnlyAfterInfo) {
     const tk::Rectangle text = bounds(version_text_id);
     ASSERT_GT(text.width, 100.0f);
     EXPECT_FALSE(has_ink(sim.render(), text));
@@ -100,8 +94,7 @@ TEST_F(EditorLooks, TheVersionTextShowsOnlyAfterInfo)
     EXPECT_FALSE(has_ink(sim.render(), text));
 }
 
-TEST_F(EditorLooks, AnOpenTargetMenuUsesTheProgramsStyleAndScrolls)
-{
+TEST_F(EditorLooks, AnOpenTargetMenuUsesTheProgramsStyleAndScrolls) {
     const tk::Rectangle list = bounds(lfo_target_picker_id(3));
     sim.click(list.center());
     const auto menu = sim.user_interface().menu_bounds();
@@ -122,14 +115,14 @@ TEST_F(EditorLooks, AnOpenTargetMenuUsesTheProgramsStyleAndScrolls)
     EXPECT_FALSE(sim.user_interface().menu_bounds());
 }
 
-TEST_F(EditorLooks, TheVersionTextStaysClearOfTheTitle)
-{
+TEST_F(EditorLooks, TheVersionTextStaysClearOfTheTitle) {
     const auto title = sim.bounds_of_text("Quenmira");
     ASSERT_TRUE(title);
     const std::string text = version_text();
     const float left = bounds(version_text_id).x;
     for (const std::string& line : {text.substr(0, text.find('\n')), text.substr(text.find('\n') + 1)}) {
-        const float title_left = title->x + (title->width - tk::text_width("Quenmira", 35.0f, tk::FontFace::Bold)) / 2;
+        const float title_left =
+            title->x + (title->width - tk::text_width("Quenmira", 35.0f, tk::FontFace::Bold)) / 2;
         EXPECT_LT(left + tk::text_width(line, 14.0f) + 14.0f, title_left) << line;
     }
 }

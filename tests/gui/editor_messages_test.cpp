@@ -21,8 +21,7 @@ struct SetParameterCase {
 
 class SetParameterValues : public EditorTest, public ::testing::WithParamInterface<SetParameterCase> {};
 
-TEST_P(SetParameterValues, StoresClampedSendsUnclampedMarksAudioOnly)
-{
+TEST_P(SetParameterValues, StoresClampedSendsUnclampedMarksAudioOnly) {
     const auto [sent, expected_stored] = GetParam();
     app->update(message::SetParameter{op1_pan, sent});
 
@@ -50,8 +49,7 @@ INSTANTIATE_TEST_SUITE_P(Values, SetParameterValues,
                          ::testing::Values(SetParameterCase{0.25, 0.25}, SetParameterCase{1.5, 1.0},
                                            SetParameterCase{-0.5, 0.0}, SetParameterCase{1.0, 1.0}));
 
-TEST_F(EditorTest, SetParameterBeyondTheCatalogueChangesNothingAndTellsNoHost)
-{
+TEST_F(EditorTest, SetParameterBeyondTheCatalogueChangesNothingAndTellsNoHost) {
     for (std::size_t index : {parameter_count, std::size_t{127}, std::size_t{128}, std::size_t{1} << 40}) {
         app->update(message::SetParameter{index, 0.7});
     }
@@ -60,8 +58,7 @@ TEST_F(EditorTest, SetParameterBeyondTheCatalogueChangesNothingAndTellsNoHost)
     EXPECT_FALSE(state->bank.get_changed_parameters_from_processing(changes));
 }
 
-TEST_F(EditorTest, SetParametersAppliesEachPairInOrder)
-{
+TEST_F(EditorTest, SetParametersAppliesEachPairInOrder) {
     app->update(message::SetParameters{{{10, 0.2}, {11, 0.6}, {10, 0.3}}});
     const auto automations = host.automations();
     ASSERT_EQ(automations.size(), 3u);
@@ -75,8 +72,7 @@ TEST_F(EditorTest, SetParametersAppliesEachPairInOrder)
     EXPECT_FLOAT_EQ(app->operator_widgets(0).envelope().values().attack_end_value, 0.6f);
 }
 
-TEST_F(EditorTest, WithoutAHostGesturesStillChangeTheBank)
-{
+TEST_F(EditorTest, WithoutAHostGesturesStillChangeTheBank) {
     for (bool magic : {false, true}) {
         std::unique_ptr<HostServices> services;
         if (!magic) {
@@ -93,8 +89,7 @@ TEST_F(EditorTest, WithoutAHostGesturesStillChangeTheBank)
     EXPECT_TRUE(host.automations().empty());
 }
 
-TEST_F(EditorTest, ToggleVersionTextFlipsTheFlag)
-{
+TEST_F(EditorTest, ToggleVersionTextFlipsTheFlag) {
     EXPECT_FALSE(app->show_version_text());
     app->update(message::ToggleVersionText{});
     EXPECT_TRUE(app->show_version_text());
@@ -102,8 +97,7 @@ TEST_F(EditorTest, ToggleVersionTextFlipsTheFlag)
     EXPECT_FALSE(app->show_version_text());
 }
 
-TEST_F(EditorTest, VersionTextNamesTheReleaseAndRevision)
-{
+TEST_F(EditorTest, VersionTextNamesTheReleaseAndRevision) {
     const std::string text = version_text();
     const auto newline = text.find('\n');
     ASSERT_NE(newline, std::string::npos);
@@ -115,8 +109,7 @@ TEST_F(EditorTest, VersionTextNamesTheReleaseAndRevision)
     EXPECT_TRUE(revision == "unknown" || revision.size() == 7) << revision;
 }
 
-TEST_F(EditorTest, SelectPresetReachesTheWidgetsAtTheNextFrameAndHasTheHostReadTheProgramAgain)
-{
+TEST_F(EditorTest, SelectPresetReachesTheWidgetsAtTheNextFrameAndHasTheHostReadTheProgramAgain) {
     // Give preset 5 values that differ from preset 0's.
     state->set_program(5);
     state->set_parameter(static_cast<std::int32_t>(op1_volume), 0.125f);
@@ -149,8 +142,7 @@ TEST_F(EditorTest, SelectPresetReachesTheWidgetsAtTheNextFrameAndHasTheHostReadT
     EXPECT_TRUE(host.automations().empty());
 }
 
-TEST_F(EditorTest, SelectPresetOutOfRangeIsIgnored)
-{
+TEST_F(EditorTest, SelectPresetOutOfRangeIsIgnored) {
     app->update(message::SelectPreset{128});
     app->update(message::SelectPreset{std::size_t{1} << 40});
     EXPECT_EQ(state->bank.current_index(), 0u);
@@ -158,8 +150,7 @@ TEST_F(EditorTest, SelectPresetOutOfRangeIsIgnored)
     EXPECT_TRUE(host.calls().empty());
 }
 
-TEST_F(EditorTest, AFrameThatFindsNothingKeepsTheView)
-{
+TEST_F(EditorTest, AFrameThatFindsNothingKeepsTheView) {
     app->update(message::WindowFrame{});
     EXPECT_FALSE(app->frame_changed_view()) << "an idle frame builds no new tree";
     state->set_parameter(static_cast<std::int32_t>(op1_pan_index()), 0.25f);
@@ -172,8 +163,7 @@ TEST_F(EditorTest, AFrameThatFindsNothingKeepsTheView)
     EXPECT_TRUE(app->frame_changed_view()) << "a new preset list";
 }
 
-TEST_F(EditorTest, HostWritesReachTheWidgetsAtTheNextFrameOnly)
-{
+TEST_F(EditorTest, HostWritesReachTheWidgetsAtTheNextFrameOnly) {
     state->set_parameter(static_cast<std::int32_t>(op1_pan), 0.25f);
     state->set_parameter(static_cast<std::int32_t>(op3_mod_out), 0.0f);
     state->set_parameter(4, 1.0f); // operator 1 wave: noise
@@ -187,8 +177,7 @@ TEST_F(EditorTest, HostWritesReachTheWidgetsAtTheNextFrameOnly)
     EXPECT_TRUE(host.automations().empty());
 }
 
-TEST_F(EditorTest, ARenameRebuildsThePresetPickerAtTheNextFrame)
-{
+TEST_F(EditorTest, ARenameRebuildsThePresetPickerAtTheNextFrame) {
     const std::string old_name = app->preset_picker().options()[0].title;
     state->set_program_name("Warm pad");
     EXPECT_EQ(app->preset_picker().options()[0].title, old_name);
@@ -201,8 +190,7 @@ TEST_F(EditorTest, ARenameRebuildsThePresetPickerAtTheNextFrame)
     EXPECT_EQ(&app->preset_picker(), rebuilt);
 }
 
-TEST_F(EditorTest, APresetChunkLoadReachesEveryWidget)
-{
+TEST_F(EditorTest, APresetChunkLoadReachesEveryWidget) {
     state->set_parameter(static_cast<std::int32_t>(op1_volume), 0.2f);
     state->set_parameter(60, 1.0f); // LFO 1 bpm sync off
     const std::vector<char> chunk = state->get_chunk(true);
@@ -217,8 +205,7 @@ TEST_F(EditorTest, APresetChunkLoadReachesEveryWidget)
     EXPECT_EQ(app->lfo_widgets(0).bpm_sync().selected_position(), 1u);
 }
 
-TEST_F(EditorTest, ABankChunkLoadReachesTheWidgetsAndThePresetPicker)
-{
+TEST_F(EditorTest, ABankChunkLoadReachesTheWidgetsAndThePresetPicker) {
     state->set_program(3);
     state->set_program_name("Third");
     state->set_program(7);
@@ -240,8 +227,7 @@ TEST_F(EditorTest, ABankChunkLoadReachesTheWidgetsAndThePresetPicker)
     EXPECT_EQ(app->operator_widgets(0).volume().position(), 0.3f);
 }
 
-TEST_F(EditorTest, EnvelopeViewMessagesChangeTheirEnvelopes)
-{
+TEST_F(EditorTest, EnvelopeViewMessagesChangeTheirEnvelopes) {
     const float initial = app->operator_widgets(2).envelope().zoom();
     app->update(message::ZoomEnvelopeIn{2});
     EXPECT_EQ(app->operator_widgets(2).envelope().zoom(), initial * 0.5f);
@@ -262,8 +248,7 @@ TEST_F(EditorTest, EnvelopeViewMessagesChangeTheirEnvelopes)
     EXPECT_TRUE(host.automations().empty());
 }
 
-TEST_F(EditorTest, EveryOpeningStartsFromTheBankWithTheVersionHiddenAndTheInitialZoom)
-{
+TEST_F(EditorTest, EveryOpeningStartsFromTheBankWithTheVersionHiddenAndTheInitialZoom) {
     app->update(message::ToggleVersionText{});
     app->update(message::ZoomEnvelopeIn{0});
     app->update(message::SetParameter{op1_pan, 0.75});

@@ -19,8 +19,7 @@ namespace {
 namespace tk = toolkit;
 
 // Pixels of a that differ from b, outside the given logical areas.
-long differing_pixels(const tk::Image& a, const tk::Image& b, const std::vector<tk::Rectangle>& skipped = {})
-{
+long differing_pixels(const tk::Image& a, const tk::Image& b, const std::vector<tk::Rectangle>& skipped = {}) {
     long count = 0;
     const float s = a.scale();
     for (int y = 0; y < a.height(); ++y) {
@@ -37,8 +36,7 @@ long differing_pixels(const tk::Image& a, const tk::Image& b, const std::vector<
     return count;
 }
 
-tk::Rectangle covered(const std::vector<tk::PixelRect>& rects, float scale)
-{
+tk::Rectangle covered(const std::vector<tk::PixelRect>& rects, float scale) {
     tk::Rectangle all{};
     for (std::size_t i = 0; i < rects.size(); ++i) {
         const tk::PixelRect& r = rects[i];
@@ -49,8 +47,7 @@ tk::Rectangle covered(const std::vector<tk::PixelRect>& rects, float scale)
 }
 
 // "0.8", "1", "1.25".
-std::string scale_text(float scale)
-{
+std::string scale_text(float scale) {
     std::string text = std::to_string(scale);
     text.erase(text.find_last_not_of('0') + 1);
     if (text.back() == '.') {
@@ -60,8 +57,7 @@ std::string scale_text(float scale)
 }
 
 // "x0_8", "x1", "x1_25", for test names.
-std::string scale_name(float scale)
-{
+std::string scale_name(float scale) {
     std::string name = "x" + scale_text(scale);
     std::replace(name.begin(), name.end(), '.', '_');
     return name;
@@ -69,14 +65,10 @@ std::string scale_name(float scale)
 
 class EditorRepaint : public EditorTest, public ::testing::WithParamInterface<float> {
 protected:
-    EditorRepaint() : sim(*app), shown(tk::editor_window_size, GetParam())
-    {
-        sim.user_interface().repaint(shown);
-    }
+    EditorRepaint() : sim(*app), shown(tk::editor_window_size, GetParam()) { sim.user_interface().repaint(shown); }
 
     // As the window's frame: the host's writes reach the widgets.
-    void host_sets(std::initializer_list<std::pair<std::int32_t, float>> values)
-    {
+    void host_sets(std::initializer_list<std::pair<std::int32_t, float>> values) {
         for (const auto& [index, value] : values) {
             state->set_parameter(index, value);
         }
@@ -88,8 +80,7 @@ protected:
     tk::Image shown;
 };
 
-TEST_P(EditorRepaint, EveryKindOfChangeRepaintsToTheWholeDrawsPixels)
-{
+TEST_P(EditorRepaint, EveryKindOfChangeRepaintsToTheWholeDrawsPixels) {
     const Envelope& envelope = app->operator_widgets(0).envelope();
     const ModulationMatrix& matrix = app->modulation_matrix();
     struct Step {
@@ -97,34 +88,54 @@ TEST_P(EditorRepaint, EveryKindOfChangeRepaintsToTheWholeDrawsPixels)
         std::function<void()> apply;
     };
     const Step steps[] = {
-        {"knobs set by the host", [&] { host_sets({{0, 0.9f}, {3, 0.1f}, {61, 0.8f}}); }},
-        {"radios and lists set by the host", [&] { host_sets({{17, 1.0f}, {60, 1.0f}, {59, 0.5f}, {63, 1.0f}}); }},
-        {"envelope and matrix set by the host", [&] { host_sets({{10, 0.2f}, {13, 0.3f}, {48, 0.0f}, {15, 0.7f}}); }},
+        {"knobs set by the host",
+         [&] {
+             host_sets({{0, 0.9f}, {3, 0.1f}, {61, 0.8f}});
+         }},
+        {"radios and lists set by the host",
+         [&] {
+             host_sets({{17, 1.0f}, {60, 1.0f}, {59, 0.5f}, {63, 1.0f}});
+         }},
+        {"envelope and matrix set by the host",
+         [&] {
+             host_sets({{10, 0.2f}, {13, 0.3f}, {48, 0.0f}, {15, 0.7f}});
+         }},
         {"the version text shown", [&] { sim.click(centre_of(sim, info_button_id)); }},
         {"a hovered knob", [&] { sim.move_to(centre_of(sim, knob_id(8))); }},
-        {"a knob dragged", [&] {
+        {"a knob dragged",
+         [&] {
              const tk::Point knob = centre_of(sim, knob_id(8));
              sim.press(knob);
              sim.move_to({knob.x, knob.y - 12});
          }},
         {"the drag let go", [&] { sim.release(centre_of(sim, knob_id(8))); }},
         {"a held button", [&] { sim.press(centre_of(sim, envelope_button_id(0, "in"))); }},
-        {"the button clicked: the envelope zoomed", [&] { sim.release(centre_of(sim, envelope_button_id(0, "in"))); }},
-        {"the envelope scrolled", [&] { sim.drag(on_canvas(sim, envelope, {200, 35}), on_canvas(sim, envelope, {120, 35}), 4); }},
+        {"the button clicked: the envelope zoomed",
+         [&] { sim.release(centre_of(sim, envelope_button_id(0, "in"))); }},
+        {"the envelope scrolled",
+         [&] {
+             sim.drag(on_canvas(sim, envelope, {200, 35}), on_canvas(sim, envelope, {120, 35}), 4);
+         }},
         {"a hovered handle", [&] { sim.move_to(on_canvas(sim, envelope, envelope.release_handle().centre)); }},
         {"a hovered matrix square", [&] { sim.move_to(on_canvas(sim, matrix, operator_square(1).center())); }},
-        {"a hovered matrix circle", [&] { sim.move_to(on_canvas(sim, matrix, modulation_box_rectangle(3, 2).center())); }},
+        {"a hovered matrix circle",
+         [&] { sim.move_to(on_canvas(sim, matrix, modulation_box_rectangle(3, 2).center())); }},
         {"the preset menu open", [&] { sim.click(centre_of(sim, preset_picker_id)); }},
-        {"an entry lit", [&] {
+        {"an entry lit",
+         [&] {
              const tk::Rectangle menu = sim.user_interface().menu_bounds().value();
              sim.move_to({menu.x + 20, menu.y + 4 * 24 + 12});
          }},
-        {"a preset chosen and shown", [&] {
+        {"a preset chosen and shown",
+         [&] {
              const tk::Rectangle menu = sim.user_interface().menu_bounds().value();
              sim.click({menu.x + 20, menu.y + 4 * 24 + 12});
              sim.frame();
          }},
-        {"the pointer gone", [&] { sim.send(tk::Event::cursor_left({-1, -1})); }},
+        {"the pointer gone",
+         [&] {
+             sim.send(tk::Event::cursor_left({-1, -1}));
+         }},
     };
     for (const Step& step : steps) {
         step.apply();
@@ -138,11 +149,10 @@ TEST_P(EditorRepaint, EveryKindOfChangeRepaintsToTheWholeDrawsPixels)
     EXPECT_TRUE(sim.render(GetParam()).write_png(tk::artifact_path("editor_drawn_whole" + suffix + ".png")));
 }
 
-TEST_P(EditorRepaint, AKnobDragRepaintsThatKnobAndItsValueTextOnly)
-{
+TEST_P(EditorRepaint, AKnobDragRepaintsThatKnobAndItsValueTextOnly) {
     const tk::Rectangle knob = sim.bounds_of(knob_id(0)).value();
     sim.press(knob.center());
-    repaint();   // the dragged look
+    repaint(); // the dragged look
     for (int step = 1; step <= 5; ++step) {
         sim.move_to({knob.center().x, knob.center().y - 4.0f * step});
         const tk::Rectangle value_text = sim.bounds_of_text(app->master_volume().value_text()).value();
@@ -161,10 +171,11 @@ TEST_P(EditorRepaint, AKnobDragRepaintsThatKnobAndItsValueTextOnly)
 // A long envelope on every operator, viewed as closely and as widely as the
 // buttons allow and scrolled both ways: everything outside the four canvases
 // (and their label strips) stays as it was.
-TEST_P(EditorRepaint, NoEnvelopeViewPaintsOutsideItsCanvas)
-{
+TEST_P(EditorRepaint, NoEnvelopeViewPaintsOutsideItsCanvas) {
     for (std::size_t op = 0; op < 4; ++op) {
-        const auto index = [op](OperatorRow row) { return static_cast<std::int32_t>(*operator_parameter_index(op, row)); };
+        const auto index = [op](OperatorRow row) {
+            return static_cast<std::int32_t>(*operator_parameter_index(op, row));
+        };
         host_sets({{index(OperatorRow::AttackDuration), 1.0f},
                    {index(OperatorRow::AttackVolume), 1.0f},
                    {index(OperatorRow::DecayDuration), 1.0f},
@@ -174,11 +185,12 @@ TEST_P(EditorRepaint, NoEnvelopeViewPaintsOutsideItsCanvas)
     const tk::Image before = sim.render(GetParam());
     std::vector<tk::Rectangle> canvases;
     for (std::size_t op = 0; op < 4; ++op) {
-        const tk::Rectangle b = tk::find_canvas(sim.user_interface().layout(), &app->operator_widgets(op).envelope())->bounds;
+        const tk::Rectangle b =
+            tk::find_canvas(sim.user_interface().layout(), &app->operator_widgets(op).envelope())->bounds;
         canvases.push_back({b.x, b.y, b.width, b.height + Envelope::label_strip_height});
     }
     const auto outside_unchanged = [&](const char* what) {
-        sim.send(tk::Event::cursor_left({-1, -1}));   // no hover looks left behind
+        sim.send(tk::Event::cursor_left({-1, -1})); // no hover looks left behind
         EXPECT_EQ(differing_pixels(sim.render(GetParam()), before, canvases), 0) << what;
     };
     for (std::size_t op = 0; op < 4; ++op) {

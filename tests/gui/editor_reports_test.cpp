@@ -15,8 +15,7 @@ namespace {
 // "A0=0.5", "B0", "E0", "D": what reached the host, in order.
 struct RecordingHost final : HostServices {
     std::vector<std::string> calls;
-    void automate(int index, float value) override
-    {
+    void automate(int index, float value) override {
         calls.push_back("A" + std::to_string(index) + "=" + std::to_string(value).substr(0, 4));
     }
     void begin_edit(int index) override { calls.push_back("B" + std::to_string(index)); }
@@ -26,8 +25,7 @@ struct RecordingHost final : HostServices {
 
 using Calls = std::vector<std::string>;
 
-TEST(EditorReports, PassStraightOnUntilHeldThenWaitForTheHostsThread)
-{
+TEST(EditorReports, PassStraightOnUntilHeldThenWaitForTheHostsThread) {
     RecordingHost host;
     EditorReports reports(host);
     reports.begin_edit(3);
@@ -47,24 +45,44 @@ TEST(EditorReports, PassStraightOnUntilHeldThenWaitForTheHostsThread)
     EXPECT_EQ(host.calls.size(), 5u);
 }
 
-TEST(EditorReports, HeldValuesOfAParameterWithinAGestureAreSentAsTheLastOne)
-{
+TEST(EditorReports, HeldValuesOfAParameterWithinAGestureAreSentAsTheLastOne) {
     struct Case {
         const char* what;
         std::function<void(EditorReports&)> made;
         Calls sent;
     };
     const Case cases[] = {
-        {"one drag's moves", [](EditorReports& r) { r.automate(0, 0.1f); r.automate(0, 0.2f); r.automate(0, 0.3f); r.end_edit(0); },
+        {"one drag's moves",
+         [](EditorReports& r) {
+             r.automate(0, 0.1f);
+             r.automate(0, 0.2f);
+             r.automate(0, 0.3f);
+             r.end_edit(0);
+         },
          {"A0=0.30", "E0"}},
-        {"two parameters, each its own last value", [](EditorReports& r) {
-             r.automate(0, 0.1f); r.automate(7, 0.6f); r.automate(0, 0.2f); r.automate(7, 0.7f); },
+        {"two parameters, each its own last value",
+         [](EditorReports& r) {
+             r.automate(0, 0.1f);
+             r.automate(7, 0.6f);
+             r.automate(0, 0.2f);
+             r.automate(7, 0.7f);
+         },
          {"A0=0.20", "A7=0.70"}},
-        {"a gesture mark between keeps both values", [](EditorReports& r) {
-             r.automate(0, 0.1f); r.end_edit(0); r.begin_edit(0); r.automate(0, 0.2f); r.end_edit(0); },
+        {"a gesture mark between keeps both values",
+         [](EditorReports& r) {
+             r.automate(0, 0.1f);
+             r.end_edit(0);
+             r.begin_edit(0);
+             r.automate(0, 0.2f);
+             r.end_edit(0);
+         },
          {"A0=0.10", "E0", "B0", "A0=0.20", "E0"}},
-        {"a display update does not part the values", [](EditorReports& r) {
-             r.automate(0, 0.1f); r.update_display(); r.automate(0, 0.2f); },
+        {"a display update does not part the values",
+         [](EditorReports& r) {
+             r.automate(0, 0.1f);
+             r.update_display();
+             r.automate(0, 0.2f);
+         },
          {"A0=0.20", "D"}},
     };
     for (const Case& c : cases) {

@@ -14,22 +14,19 @@ namespace {
 
 using Snapshot = std::map<std::string, double>;
 
-void add_color(Snapshot& s, const std::string& key, toolkit::Color c)
-{
+void add_color(Snapshot& s, const std::string& key, toolkit::Color c) {
     s[key + ".r"] = c.r;
     s[key + ".g"] = c.g;
     s[key + ".b"] = c.b;
     s[key + ".a"] = c.a;
 }
 
-void add_knob(Snapshot& s, const QuenmiraKnob& knob)
-{
+void add_knob(Snapshot& s, const QuenmiraKnob& knob) {
     s["knob " + std::to_string(knob.parameter_index())] = knob.position();
 }
 
 // Everything the widgets show that a parameter value can change.
-Snapshot snapshot(const EditorApplication& app)
-{
+Snapshot snapshot(const EditorApplication& app) {
     Snapshot s;
     add_knob(s, app.master_volume());
     add_knob(s, app.master_frequency());
@@ -63,15 +60,15 @@ Snapshot snapshot(const EditorApplication& app)
         s[l + "target"] = static_cast<double>(lfo.target().selected());
         s[l + "bpm sync"] = static_cast<double>(lfo.bpm_sync().selected_position().value_or(9));
         s[l + "mode"] = static_cast<double>(lfo.mode().selected_position().value_or(9));
-        for (const QuenmiraKnob* knob : {&lfo.shape(), &lfo.frequency_ratio(), &lfo.frequency_free(), &lfo.amount()}) {
+        for (const QuenmiraKnob* knob :
+             {&lfo.shape(), &lfo.frequency_ratio(), &lfo.frequency_free(), &lfo.amount()}) {
             add_knob(s, *knob);
         }
     }
     return s;
 }
 
-std::set<std::string> changed_widgets(const Snapshot& before, const Snapshot& after)
-{
+std::set<std::string> changed_widgets(const Snapshot& before, const Snapshot& after) {
     std::set<std::string> changed;
     for (const auto& [key, value] : before) {
         if (after.at(key) != value) {
@@ -86,8 +83,7 @@ std::set<std::string> changed_widgets(const Snapshot& before, const Snapshot& af
 }
 
 // What each index must change, written out from the panel tables.
-std::set<std::string> expected_widgets(std::size_t index)
-{
+std::set<std::string> expected_widgets(std::size_t index) {
     const std::string knob = "knob " + std::to_string(index);
     if (index < 2) {
         return {knob};
@@ -100,39 +96,26 @@ std::set<std::string> expected_widgets(std::size_t index)
         case OperatorRow::Additive:
             return a.block == 0 ? std::set<std::string>{knob, o + "matrix additive"}
                                 : std::set<std::string>{knob, o + "matrix additive", o + "matrix modulation"};
-        case OperatorRow::WaveType:
-            return {o + "wave"};
-        case OperatorRow::ModulationTarget:
-            return {"matrix op" + std::to_string(a.block + 1) + " target"};
-        case OperatorRow::AttackDuration:
-            return {o + "attack time"};
-        case OperatorRow::AttackVolume:
-            return {o + "attack level"};
-        case OperatorRow::DecayDuration:
-            return {o + "decay time"};
-        case OperatorRow::DecayVolume:
-            return {o + "decay level"};
-        case OperatorRow::ReleaseDuration:
-            return {o + "release time"};
-        default:
-            return {knob}; // pan, mod index, feedback, ratio, free, fine
+        case OperatorRow::WaveType: return {o + "wave"};
+        case OperatorRow::ModulationTarget: return {"matrix op" + std::to_string(a.block + 1) + " target"};
+        case OperatorRow::AttackDuration: return {o + "attack time"};
+        case OperatorRow::AttackVolume: return {o + "attack level"};
+        case OperatorRow::DecayDuration: return {o + "decay time"};
+        case OperatorRow::DecayVolume: return {o + "decay level"};
+        case OperatorRow::ReleaseDuration: return {o + "release time"};
+        default: return {knob}; // pan, mod index, feedback, ratio, free, fine
         }
     }
     const std::string l = "lfo" + std::to_string(a.block) + " ";
     switch (a.lfo_row()) {
-    case LfoRow::Target:
-        return {l + "target"};
-    case LfoRow::BpmSync:
-        return {l + "bpm sync"};
-    case LfoRow::Mode:
-        return {l + "mode"};
-    default:
-        return {knob};
+    case LfoRow::Target: return {l + "target"};
+    case LfoRow::BpmSync: return {l + "bpm sync"};
+    case LfoRow::Mode: return {l + "mode"};
+    default: return {knob};
     }
 }
 
-TEST_F(EditorTest, EveryParameterReachesExactlyItsWidgets)
-{
+TEST_F(EditorTest, EveryParameterReachesExactlyItsWidgets) {
     // Audible operators with a share of additive output, so that the matrix's
     // lines react to volume and additive changes.
     for (std::size_t k = 0; k < 4; ++k) {
@@ -153,8 +136,7 @@ TEST_F(EditorTest, EveryParameterReachesExactlyItsWidgets)
     }
 }
 
-TEST_F(EditorTest, IndicesBeyondTheCatalogueReachNoWidget)
-{
+TEST_F(EditorTest, IndicesBeyondTheCatalogueReachNoWidget) {
     const Snapshot initial = snapshot(*app);
     for (std::size_t index : {parameter_count, std::size_t{127}, std::size_t{1000}}) {
         app->set_value(index, 1.0);
@@ -162,8 +144,7 @@ TEST_F(EditorTest, IndicesBeyondTheCatalogueReachNoWidget)
     EXPECT_EQ(snapshot(*app), initial);
 }
 
-TEST_F(EditorTest, NoOperatorStripShowsTheModOutParameters)
-{
+TEST_F(EditorTest, NoOperatorStripShowsTheModOutParameters) {
     for (std::size_t k = 0; k < 4; ++k) {
         OperatorWidgets strip(*state, k);
         EXPECT_FALSE(strip.set_value(33, 0.0));

@@ -26,16 +26,14 @@ using test::thread_count;
 using test::wait_for;
 
 // A joined thread can stay listed in /proc for a moment after it ended.
-std::size_t settled_thread_count(std::size_t expected)
-{
+std::size_t settled_thread_count(std::size_t expected) {
     wait_for([&] { return thread_count() == expected; }, 1000ms);
     return thread_count();
 }
 
 class GuiWindow : public EditorTest {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         if (std::getenv("DISPLAY") == nullptr) {
             GTEST_SKIP() << "no X server (DISPLAY unset)";
         }
@@ -43,8 +41,7 @@ protected:
     }
 
     // Where a knob sits in the editor, from the same layout the window uses.
-    tk::Point knob_centre(std::size_t parameter_index)
-    {
+    tk::Point knob_centre(std::size_t parameter_index) {
         tk::Simulator<Message> sim(*app);
         return centre_of(sim, knob_id(parameter_index));
     }
@@ -54,8 +51,7 @@ protected:
     test::X11ParentWindow view{Gui::width, Gui::height};
 };
 
-TEST_F(GuiWindow, OpensDrawsTakesAKnobDragAndClosesWithoutAThreadLeft)
-{
+TEST_F(GuiWindow, OpensDrawsTakesAKnobDragAndClosesWithoutAThreadLeft) {
     const std::size_t threads_before = thread_count();
     const long holders = state.use_count();
     Gui gui(state);
@@ -90,8 +86,10 @@ TEST_F(GuiWindow, OpensDrawsTakesAKnobDragAndClosesWithoutAThreadLeft)
 
     // The same drag with Shift held moves the knob 50 times less.
     const double before_fine = stored(0);
-    ASSERT_TRUE(run("xdotool sleep 0.4 mousemove" + window + at(0) + " keydown shift sleep 0.05 mousedown 1 sleep 0.05 "
-                    "mousemove" + window + at(-10) + " sleep 0.05 mousemove" + window + at(-20) +
+    ASSERT_TRUE(run("xdotool sleep 0.4 mousemove" + window + at(0) +
+                    " keydown shift sleep 0.05 mousedown 1 sleep 0.05 "
+                    "mousemove" +
+                    window + at(-10) + " sleep 0.05 mousemove" + window + at(-20) +
                     " sleep 0.05 mouseup 1 keyup shift"));
     const double expected_fine = before_fine + 20 * 0.00385 * 0.02;
     EXPECT_TRUE(wait_for([&] { return std::abs(stored(0) - expected_fine) < 1e-5; }))
@@ -120,8 +118,7 @@ TEST_F(GuiWindow, OpensDrawsTakesAKnobDragAndClosesWithoutAThreadLeft)
     EXPECT_EQ(settled_thread_count(threads_before), threads_before);
 }
 
-TEST_F(GuiWindow, SurvivesTheHostDestroyingTheParentBeforeClose)
-{
+TEST_F(GuiWindow, SurvivesTheHostDestroyingTheParentBeforeClose) {
     const std::size_t threads_before = thread_count();
     const long holders = state.use_count();
     Gui gui(state);
@@ -141,8 +138,7 @@ TEST_F(GuiWindow, SurvivesTheHostDestroyingTheParentBeforeClose)
     EXPECT_EQ(settled_thread_count(threads_before), threads_before);
 }
 
-TEST_F(GuiWindow, RefusesAParentThatIsNotThere)
-{
+TEST_F(GuiWindow, RefusesAParentThatIsNotThere) {
     Gui gui(state);
     EXPECT_FALSE(gui.open(nullptr));
     EXPECT_FALSE(gui.open(reinterpret_cast<void*>(std::uintptr_t{0x7ffffff0})));

@@ -14,8 +14,7 @@ namespace {
 
 namespace tk = toolkit;
 
-std::vector<float> positions(const std::vector<tk::TickMark>& marks)
-{
+std::vector<float> positions(const std::vector<tk::TickMark>& marks) {
     std::vector<float> p;
     for (const tk::TickMark& mark : marks) {
         EXPECT_EQ(mark.tier, tk::TickTier::Two);
@@ -24,8 +23,7 @@ std::vector<float> positions(const std::vector<tk::TickMark>& marks)
     return p;
 }
 
-TEST(TickMarks, MinMaxAndDefaultKeepsDuplicatesAndClampsTheDefault)
-{
+TEST(TickMarks, MinMaxAndDefaultKeepsDuplicatesAndClampsTheDefault) {
     EXPECT_EQ(positions(tick_marks_from_min_max_and_value(0.0f)), (std::vector<float>{0.0f, 0.0f, 1.0f}));
     EXPECT_EQ(positions(tick_marks_from_min_max_and_value(0.25f)), (std::vector<float>{0.0f, 0.25f, 1.0f}));
     EXPECT_EQ(positions(tick_marks_from_min_max_and_value(1.5f)), (std::vector<float>{0.0f, 1.0f, 1.0f}));
@@ -34,8 +32,7 @@ TEST(TickMarks, MinMaxAndDefaultKeepsDuplicatesAndClampsTheDefault)
     EXPECT_EQ(positions(tick_marks(TickMarkKind::custom({0.1f, 0.9f}), 0.5f)), (std::vector<float>{0.1f, 0.9f}));
 }
 
-TEST_F(EditorTest, AKnobShowsTheValueTheBankStoredForAnOutOfRangeHostValue)
-{
+TEST_F(EditorTest, AKnobShowsTheValueTheBankStoredForAnOutOfRangeHostValue) {
     // The bank keeps 1.5 as 1.0: the knob shows that value and its text, as it plays.
     state->bank.set_parameter_from_host(op1_pan_index(), 1.5);
     QuenmiraKnob knob(*state, op1_pan_index(), "PAN", TickMarkKind::min_max_and_default(), 0.5);
@@ -53,8 +50,7 @@ struct KnobCase {
     std::size_t tick_count;
 };
 
-std::vector<KnobCase> every_knob()
-{
+std::vector<KnobCase> every_knob() {
     std::vector<KnobCase> knobs{{0, "VOLUME", 0.5f, 3}, {1, "FREQ", 0.54545456f, 3}};
     for (std::size_t k = 0; k < 4; ++k) {
         auto at = [k](OperatorRow row) { return *operator_parameter_index(k, row); };
@@ -78,8 +74,7 @@ std::vector<KnobCase> every_knob()
     return knobs;
 }
 
-std::vector<const QuenmiraKnob*> knobs_of(const EditorApplication& app)
-{
+std::vector<const QuenmiraKnob*> knobs_of(const EditorApplication& app) {
     std::vector<const QuenmiraKnob*> knobs{&app.master_volume(), &app.master_frequency()};
     for (std::size_t k = 0; k < 4; ++k) {
         const OperatorWidgets& op = app.operator_widgets(k);
@@ -97,8 +92,7 @@ std::vector<const QuenmiraKnob*> knobs_of(const EditorApplication& app)
     return knobs;
 }
 
-TEST_F(EditorTest, EveryKnobHasItsTitleDefaultAndTickMarks)
-{
+TEST_F(EditorTest, EveryKnobHasItsTitleDefaultAndTickMarks) {
     const auto expected = every_knob();
     const auto knobs = knobs_of(*app);
     ASSERT_EQ(knobs.size(), expected.size());
@@ -114,13 +108,13 @@ TEST_F(EditorTest, EveryKnobHasItsTitleDefaultAndTickMarks)
         if (expected[i].tick_count == 3) {
             EXPECT_FLOAT_EQ(knobs[i]->marks()[1].position, expected[i].default_position);
         }
-        EXPECT_EQ(knobs[i]->value_text(), current().parameters[expected[i].index].text_from_value(stored(expected[i].index)));
+        EXPECT_EQ(knobs[i]->value_text(),
+                  current().parameters[expected[i].index].text_from_value(stored(expected[i].index)));
     }
     EXPECT_EQ(positions(app->lfo_widgets(2).shape().marks()), (std::vector<float>{0.0f, 0.25f, 0.5f, 0.75f, 1.0f}));
 }
 
-TEST_F(EditorTest, ADraggedKnobKeepsItsPositionButItsTextFollows)
-{
+TEST_F(EditorTest, ADraggedKnobKeepsItsPositionButItsTextFollows) {
     // Drive the first operator's pan knob through its own element.
     tk::Simulator<Message> sim(*app);
     const tk::Rectangle bounds = *sim.bounds_of(knob_id(op1_pan_index()));
@@ -141,8 +135,7 @@ TEST_F(EditorTest, ADraggedKnobKeepsItsPositionButItsTextFollows)
     EXPECT_EQ(pan.position(), 0.0f);
 }
 
-TEST(LfoTargetPickerTest, OffersThePrefixOfTheTargetListInUpperCase)
-{
+TEST(LfoTargetPickerTest, OffersThePrefixOfTheTargetListInUpperCase) {
     auto state = create_sync_state();
     const std::size_t counts[] = {33, 37, 41, 45};
     for (std::size_t j = 0; j < 4; ++j) {
@@ -157,8 +150,7 @@ TEST(LfoTargetPickerTest, OffersThePrefixOfTheTargetListInUpperCase)
     EXPECT_EQ(LfoTargetPicker(*state, 3).options().back().title, "LFO 3 AMOUNT");
 }
 
-TEST(LfoTargetPickerTest, SelectsBySyncValueAndStoresExactSteps)
-{
+TEST(LfoTargetPickerTest, SelectsBySyncValueAndStoresExactSteps) {
     auto state = create_sync_state();
     LfoTargetPicker first(*state, 0);
     EXPECT_EQ(first.position_for(1.0), 32u);
@@ -188,8 +180,7 @@ struct BooleanCase {
 
 class BooleanPickers : public EditorTest, public ::testing::WithParamInterface<BooleanCase> {};
 
-TEST_P(BooleanPickers, ShowTheOptionTheValueTypeReads)
-{
+TEST_P(BooleanPickers, ShowTheOptionTheValueTypeReads) {
     const auto [index, value, shown] = GetParam();
     app->set_value(index, value);
     const ParameterAddress a = parameter_addresses[index];
@@ -208,10 +199,10 @@ TEST_P(BooleanPickers, ShowTheOptionTheValueTypeReads)
 INSTANTIATE_TEST_SUITE_P(Values, BooleanPickers,
                          ::testing::Values(BooleanCase{4, 0.5, 0}, BooleanCase{4, 0.51, 1}, BooleanCase{4, 0.0, 0},
                                            BooleanCase{60, 0.5, 0}, BooleanCase{60, 0.51, 1}, BooleanCase{60, 1.0, 1},
-                                           BooleanCase{63, 0.49, 0}, BooleanCase{63, 0.5, 1}, BooleanCase{63, 1.0, 1}));
+                                           BooleanCase{63, 0.49, 0}, BooleanCase{63, 0.5, 1},
+                                           BooleanCase{63, 1.0, 1}));
 
-TEST_F(EditorTest, BooleanPickerLabelsAreTheValueTextsInUpperCase)
-{
+TEST_F(EditorTest, BooleanPickerLabelsAreTheValueTextsInUpperCase) {
     const auto& wave = app->operator_widgets(1).wave_type();
     EXPECT_EQ(wave.title(), "WAVE");
     EXPECT_EQ(wave.label(0), "SINE");
@@ -225,8 +216,7 @@ TEST_F(EditorTest, BooleanPickerLabelsAreTheValueTextsInUpperCase)
     EXPECT_EQ(lfo.mode().label(1), "ONCE");
 }
 
-TEST_F(EditorTest, PresetPickerSnapshotsAllNamesAndTheCurrentIndex)
-{
+TEST_F(EditorTest, PresetPickerSnapshotsAllNamesAndTheCurrentIndex) {
     state->set_program(9);
     state->set_program_name("Glass");
     PresetPicker picker(*state);
@@ -239,8 +229,7 @@ TEST_F(EditorTest, PresetPickerSnapshotsAllNamesAndTheCurrentIndex)
     EXPECT_EQ(picker.options()[9].title, "Glass");
 }
 
-TEST_F(EditorTest, TheFirstOperatorHasNoAdditiveKnob)
-{
+TEST_F(EditorTest, TheFirstOperatorHasNoAdditiveKnob) {
     EXPECT_FALSE(app->operator_widgets(0).additive());
     for (std::size_t k = 1; k < 4; ++k) {
         ASSERT_TRUE(app->operator_widgets(k).additive());
@@ -248,8 +237,7 @@ TEST_F(EditorTest, TheFirstOperatorHasNoAdditiveKnob)
     }
 }
 
-TEST_F(EditorTest, TheRulesAreLightGreyAndTall)
-{
+TEST_F(EditorTest, TheRulesAreLightGreyAndTall) {
     for (std::size_t j = 0; j < 4; ++j) {
         EXPECT_EQ(app->vertical_rule(j).color(), (tk::Color{0.8f, 0.8f, 0.8f, 1.0f}));
         EXPECT_EQ(app->vertical_rule(j).width(), 28.0f);

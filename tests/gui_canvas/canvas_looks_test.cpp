@@ -23,9 +23,9 @@ constexpr float scale = 1.0f;
         std::fabs(actual.b - expected.b) <= tolerance) {
         return ::testing::AssertionSuccess();
     }
-    return ::testing::AssertionFailure() << "got (" << actual.r << ", " << actual.g << ", " << actual.b
-                                         << "), expected (" << expected.r << ", " << expected.g << ", "
-                                         << expected.b << ")";
+    return ::testing::AssertionFailure()
+           << "got (" << actual.r << ", " << actual.g << ", " << actual.b << "), expected (" << expected.r << ", "
+           << expected.g << ", " << expected.b << ")";
 }
 
 // The envelope canvas with the 14 units below it where its labels go.
@@ -61,9 +61,9 @@ TEST(CanvasLooks, EnvelopeFrameGridLabelsAndHandles) {
     EXPECT_TRUE(near_color(image.at({45.5f, 50.5f}), Color::gray(0.9f)));  // a minor grid line
     EXPECT_TRUE(near_color(image.at({93.5f, 20.5f}), Color::gray(0.7f)));  // 1.0s: a major one
     EXPECT_TRUE(near_color(image.at({5.5f, 40.5f}), Color::white()));      // left mask
-    EXPECT_TRUE(near_color(image.at(attack), Color::white()));            // handle, Normal
-    EXPECT_TRUE(has_dark_pixel(image, 80.0f, 70.0f, 110.0f, 84.0f));        // "1.0s" under the canvas
-    EXPECT_FALSE(has_dark_pixel(image, 0.0f, 70.0f, 40.0f, 84.0f));         // the first line has none
+    EXPECT_TRUE(near_color(image.at(attack), Color::white()));             // handle, Normal
+    EXPECT_TRUE(has_dark_pixel(image, 80.0f, 70.0f, 110.0f, 84.0f));       // "1.0s" under the canvas
+    EXPECT_FALSE(has_dark_pixel(image, 0.0f, 70.0f, 40.0f, 84.0f));        // the first line has none
 
     // Pointing at a handle fills it black.
     auto sim = testing::simulate(e);
@@ -92,24 +92,24 @@ TEST(CanvasLooks, ModulationMatrixBackgroundCirclesSquaresAndLines) {
     ModulationMatrixValues values; // operator 1 at volume 0.5; 3 -> 2 and 4 -> 3
     values.volumes[3] = 1.0;       // operator 4 modulates at full strength: black
     values.volumes[2] = 0.5;
-    values.additive[2] = 1.0;      // operator 3 goes straight to the output: green
+    values.additive[2] = 1.0; // operator 3 goes straight to the output: green
     ModulationMatrix m(values);
     const tk::Size size{87.0f, 98.0f};
     ASSERT_TRUE(tk::render_to_png(m.view(), size, 4.0f, tk::artifact_path("modulation_matrix.png")));
     const tk::Image image = tk::render_to_image(m.view(), size, scale);
 
-    EXPECT_TRUE(near_color(image.at({20.5f, 60.5f}), Color::gray(0.9f))); // background
-    EXPECT_TRUE(near_color(image.at({0.5f, 40.5f}), Color::black()));    // its outline
-    EXPECT_TRUE(near_color(image.at({33.5f, 13.5f}), Color::black()));   // 4 -> 3 active
-    EXPECT_TRUE(near_color(image.at({53.5f, 13.5f}), Color::white()));   // 4 -> 2 not
-    EXPECT_TRUE(near_color(image.at({53.5f, 34.5f}), Color::black()));   // 3 -> 2 active
-    EXPECT_TRUE(near_color(image.at({73.5f, 54.5f}), Color::black()));   // 2 -> 1 always
-    EXPECT_TRUE(near_color(image.at({79.5f, 68.5f}), Color::white()));   // operator 1 square
+    EXPECT_TRUE(near_color(image.at({20.5f, 60.5f}), Color::gray(0.9f)));          // background
+    EXPECT_TRUE(near_color(image.at({0.5f, 40.5f}), Color::black()));              // its outline
+    EXPECT_TRUE(near_color(image.at({33.5f, 13.5f}), Color::black()));             // 4 -> 3 active
+    EXPECT_TRUE(near_color(image.at({53.5f, 13.5f}), Color::white()));             // 4 -> 2 not
+    EXPECT_TRUE(near_color(image.at({53.5f, 34.5f}), Color::black()));             // 3 -> 2 active
+    EXPECT_TRUE(near_color(image.at({73.5f, 54.5f}), Color::black()));             // 2 -> 1 always
+    EXPECT_TRUE(near_color(image.at({79.5f, 68.5f}), Color::white()));             // operator 1 square
     EXPECT_TRUE(near_color(image.at({73.5f, 86.5f}), {0.0f, 0.537f, 0.0f, 1.0f})); // operator 1 to output
     EXPECT_TRUE(near_color(image.at({33.5f, 60.5f}), {0.0f, 0.537f, 0.0f, 1.0f})); // operator 3 to output
-    EXPECT_TRUE(near_color(image.at({24.5f, 13.5f}), Color::black()));  // operator 4 to 3
-    EXPECT_TRUE(near_color(image.at({40.5f, 91.5f}), Color::black()));  // output bar
-    EXPECT_TRUE(has_dark_pixel(image, 69.0f, 68.0f, 78.0f, 80.0f));      // label "1"
+    EXPECT_TRUE(near_color(image.at({24.5f, 13.5f}), Color::black()));             // operator 4 to 3
+    EXPECT_TRUE(near_color(image.at({40.5f, 91.5f}), Color::black()));             // output bar
+    EXPECT_TRUE(has_dark_pixel(image, 69.0f, 68.0f, 78.0f, 80.0f));                // label "1"
 
     // Pointing at a square greys it; pressing it darkens it further.
     auto sim = testing::simulate(m);

@@ -28,8 +28,7 @@ std::optional<tk::Rectangle> canvas_bounds(const tk::LayoutNode& node, const tk:
 
 class CanvasesInEditor : public ::testing::Test {
 protected:
-    CanvasesInEditor()
-        : state(create_sync_state()), app(std::make_unique<EditorApplication>(state)), sim(*app) {}
+    CanvasesInEditor() : state(create_sync_state()), app(std::make_unique<EditorApplication>(state)), sim(*app) {}
 
     // As the host would: stored, marked, and picked up at the next frame.
     void host_sets(std::initializer_list<std::pair<std::int32_t, float>> values) {
@@ -100,8 +99,8 @@ TEST_F(CanvasesInEditor, HostChangesReachTheCanvasesAtTheNextFrame) {
     host_sets({{33, 0.0f}, {10, 0.5f}, {44, 0.25f}}); // 3 -> 1, operator 1 attack, operator 4 volume
     EXPECT_EQ(matrix().operator_3_target(), 0u);
     EXPECT_FLOAT_EQ(envelope(0).values().attack_duration, 0.5f);
-    EXPECT_NEAR(matrix().modulation_line(3).stroke.color.a,
-                0.5 * (1.0 - stored(47)), 1e-6); // alpha min(0.25, 0.5) x 2 x (1 - additive)
+    EXPECT_NEAR(matrix().modulation_line(3).stroke.color.a, 0.5 * (1.0 - stored(47)),
+                1e-6); // alpha min(0.25, 0.5) x 2 x (1 - additive)
 }
 
 TEST_F(CanvasesInEditor, DistGivesEveryEnvelopeTheSameView) {

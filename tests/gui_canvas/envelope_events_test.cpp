@@ -27,9 +27,9 @@ const EnvelopeDragger& handle_of(const Envelope& e, Stage s) {
 
 struct DragCase {
     Stage stage;
-    Point by;              // pointer movement after the press
-    double duration;       // expected sync values sent
-    double level;          // ignored for the release handle
+    Point by;        // pointer movement after the press
+    double duration; // expected sync values sent
+    double level;    // ignored for the release handle
 };
 
 class EnvelopeDrag : public ::testing::TestWithParam<DragCase> {};
@@ -64,20 +64,19 @@ TEST_P(EnvelopeDrag, StopsAtTheLimits) {
     EXPECT_EQ(handle_of(e, c.stage).status, DraggerStatus::Normal);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Extremes, EnvelopeDrag,
-    ::testing::Values(DragCase{Stage::Attack, {-5000.0f, 0.0f}, 0.001, 0.8},
-                      DragCase{Stage::Attack, {5000.0f, 0.0f}, 1.0, 0.8},
-                      DragCase{Stage::Attack, {0.0f, -500.0f}, 0.05, 1.0},
-                      DragCase{Stage::Attack, {0.0f, 500.0f}, 0.05, 0.0},
-                      DragCase{Stage::Decay, {-5000.0f, -500.0f}, 0.001, 1.0},
-                      DragCase{Stage::Decay, {5000.0f, 500.0f}, 1.0, 0.0},
-                      DragCase{Stage::Release, {-5000.0f, 0.0f}, 0.001, 0.0},
-                      DragCase{Stage::Release, {5000.0f, -500.0f}, 1.0, 0.0},
-                      // 266 x 17/19 units is the whole view: zoom x 3 sync units.
-                      DragCase{Stage::Attack, {238.0f, 0.0f}, 0.05 + 0.75, 0.8},
-                      // 70 x 13/16 units is the whole volume range.
-                      DragCase{Stage::Decay, {0.0f, 56.875f * 0.4f}, 0.1, 0.1}));
+INSTANTIATE_TEST_SUITE_P(Extremes, EnvelopeDrag,
+                         ::testing::Values(DragCase{Stage::Attack, {-5000.0f, 0.0f}, 0.001, 0.8},
+                                           DragCase{Stage::Attack, {5000.0f, 0.0f}, 1.0, 0.8},
+                                           DragCase{Stage::Attack, {0.0f, -500.0f}, 0.05, 1.0},
+                                           DragCase{Stage::Attack, {0.0f, 500.0f}, 0.05, 0.0},
+                                           DragCase{Stage::Decay, {-5000.0f, -500.0f}, 0.001, 1.0},
+                                           DragCase{Stage::Decay, {5000.0f, 500.0f}, 1.0, 0.0},
+                                           DragCase{Stage::Release, {-5000.0f, 0.0f}, 0.001, 0.0},
+                                           DragCase{Stage::Release, {5000.0f, -500.0f}, 1.0, 0.0},
+                                           // 266 x 17/19 units is the whole view: zoom x 3 sync units.
+                                           DragCase{Stage::Attack, {238.0f, 0.0f}, 0.05 + 0.75, 0.8},
+                                           // 70 x 13/16 units is the whole volume range.
+                                           DragCase{Stage::Decay, {0.0f, 56.875f * 0.4f}, 0.1, 0.1}));
 
 TEST(EnvelopeEvents, OverlappingHandlesGrabReleaseThenDecayThenAttack) {
     // Every stage at its minimum and every level 0: the three handles coincide.
@@ -127,7 +126,7 @@ TEST(EnvelopeEvents, BackgroundDragScrollsWithinTheRange) {
     auto sim = testing::simulate(e);
     const Point empty = at({200.0f, 20.0f});
     sim.drag(empty, {empty.x - 133.0f, empty.y}); // half the canvas width
-    EXPECT_FLOAT_EQ(e.offset(), -0.125f);          // half the zoom
+    EXPECT_FLOAT_EQ(e.offset(), -0.125f);         // half the zoom
     EXPECT_FALSE(e.background_drag().active);
 
     sim.drag(empty, {empty.x - 5000.0f, empty.y});

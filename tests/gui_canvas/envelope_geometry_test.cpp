@@ -109,12 +109,14 @@ TEST_P(EnvelopeTimeGrid, StepLinesAndLabels) {
 // Step 0.0025 while at most 110 steps fit the span (3 x zoom), else x10.
 INSTANTIATE_TEST_SUITE_P(
     Zooms, EnvelopeTimeGrid,
-    ::testing::Values(GridCase{1.0f / 128.0f, 0.0f, 0.0025f, 10, {}},
-                      GridCase{0.125f, 0.0f, 0.025f, 16, {"1.0s"}},
+    ::testing::Values(GridCase{1.0f / 128.0f, 0.0f, 0.0025f, 10, {}}, GridCase{0.125f, 0.0f, 0.025f, 16, {"1.0s"}},
                       // 110.2 steps still take the fine step: the most lines a view shows.
-                      GridCase{0.0918f, 0.0f, 0.0025f, 111,
-                               {"0.1s", "0.2s", "0.3s", "0.4s", "0.5s", "0.6s", "0.7s", "0.8s", "0.9s", "1.0s",
-                                "1.1s"}},
+                      GridCase{
+                          0.0918f,
+                          0.0f,
+                          0.0025f,
+                          111,
+                          {"0.1s", "0.2s", "0.3s", "0.4s", "0.5s", "0.6s", "0.7s", "0.8s", "0.9s", "1.0s", "1.1s"}},
                       GridCase{0.0925f, 0.0f, 0.025f, 12, {"1.0s"}},
                       GridCase{0.0625f, 0.0f, 0.0025f, 76, {"0.1s", "0.2s", "0.3s", "0.4s", "0.5s", "0.6s", "0.7s"}},
                       GridCase{0.25f, 0.0f, 0.025f, 31, {"1.0s", "2.0s", "3.0s"}},

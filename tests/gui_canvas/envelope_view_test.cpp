@@ -74,10 +74,10 @@ TEST_P(EnvelopeFit, PicksTheWidestViewTheEnvelopeFillsMoreThanHalfOf) {
 
 // The total is the mean of the three durations.
 INSTANTIATE_TEST_SUITE_P(Totals, EnvelopeFit,
-                         ::testing::Values(FitCase{0.001f, 1.0f / 64.0f}, FitCase{1.0f, 1.0f},
-                                           FitCase{0.6f, 1.0f}, FitCase{0.3f, 0.5f}, FitCase{0.25f, 0.25f},
-                                           FitCase{0.2f, 0.25f}, FitCase{0.1f, 0.125f},
-                                           FitCase{0.02f, 0.03125f}, FitCase{0.015f, 1.0f / 64.0f}));
+                         ::testing::Values(FitCase{0.001f, 1.0f / 64.0f}, FitCase{1.0f, 1.0f}, FitCase{0.6f, 1.0f},
+                                           FitCase{0.3f, 0.5f}, FitCase{0.25f, 0.25f}, FitCase{0.2f, 0.25f},
+                                           FitCase{0.1f, 0.125f}, FitCase{0.02f, 0.03125f},
+                                           FitCase{0.015f, 1.0f / 64.0f}));
 
 TEST(EnvelopeView, SetViewClampsTheOffset) {
     Envelope e(0, short_envelope);

@@ -17,8 +17,10 @@ using toolkit::Point;
 using toolkit::Rectangle;
 
 TEST(ModulationMatrixGeometry, RulePlacesEverythingOnTheDesignedPixels) {
-    const Rectangle squares[] = {{66.5f, 67.5f, 14.0f, 14.0f}, {46.5f, 47.5f, 14.0f, 14.0f},
-                                 {26.5f, 27.5f, 14.0f, 14.0f}, {6.5f, 6.5f, 14.0f, 14.0f}};
+    const Rectangle squares[] = {{66.5f, 67.5f, 14.0f, 14.0f},
+                                 {46.5f, 47.5f, 14.0f, 14.0f},
+                                 {26.5f, 27.5f, 14.0f, 14.0f},
+                                 {6.5f, 6.5f, 14.0f, 14.0f}};
     for (std::size_t op = 0; op < 4; ++op) {
         EXPECT_EQ(operator_square(op), squares[op]) << "operator " << op + 1;
         EXPECT_EQ(operator_label_position(op), (Point{squares[op].x + 3.0f, squares[op].y}));
@@ -129,16 +131,13 @@ TEST_P(ModulationMatrixStrokes, AlphaSplitsByAdditiveAndColourDarkensAboveHalfVo
 
 // Linear green 0.25 encodes to sRGB 0.5371; at volume 0.75 the linear-light
 // mix is 0.125, sRGB 0.3886 (a mix of the encoded values would give 0.2686).
-INSTANTIATE_TEST_SUITE_P(VolumeAndAdditive, ModulationMatrixStrokes,
-                         ::testing::Values(StrokeCase{0.0, 0.0, 0.0f, 0.0f, 0.5371f},
-                                           StrokeCase{0.0, 1.0, 0.0f, 0.0f, 0.5371f},
-                                           StrokeCase{0.25, 0.0, 0.0f, 0.5f, 0.5371f},
-                                           StrokeCase{0.5, 0.0, 0.0f, 1.0f, 0.5371f},
-                                           StrokeCase{0.5, 1.0, 1.0f, 0.0f, 0.5371f},
-                                           StrokeCase{0.5, 0.25, 0.25f, 0.75f, 0.5371f},
-                                           StrokeCase{0.75, 0.5, 0.5f, 0.5f, 0.3886f},
-                                           StrokeCase{1.0, 0.0, 0.0f, 1.0f, 0.0f},
-                                           StrokeCase{1.0, 1.0, 1.0f, 0.0f, 0.0f}));
+INSTANTIATE_TEST_SUITE_P(
+    VolumeAndAdditive, ModulationMatrixStrokes,
+    ::testing::Values(StrokeCase{0.0, 0.0, 0.0f, 0.0f, 0.5371f}, StrokeCase{0.0, 1.0, 0.0f, 0.0f, 0.5371f},
+                      StrokeCase{0.25, 0.0, 0.0f, 0.5f, 0.5371f}, StrokeCase{0.5, 0.0, 0.0f, 1.0f, 0.5371f},
+                      StrokeCase{0.5, 1.0, 1.0f, 0.0f, 0.5371f}, StrokeCase{0.5, 0.25, 0.25f, 0.75f, 0.5371f},
+                      StrokeCase{0.75, 0.5, 0.5f, 0.5f, 0.3886f}, StrokeCase{1.0, 0.0, 0.0f, 1.0f, 0.0f},
+                      StrokeCase{1.0, 1.0, 1.0f, 0.0f, 0.0f}));
 
 TEST(ModulationMatrixLines, OperatorOneSendsEverythingToTheOutput) {
     ModulationMatrixValues values;

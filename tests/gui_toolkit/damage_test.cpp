@@ -17,9 +17,10 @@ using Msg = std::variant<int, float>;
 
 class Dot : public tk::CanvasProgram<Msg> {
 public:
-    void draw(tk::Frame& frame, tk::Rectangle) const override
-    {
-        frame.draw(cache.draw(frame.size(), [this](tk::Frame& f) { f.fill(tk::Path::circle_path({x, 10}, 3), tk::Color::black()); }));
+    void draw(tk::Frame& frame, tk::Rectangle) const override {
+        frame.draw(cache.draw(frame.size(), [this](tk::Frame& f) {
+            f.fill(tk::Path::circle_path({x, 10}, 3), tk::Color::black());
+        }));
     }
     float x = 10;
     tk::Cache cache;
@@ -34,14 +35,14 @@ struct Scene {
     tk::Color box{0.9f, 0.9f, 0.9f, 1.0f};
     Dot dot;
 
-    tk::Element view()
-    {
+    tk::Element view() {
         return tk::Column()
             .padding(10)
             .spacing(10)
             .push(tk::Text(label).id("label"))
             .push(tk::Knob<Msg>(knob, [](float p) { return p; }).id("knob"))
-            .push(tk::PickList<Msg>(picks, {"A", "B"}, chosen, [](std::size_t i) { return static_cast<int>(i); }).width(60))
+            .push(tk::PickList<Msg>(picks, {"A", "B"}, chosen, [](std::size_t i) { return static_cast<int>(i); })
+                      .width(60))
             .push(tk::Button<Msg>("GO").on_press(1))
             .push(tk::Radio<Msg>("ON", radio_on, 2).id("radio"))
             .push(tk::Container(tk::Space(30, 10)).style({box}).id("box"))
@@ -49,15 +50,13 @@ struct Scene {
     }
 };
 
-bool same_pixels(const tk::Image& a, const tk::Image& b)
-{
+bool same_pixels(const tk::Image& a, const tk::Image& b) {
     return a.width() == b.width() && a.height() == b.height() &&
            std::memcmp(a.data(), b.data(), static_cast<std::size_t>(a.stride_bytes()) * a.height()) == 0;
 }
 
 // The union of the rectangles, in logical units.
-tk::Rectangle covered(const std::vector<tk::PixelRect>& rects, float scale)
-{
+tk::Rectangle covered(const std::vector<tk::PixelRect>& rects, float scale) {
     tk::Rectangle all{static_cast<float>(rects[0].x), static_cast<float>(rects[0].y),
                       static_cast<float>(rects[0].width), static_cast<float>(rects[0].height)};
     for (const auto& r : rects) {
@@ -67,8 +66,7 @@ tk::Rectangle covered(const std::vector<tk::PixelRect>& rects, float scale)
     return {all.x / scale, all.y / scale, all.width / scale, all.height / scale};
 }
 
-bool inside(const tk::Rectangle& inner, const tk::Rectangle& outer)
-{
+bool inside(const tk::Rectangle& inner, const tk::Rectangle& outer) {
     return inner.x >= outer.x && inner.y >= outer.y && inner.right() <= outer.right() &&
            inner.bottom() <= outer.bottom();
 }
@@ -78,8 +76,7 @@ protected:
     Damage() : ui({200, 260}), shown({200, 260}, GetParam()) {}
 
     // A repaint after the change: what it painted, checked against a whole draw.
-    std::vector<tk::PixelRect> repaint_matches_full_draw(const char* what)
-    {
+    std::vector<tk::PixelRect> repaint_matches_full_draw(const char* what) {
         ui.rebuild(scene.view());
         auto rects = ui.repaint(shown);
         EXPECT_TRUE(same_pixels(shown, ui.render(GetParam()))) << what;
@@ -91,8 +88,7 @@ protected:
     tk::Image shown;
 };
 
-TEST_P(Damage, EveryVisibleChangeRepaintsItsElementOnlyWithTheWholeDrawsPixels)
-{
+TEST_P(Damage, EveryVisibleChangeRepaintsItsElementOnlyWithTheWholeDrawsPixels) {
     ui.rebuild(scene.view());
     const auto first = ui.repaint(shown);
     ASSERT_EQ(first.size(), 1u) << "the first repaint paints everything";
@@ -108,8 +104,15 @@ TEST_P(Damage, EveryVisibleChangeRepaintsItsElementOnlyWithTheWholeDrawsPixels)
         {"text", "label", [&] { scene.label = "0.51"; }},
         {"knob position", "knob", [&] { scene.knob.set_position(0.6f); }},
         {"radio choice", "radio", [&] { scene.radio_on = true; }},
-        {"container colour", "box", [&] { scene.box = tk::Color{0.5f, 0.2f, 0.2f, 1.0f}; }},
-        {"canvas geometry", "canvas", [&] { scene.dot.x = 20; scene.dot.cache.clear(); }},
+        {"container colour", "box",
+         [&] {
+             scene.box = tk::Color{0.5f, 0.2f, 0.2f, 1.0f};
+         }},
+        {"canvas geometry", "canvas",
+         [&] {
+             scene.dot.x = 20;
+             scene.dot.cache.clear();
+         }},
     };
     for (const Change& change : changes) {
         change.apply();
@@ -123,8 +126,7 @@ TEST_P(Damage, EveryVisibleChangeRepaintsItsElementOnlyWithTheWholeDrawsPixels)
     }
 }
 
-TEST_P(Damage, PointerLooksRepaintOnlyWhenTheyChange)
-{
+TEST_P(Damage, PointerLooksRepaintOnlyWhenTheyChange) {
     ui.rebuild(scene.view());
     ui.repaint(shown);
     const tk::Rectangle label = *ui.bounds_of("label");
@@ -158,8 +160,7 @@ TEST_P(Damage, PointerLooksRepaintOnlyWhenTheyChange)
 // Whole and fractional scales, below and above 1.
 INSTANTIATE_TEST_SUITE_P(Scales, Damage, ::testing::Values(0.75f, 0.8f, 1.0f, 1.25f, 1.5f, 2.0f));
 
-TEST(DamageAreas, PairItemsByPlaceAndMergeWhatMeets)
-{
+TEST(DamageAreas, PairItemsByPlaceAndMergeWhatMeets) {
     const tk::PaintedItem a{{0, 0, 10, 10}, 1, {}};
     const tk::PaintedItem b{{20, 0, 10, 10}, 2, {}};
     const tk::PaintedItem b_moved{{40, 0, 10, 10}, 2, {}};
@@ -168,16 +169,15 @@ TEST(DamageAreas, PairItemsByPlaceAndMergeWhatMeets)
         << "a moved item repaints where it was and where it is";
     EXPECT_EQ(tk::changed_areas({a}, {a, b}), (std::vector<tk::Rectangle>{b.ink})) << "an item only one side has";
 
-    const auto rects = tk::pixel_rects({{0.5f, 0.5f, 9, 9}, {9, 9, 2, 2}, {50, 50, 5, 5}, {95, 95, 10, 10}}, 1.0f,
-                                       {100, 100});
+    const auto rects =
+        tk::pixel_rects({{0.5f, 0.5f, 9, 9}, {9, 9, 2, 2}, {50, 50, 5, 5}, {95, 95, 10, 10}}, 1.0f, {100, 100});
     EXPECT_EQ(rects, (std::vector<tk::PixelRect>{{0, 0, 11, 11}, {50, 50, 5, 5}, {95, 95, 5, 5}}))
         << "whole pixels outward, merged where they meet, cut to the image";
 }
 
 // Text is repainted whole or not at all (cairo may cut a hinted glyph's edge
 // row under a clip that cuts the glyph).
-TEST(DamageAreas, ARectangleThatCutsATextGrowsToHoldIt)
-{
+TEST(DamageAreas, ARectangleThatCutsATextGrowsToHoldIt) {
     const tk::PaintedItem label{{10, 10, 30, 10}, 1, {10, 10, 30, 10}};
     const tk::PaintedItem box{{60, 0, 20, 20}, 2, {}};
     const tk::PaintedItem second_label{{40, 27, 20, 5}, 3, {40, 27, 20, 5}};

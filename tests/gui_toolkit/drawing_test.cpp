@@ -17,8 +17,7 @@ namespace {
 struct Noop {};
 using Msg = std::variant<Noop, float>;
 
-void expect_color(tk::Color actual, tk::Color expected, const char* what, float tolerance = 1.5f / 255.0f)
-{
+void expect_color(tk::Color actual, tk::Color expected, const char* what, float tolerance = 1.5f / 255.0f) {
     EXPECT_NEAR(actual.r, expected.r, tolerance) << what;
     EXPECT_NEAR(actual.g, expected.g, tolerance) << what;
     EXPECT_NEAR(actual.b, expected.b, tolerance) << what;
@@ -26,8 +25,7 @@ void expect_color(tk::Color actual, tk::Color expected, const char* what, float 
 }
 
 // A colour with alpha painted over white.
-tk::Color over_white(tk::Color c)
-{
+tk::Color over_white(tk::Color c) {
     auto mix = [&c](float v) { return v * c.a + (1.0f - c.a); };
     return {mix(c.r), mix(c.g), mix(c.b), 1.0f};
 }
@@ -42,20 +40,21 @@ private:
 };
 
 struct Ink {
-    int dark = 0;      // nearly black pixels
-    int partial = 0;   // anti-aliased edge pixels
-    float centre_x = 0, centre_y = 0;   // ink-weighted, logical units
+    int dark = 0;                     // nearly black pixels
+    int partial = 0;                  // anti-aliased edge pixels
+    float centre_x = 0, centre_y = 0; // ink-weighted, logical units
 };
 
-Ink ink_in(const tk::Image& image)
-{
+Ink ink_in(const tk::Image& image) {
     Ink ink;
     double weight = 0, sx = 0, sy = 0;
     for (int y = 0; y < image.height(); ++y) {
         for (int x = 0; x < image.width(); ++x) {
             const float v = 1.0f - image.pixel(x, y).r;
-            if (v > 0.9f) ++ink.dark;
-            else if (v > 0.1f) ++ink.partial;
+            if (v > 0.9f)
+                ++ink.dark;
+            else if (v > 0.1f)
+                ++ink.partial;
             weight += v;
             sx += v * (x + 0.5);
             sy += v * (y + 0.5);
@@ -70,8 +69,7 @@ Ink ink_in(const tk::Image& image)
 
 } // namespace
 
-TEST(Drawing, CanvasFillsAndStrokesLandOnTheirPixels)
-{
+TEST(Drawing, CanvasFillsAndStrokesLandOnTheirPixels) {
     Drawing program([](tk::Frame& f) {
         f.fill_rectangle({10, 10}, {20, 10}, tk::Color{0.2f, 0.4f, 0.6f, 1.0f});
         f.stroke(tk::Path::line({50.5f, 0}, {50.5f, 40}), {tk::Color{1, 0, 0, 1}, 1.0f});
@@ -93,19 +91,17 @@ TEST(Drawing, CanvasFillsAndStrokesLandOnTheirPixels)
     }
 }
 
-TEST(Drawing, ContainersButtonsRulesAndRadiosUseTheirStyleColours)
-{
+TEST(Drawing, ContainersButtonsRulesAndRadiosUseTheirStyleColours) {
     tk::ContainerStyle framed;
     framed.background = tk::Color::gray(0.87f);
     framed.border_width = 1;
     framed.border_color = tk::Color{0.7f, 0.0f, 0.0f, 1.0f};
-    const auto image = tk::render_to_image(
-        tk::Row()
-            .push(tk::Container(tk::Space(40, 40)).style(framed))
-            .push(tk::Container(tk::Rule::vertical(14)).height(84))
-            .push(tk::Button<Msg>(tk::Element(tk::Space(40, 20))).on_press(Noop{}))
-            .push(tk::Radio<Msg>("", true, Noop{}).circle_size(14)),
-        {200, 100}, 1.0f);
+    const auto image = tk::render_to_image(tk::Row()
+                                               .push(tk::Container(tk::Space(40, 40)).style(framed))
+                                               .push(tk::Container(tk::Rule::vertical(14)).height(84))
+                                               .push(tk::Button<Msg>(tk::Element(tk::Space(40, 20))).on_press(Noop{}))
+                                               .push(tk::Radio<Msg>("", true, Noop{}).circle_size(14)),
+                                           {200, 100}, 1.0f);
     expect_color(image.at({20, 20}), tk::Color::gray(0.87f), "container background");
     expect_color(image.at({0, 20}), {0.7f, 0, 0, 1}, "container border, left column");
     expect_color(image.at({39, 20}), {0.7f, 0, 0, 1}, "container border, right column");
@@ -121,14 +117,13 @@ TEST(Drawing, ContainersButtonsRulesAndRadiosUseTheirStyleColours)
     expect_color(image.at({106, 7}), tk::Color::gray(0.95f), "radio background");
 }
 
-TEST(Drawing, KnobShowsItsFillBorderNotchAndTickDots)
-{
-    tk::KnobState knob(0.5f, 0.0f);   // 0.5 points straight up
-    const auto image = tk::render_to_image(
-        tk::Container(tk::Knob<Msg>(knob, [](float p) { return p; })
-                          .tick_marks({{0.0f, tk::TickTier::One}, {1.0f, tk::TickTier::One}}))
-            .padding(10),
-        {48, 48}, 2.0f);
+TEST(Drawing, KnobShowsItsFillBorderNotchAndTickDots) {
+    tk::KnobState knob(0.5f, 0.0f); // 0.5 points straight up
+    const auto image =
+        tk::render_to_image(tk::Container(tk::Knob<Msg>(knob, [](float p) { return p; })
+                                              .tick_marks({{0.0f, tk::TickTier::One}, {1.0f, tk::TickTier::One}}))
+                                .padding(10),
+                            {48, 48}, 2.0f);
     const tk::Point c{24, 24};
     expect_color(image.at({c.x, c.y + 8}), tk::Color::gray(0.97f), "knob fill below the centre");
     expect_color(image.at({c.x, c.y - 9}), tk::Color::gray(0.315f), "notch points up", 0.05f);
@@ -142,25 +137,30 @@ TEST(Drawing, KnobShowsItsFillBorderNotchAndTickDots)
                  "minimum tick dot", 0.03f);
 }
 
-TEST(Drawing, TextIsAntiAliasedAndPlacedByItsAlignment)
-{
+TEST(Drawing, TextIsAntiAliasedAndPlacedByItsAlignment) {
     const tk::Size box{200, 60};
-    const auto centred = tk::render_to_image(tk::Text("Quenmira").size(35).face(tk::FontFace::Bold).center().size(200, 60),
-                                             box, 1.0f);
+    const auto centred =
+        tk::render_to_image(tk::Text("Quenmira").size(35).face(tk::FontFace::Bold).center().size(200, 60), box, 1.0f);
     const Ink ink = ink_in(centred);
     EXPECT_GT(ink.dark, 100) << "glyphs are drawn";
     EXPECT_GT(ink.partial, 40) << "with anti-aliased edges";
     EXPECT_NEAR(ink.centre_x, 100.0f, 4.0f);
     EXPECT_NEAR(ink.centre_y, 30.0f, 5.0f) << "the glyphs sit in the middle of the line box";
 
-    const Ink left = ink_in(tk::render_to_image(tk::Text("Quenmira").size(35).face(tk::FontFace::Bold).size(200, 60), box, 1.0f));
+    const Ink left =
+        ink_in(tk::render_to_image(tk::Text("Quenmira").size(35).face(tk::FontFace::Bold).size(200, 60), box, 1.0f));
     EXPECT_LT(left.centre_x, ink.centre_x - 10.0f) << "start alignment moves the text left";
 
     const Ink hidden = ink_in(tk::render_to_image(tk::Text("Quenmira").color(tk::Color::transparent()), box, 1.0f));
     EXPECT_EQ(hidden.dark + hidden.partial, 0) << "fully transparent text leaves no mark";
 
     Drawing program([](tk::Frame& f) {
-        f.fill_text({"1.0s", {100, 30}, 14, tk::FontFace::Regular, tk::Color::black(), tk::Alignment::Center,
+        f.fill_text({"1.0s",
+                     {100, 30},
+                     14,
+                     tk::FontFace::Regular,
+                     tk::Color::black(),
+                     tk::Alignment::Center,
                      tk::Alignment::Center});
     });
     const Ink canvas_text = ink_in(tk::render_to_image(tk::Canvas(program, 200, 60), box, 2.0f));
@@ -169,8 +169,7 @@ TEST(Drawing, TextIsAntiAliasedAndPlacedByItsAlignment)
     EXPECT_NEAR(canvas_text.centre_y, 30.0f, 3.0f);
 }
 
-TEST(Drawing, WritesAPngOfTheSameImage)
-{
+TEST(Drawing, WritesAPngOfTheSameImage) {
     const auto path = tk::artifact_path("toolkit_drawing.png");
     tk::ContainerStyle style;
     style.background = tk::Color{0.0f, 0.5f, 0.0f, 1.0f};
@@ -181,8 +180,7 @@ TEST(Drawing, WritesAPngOfTheSameImage)
 
 // An image over its own storage and one over pixels kept elsewhere: a copy
 // always gets storage of its own, a move keeps the pixels where they are.
-TEST(Drawing, ImagesCopyAndMoveTheirPixels)
-{
+TEST(Drawing, ImagesCopyAndMoveTheirPixels) {
     std::vector<std::uint32_t> elsewhere(6, 0u);
     for (const bool external : {false, true}) {
         SCOPED_TRACE(external ? "over pixels kept elsewhere" : "over its own storage");

@@ -33,11 +33,11 @@ struct Seen {
 using Msg = std::variant<Pressed, Chosen, Turned, Seen>;
 
 template <class T>
-std::vector<T> only(const std::vector<Msg>& messages)
-{
+std::vector<T> only(const std::vector<Msg>& messages) {
     std::vector<T> out;
     for (const Msg& m : messages) {
-        if (const T* t = std::get_if<T>(&m)) out.push_back(*t);
+        if (const T* t = std::get_if<T>(&m))
+            out.push_back(*t);
     }
     return out;
 }
@@ -45,23 +45,20 @@ std::vector<T> only(const std::vector<Msg>& messages)
 // Reports every event it receives, with its bounds and the cursor.
 class Recorder : public tk::CanvasProgram<Msg> {
 public:
-    void draw(tk::Frame& frame, tk::Rectangle) const override
-    {
+    void draw(tk::Frame& frame, tk::Rectangle) const override {
         frame.draw(cache.draw(frame.size(), [this](tk::Frame& f) {
             ++builds;
             f.fill_rectangle({0, 0}, f.size(), tk::Color::gray(0.5f));
         }));
     }
-    std::optional<Msg> on_event(const tk::Event& e, tk::Rectangle bounds, tk::Point cursor) override
-    {
+    std::optional<Msg> on_event(const tk::Event& e, tk::Rectangle bounds, tk::Point cursor) override {
         return Seen{e.kind, bounds, cursor};
     }
     tk::Cache cache;
     mutable int builds = 0;
 };
 
-tk::Element two_buttons()
-{
+tk::Element two_buttons() {
     return tk::Row()
         .spacing(10)
         .push(tk::Button<Msg>("ONE").on_press(Pressed{1}).id("one"))
@@ -71,8 +68,7 @@ tk::Element two_buttons()
 
 } // namespace
 
-TEST(ButtonEvents, APressAndReleaseOverTheSameButtonSendsItsMessage)
-{
+TEST(ButtonEvents, APressAndReleaseOverTheSameButtonSendsItsMessage) {
     tk::Simulator<Msg> sim(two_buttons);
     const auto one = *sim.bounds_of("one");
     const auto two = *sim.bounds_of("two");
@@ -89,8 +85,7 @@ TEST(ButtonEvents, APressAndReleaseOverTheSameButtonSendsItsMessage)
     EXPECT_TRUE(sim.click(one.center(), tk::MouseButton::Right).empty()) << "only the left button presses";
 }
 
-TEST(RadioEvents, ClickingARadioButtonOrItsLabelChoosesIt)
-{
+TEST(RadioEvents, ClickingARadioButtonOrItsLabelChoosesIt) {
     tk::Simulator<Msg> sim([] {
         return tk::Column()
             .spacing(4)
@@ -110,8 +105,7 @@ protected:
     std::vector<std::string> options;
     std::size_t selected = 0;
 
-    tk::Element view()
-    {
+    tk::Element view() {
         return tk::Column()
             .padding(10)
             .push(tk::PickList<Msg>(state, options, selected, [](std::size_t i) { return Chosen{i}; })
@@ -119,16 +113,15 @@ protected:
                       .id("picks"))
             .push(tk::Button<Msg>("BELOW").on_press(Pressed{9}).id("below"));
     }
-    static std::vector<std::string> numbered(int n)
-    {
+    static std::vector<std::string> numbered(int n) {
         std::vector<std::string> out;
-        for (int i = 0; i < n; ++i) out.push_back("Preset " + std::to_string(i));
+        for (int i = 0; i < n; ++i)
+            out.push_back("Preset " + std::to_string(i));
         return out;
     }
 };
 
-TEST_F(PickListEvents, AClickOpensTheMenuAndAClickOnAnEntryChoosesIt)
-{
+TEST_F(PickListEvents, AClickOpensTheMenuAndAClickOnAnEntryChoosesIt) {
     options = {"SINE", "NOISE", "SQUARE"};
     tk::Simulator<Msg> sim([this] { return view(); }, {300, 300});
     const auto box = *sim.bounds_of("picks");
@@ -152,8 +145,7 @@ TEST_F(PickListEvents, AClickOpensTheMenuAndAClickOnAnEntryChoosesIt)
     EXPECT_FALSE(state.is_open());
 }
 
-TEST_F(PickListEvents, ALongMenuScrollsByWheelAndByDraggingItsScrollbar)
-{
+TEST_F(PickListEvents, ALongMenuScrollsByWheelAndByDraggingItsScrollbar) {
     options = numbered(128);
     selected = 0;
     tk::Simulator<Msg> sim([this] { return view(); }, {300, 400});
@@ -192,13 +184,15 @@ TEST_F(PickListEvents, ALongMenuScrollsByWheelAndByDraggingItsScrollbar)
     EXPECT_EQ(sim.click(first_row), (std::vector<Msg>{Chosen{0}}));
 }
 
-TEST_F(PickListEvents, TheMenuOpensAboveWhenThereIsMoreRoomThere)
-{
+TEST_F(PickListEvents, TheMenuOpensAboveWhenThereIsMoreRoomThere) {
     options = numbered(5);
     tk::Simulator<Msg> sim(
         [this] {
-            return tk::Column().push(tk::Space(10, 250)).push(
-                tk::PickList<Msg>(state, options, 0, [](std::size_t i) { return Chosen{i}; }).width(165).id("picks"));
+            return tk::Column()
+                .push(tk::Space(10, 250))
+                .push(tk::PickList<Msg>(state, options, 0, [](std::size_t i) { return Chosen{i}; })
+                          .width(165)
+                          .id("picks"));
         },
         {300, 300});
     const auto box = *sim.bounds_of("picks");
@@ -208,8 +202,7 @@ TEST_F(PickListEvents, TheMenuOpensAboveWhenThereIsMoreRoomThere)
     EXPECT_FLOAT_EQ(menu.height, 5 * 24.0f + 2.0f);
 }
 
-TEST(KnobEvents, DragsWheelAndDoubleClickMoveTheKnob)
-{
+TEST(KnobEvents, DragsWheelAndDoubleClickMoveTheKnob) {
     tk::KnobState knob(0.5f, 0.25f);
     tk::Simulator<Msg> sim([&knob] {
         return tk::Container(tk::Knob<Msg>(knob, [](float p) { return Turned{p}; }).id("knob")).padding(20);
@@ -222,14 +215,15 @@ TEST(KnobEvents, DragsWheelAndDoubleClickMoveTheKnob)
     ASSERT_EQ(up.size(), 1u);
     EXPECT_NEAR(up[0].position, 0.5f + 10 * 0.00385f, 1e-6);
     sim.key_press(tk::Key::Shift);
-    auto fine = only<Turned>(sim.move_to({c.x + 300, c.y - 20}));   // leaves the knob: still dragging
+    auto fine = only<Turned>(sim.move_to({c.x + 300, c.y - 20})); // leaves the knob: still dragging
     ASSERT_EQ(fine.size(), 1u);
     EXPECT_NEAR(fine[0].position, up[0].position + 10 * 0.00385f * 0.02f, 1e-6);
     sim.key_release(tk::Key::Shift);
     auto clamped = only<Turned>(sim.move_to({c.x, c.y - 1000}));
     ASSERT_EQ(clamped.size(), 1u);
     EXPECT_EQ(clamped[0].position, 1.0f);
-    EXPECT_EQ(only<Turned>(sim.move_to({c.x, c.y - 1100})), (std::vector<Turned>{{1.0f}})) << "sent also when clamped";
+    EXPECT_EQ(only<Turned>(sim.move_to({c.x, c.y - 1100})), (std::vector<Turned>{{1.0f}}))
+        << "sent also when clamped";
     sim.release({c.x, c.y - 1100});
     EXPECT_FALSE(knob.is_dragging());
     EXPECT_TRUE(sim.move_to(c).empty()) << "no drag after the release";
@@ -260,8 +254,7 @@ TEST(KnobEvents, DragsWheelAndDoubleClickMoveTheKnob)
     sim.release({c.x + 1, c.y});
 }
 
-TEST(CanvasEvents, EveryEventReachesTheCanvasWithItsWindowBounds)
-{
+TEST(CanvasEvents, EveryEventReachesTheCanvasWithItsWindowBounds) {
     Recorder recorder;
     tk::Simulator<Msg> sim([&recorder] {
         return tk::Column().padding(14).push(tk::Space(10, 30)).push(tk::Canvas(recorder, 266, 70).id("canvas"));
@@ -277,8 +270,7 @@ TEST(CanvasEvents, EveryEventReachesTheCanvasWithItsWindowBounds)
     EXPECT_EQ(sim.scroll_lines({500, 600}, 1.0f), (std::vector<Msg>{Seen{K::WheelScrolled, expected, {500, 600}}}));
 }
 
-TEST(CanvasCache, KeepsTheDrawingUntilClearedOrResized)
-{
+TEST(CanvasCache, KeepsTheDrawingUntilClearedOrResized) {
     Recorder recorder;
     tk::UserInterface ui({300, 100});
     ui.rebuild(tk::Canvas(recorder, 100, 50));
@@ -300,14 +292,14 @@ namespace {
 // A small application: the simulator applies its messages and rebuilds.
 class Counter : public tk::Application<Msg> {
 public:
-    void update(Msg m) override
-    {
-        if (std::holds_alternative<Pressed>(m)) ++count;
-        if (const auto* t = std::get_if<Turned>(&m)) last = t->position;
+    void update(Msg m) override {
+        if (std::holds_alternative<Pressed>(m))
+            ++count;
+        if (const auto* t = std::get_if<Turned>(&m))
+            last = t->position;
     }
     std::optional<Msg> frame_message() override { return Chosen{7}; }
-    tk::Element view() override
-    {
+    tk::Element view() override {
         return tk::Column()
             .push(tk::Text("count " + std::to_string(count)))
             .push(tk::Button<Msg>("ADD").on_press(Pressed{0}));
@@ -318,8 +310,7 @@ public:
 
 } // namespace
 
-TEST(SimulatedApplication, MessagesAreAppliedAndTheViewIsRebuilt)
-{
+TEST(SimulatedApplication, MessagesAreAppliedAndTheViewIsRebuilt) {
     Counter app;
     tk::Simulator<Msg> sim(app, {200, 100});
     ASSERT_TRUE(sim.bounds_of_text("count 0"));

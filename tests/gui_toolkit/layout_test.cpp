@@ -17,12 +17,13 @@ const tk::Size window{924, 812};
 
 // A tree laid out in the window, kept together with the elements its nodes point into.
 struct Laid : tk::LayoutNode {
-    explicit Laid(tk::Element e) : element(std::move(e)) { static_cast<tk::LayoutNode&>(*this) = tk::layout(element, window); }
+    explicit Laid(tk::Element e) : element(std::move(e)) {
+        static_cast<tk::LayoutNode&>(*this) = tk::layout(element, window);
+    }
     tk::Element element;
 };
 
-tk::Rectangle bounds(const tk::LayoutNode& root, const char* id)
-{
+tk::Rectangle bounds(const tk::LayoutNode& root, const char* id) {
     const tk::LayoutNode* n = tk::find_by_id(root, id);
     EXPECT_NE(n, nullptr) << id;
     return n != nullptr ? n->bounds : tk::Rectangle{};
@@ -30,8 +31,7 @@ tk::Rectangle bounds(const tk::LayoutNode& root, const char* id)
 
 } // namespace
 
-TEST(TextLayout, EveryLineIsExactlyAsHighAsItsFontSize)
-{
+TEST(TextLayout, EveryLineIsExactlyAsHighAsItsFontSize) {
     struct Case {
         const char* content;
         float size;
@@ -54,8 +54,7 @@ TEST(TextLayout, EveryLineIsExactlyAsHighAsItsFontSize)
     }
 }
 
-TEST(TextLayout, WidthsFollowSizeAndFace)
-{
+TEST(TextLayout, WidthsFollowSizeAndFace) {
     const float regular = tk::text_width("VOLUME", 14);
     EXPECT_GT(regular, 30.0f);
     EXPECT_LT(regular, 70.0f);
@@ -67,34 +66,33 @@ TEST(TextLayout, WidthsFollowSizeAndFace)
     EXPECT_NEAR(root.bounds.width, regular, 1e-3);
 }
 
-TEST(FlexLayout, ColumnsStackWithPaddingSpacingAndAlignment)
-{
+TEST(FlexLayout, ColumnsStackWithPaddingSpacingAndAlignment) {
     struct Case {
         tk::Alignment align;
         float small_x;
     };
     // Children 40 and 20 wide inside padding 14: the narrow one sits left,
     // in the middle or right of the 40 units.
-    for (const Case& c : {Case{tk::Alignment::Start, 14}, Case{tk::Alignment::Center, 24}, Case{tk::Alignment::End, 34}}) {
+    for (const Case& c :
+         {Case{tk::Alignment::Start, 14}, Case{tk::Alignment::Center, 24}, Case{tk::Alignment::End, 34}}) {
         const Laid root(tk::Column()
-                                         .padding(14)
-                                         .spacing(4)
-                                         .align_items(c.align)
-                                         .push(tk::Space(40, 10).id("wide"))
-                                         .push(tk::Space(20, 5).id("narrow")));
+                            .padding(14)
+                            .spacing(4)
+                            .align_items(c.align)
+                            .push(tk::Space(40, 10).id("wide"))
+                            .push(tk::Space(20, 5).id("narrow")));
         EXPECT_EQ(root.bounds, (tk::Rectangle{0, 0, 68, 14 + 10 + 4 + 5 + 14}));
         EXPECT_EQ(bounds(root, "wide"), (tk::Rectangle{14, 14, 40, 10}));
         EXPECT_EQ(bounds(root, "narrow"), (tk::Rectangle{c.small_x, 28, 20, 5}));
     }
 }
 
-TEST(FlexLayout, RowsPlaceChildrenSideBySideAndCentreThemVertically)
-{
+TEST(FlexLayout, RowsPlaceChildrenSideBySideAndCentreThemVertically) {
     const Laid root(tk::Row()
-                                     .align_items(tk::Alignment::Center)
-                                     .push(tk::Button<Msg>("INFO").on_press(Noop{}).id("info"))
-                                     .push(tk::Space::with_width(14))
-                                     .push(tk::Text("line one\nline two").id("version")));
+                        .align_items(tk::Alignment::Center)
+                        .push(tk::Button<Msg>("INFO").on_press(Noop{}).id("info"))
+                        .push(tk::Space::with_width(14))
+                        .push(tk::Text("line one\nline two").id("version")));
     const auto info = bounds(root, "info");
     const auto version = bounds(root, "version");
     EXPECT_FLOAT_EQ(info.height, 24.0f) << "a 14-unit label plus padding 5 on both sides";
@@ -105,22 +103,20 @@ TEST(FlexLayout, RowsPlaceChildrenSideBySideAndCentreThemVertically)
     EXPECT_FLOAT_EQ(version.x, info.width + 14.0f);
 }
 
-TEST(FlexLayout, FillChildrenShareWhatFixedChildrenLeave)
-{
+TEST(FlexLayout, FillChildrenShareWhatFixedChildrenLeave) {
     const Laid root(tk::Row()
-                                     .width(400)
-                                     .spacing(10)
-                                     .push(tk::Space(70, 10))
-                                     .push(tk::Space(tk::Length::fill(), 10).id("a"))
-                                     .push(tk::Space(tk::Length::fill(2), 10).id("b")));
+                        .width(400)
+                        .spacing(10)
+                        .push(tk::Space(70, 10))
+                        .push(tk::Space(tk::Length::fill(), 10).id("a"))
+                        .push(tk::Space(tk::Length::fill(2), 10).id("b")));
     // 400 - 70 - 2 x 10 spacing = 310, split 1 : 2.
     EXPECT_NEAR(bounds(root, "a").width, 310.0f / 3.0f, 1e-3);
     EXPECT_NEAR(bounds(root, "b").width, 620.0f / 3.0f, 1e-3);
     EXPECT_NEAR(bounds(root, "b").right(), 400.0f, 1e-3);
 }
 
-TEST(FlexLayout, FillReachesThroughShrinkingContainersToTheWindow)
-{
+TEST(FlexLayout, FillReachesThroughShrinkingContainersToTheWindow) {
     // The editor's header: three equal parts across a column that otherwise
     // shrinks to its content.
     const Laid root(
@@ -151,27 +147,25 @@ TEST(FlexLayout, FillReachesThroughShrinkingContainersToTheWindow)
     EXPECT_NEAR(title->bounds.center().x, 462.0f, 1e-3);
 }
 
-TEST(ElementLayout, WidgetSizesTheEditorBuildsOn)
-{
+TEST(ElementLayout, WidgetSizesTheEditorBuildsOn) {
     tk::KnobState knob;
     tk::PickListState picks;
-    const Laid root(
-        tk::Row()
-            .push(tk::Column()
-                      .width(56)
-                      .align_items(tk::Alignment::Center)
-                      .push(tk::Text("VOLUME").face(tk::FontFace::Semibold))
-                      .push(tk::Space::with_height(14))
-                      .push(tk::Knob<Msg>(knob, [](float p) { return p; }).id("knob"))
-                      .push(tk::Space::with_height(14))
-                      .push(tk::Text("0.0 dB"))
-                      .id("knob column"))
-            .push(tk::Container(tk::Rule::vertical(14).id("rule")).height(84))
-            .push(tk::PickList<Msg>(picks, {"SINE", "NOISE"}, 0, [](std::size_t) { return Noop{}; })
-                      .width(165)
-                      .id("picks"))
-            .push(tk::Radio<Msg>("LOOP", true, Noop{}).id("radio"))
-            .push(tk::Container(tk::Text("1")).size(56, 84).center_x().center_y().id("number")));
+    const Laid root(tk::Row()
+                        .push(tk::Column()
+                                  .width(56)
+                                  .align_items(tk::Alignment::Center)
+                                  .push(tk::Text("VOLUME").face(tk::FontFace::Semibold))
+                                  .push(tk::Space::with_height(14))
+                                  .push(tk::Knob<Msg>(knob, [](float p) { return p; }).id("knob"))
+                                  .push(tk::Space::with_height(14))
+                                  .push(tk::Text("0.0 dB"))
+                                  .id("knob column"))
+                        .push(tk::Container(tk::Rule::vertical(14).id("rule")).height(84))
+                        .push(tk::PickList<Msg>(picks, {"SINE", "NOISE"}, 0, [](std::size_t) { return Noop{}; })
+                                  .width(165)
+                                  .id("picks"))
+                        .push(tk::Radio<Msg>("LOOP", true, Noop{}).id("radio"))
+                        .push(tk::Container(tk::Text("1")).size(56, 84).center_x().center_y().id("number")));
     EXPECT_EQ(bounds(root, "knob column").size(), (tk::Size{56, 84})) << "14 + 14 + 28 + 14 + 14";
     EXPECT_EQ(bounds(root, "knob"), (tk::Rectangle{14, 28, 28, 28}));
     EXPECT_EQ(bounds(root, "rule"), (tk::Rectangle{56, 0, 14, 84}));
@@ -185,8 +179,7 @@ TEST(ElementLayout, WidgetSizesTheEditorBuildsOn)
     EXPECT_FLOAT_EQ(number->bounds.y - bounds(root, "number").y, 35.0f);
 }
 
-TEST(ElementLayout, ContainersAlignTheirContentInsidePadding)
-{
+TEST(ElementLayout, ContainersAlignTheirContentInsidePadding) {
     struct Case {
         tk::Alignment x, y;
         tk::Point at;

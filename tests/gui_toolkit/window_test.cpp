@@ -41,14 +41,14 @@ public:
     explicit WindowApp(Counters& c) : counters_(c) { ++counters_.alive; }
     ~WindowApp() override { --counters_.alive; }
 
-    void update(Msg m) override
-    {
-        if (std::holds_alternative<Tick>(m)) ++counters_.ticks;
-        if (std::holds_alternative<Pressed>(m)) ++counters_.presses;
+    void update(Msg m) override {
+        if (std::holds_alternative<Tick>(m))
+            ++counters_.ticks;
+        if (std::holds_alternative<Pressed>(m))
+            ++counters_.presses;
     }
     std::optional<Msg> frame_message() override { return Tick{}; }
-    tk::Element view() override
-    {
+    tk::Element view() override {
         return tk::Column()
             .push(tk::Container(tk::Space(924, 400)).style({tk::Color{1.0f, 0.0f, 0.0f, 1.0f}}))
             .push(tk::Button<Msg>("PRESS").on_press(Pressed{}).width(924).height(412));
@@ -59,8 +59,7 @@ private:
 };
 
 // Editor threads of this process, found by their name.
-int editor_threads()
-{
+int editor_threads() {
     int n = 0;
     for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
         std::ifstream comm(task.path() / "comm");
@@ -79,8 +78,7 @@ class ChildWindowTest : public ::testing::Test {
 protected:
     // Xvfb resets itself whenever its last client leaves, refusing connections
     // for a moment; one connection held for the whole suite keeps it steady.
-    static void SetUpTestSuite()
-    {
+    static void SetUpTestSuite() {
         if (std::getenv("DISPLAY") == nullptr) {
             return;
         }
@@ -95,8 +93,7 @@ protected:
             std::this_thread::sleep_for(20ms);
         }
     }
-    static void TearDownTestSuite()
-    {
+    static void TearDownTestSuite() {
         if (keeper_ != nullptr) {
             xcb_disconnect(keeper_);
             keeper_ = nullptr;
@@ -104,25 +101,23 @@ protected:
     }
     static inline xcb_connection_t* keeper_ = nullptr;
 
-    void SetUp() override
-    {
+    void SetUp() override {
         if (std::getenv("DISPLAY") == nullptr) {
             GTEST_SKIP() << "no X server (DISPLAY unset)";
         }
     }
 
-    std::unique_ptr<tk::ChildWindow> open(HostWindow& host, Counters& counters)
-    {
+    std::unique_ptr<tk::ChildWindow> open(HostWindow& host, Counters& counters) {
         tk::WindowSettings settings;
         settings.scale = 1.0f;
-        return tk::open_child_window(host.xid(), settings, [&counters] { return std::make_unique<WindowApp>(counters); });
+        return tk::open_child_window(host.xid(), settings,
+                                     [&counters] { return std::make_unique<WindowApp>(counters); });
     }
 };
 
 } // namespace
 
-TEST_F(ChildWindowTest, RunsFramesTakesPointerInputAndEndsItsThreadOnClose)
-{
+TEST_F(ChildWindowTest, RunsFramesTakesPointerInputAndEndsItsThreadOnClose) {
     HostWindow host{924, 812};
     Counters counters;
     auto window = open(host, counters);
@@ -133,8 +128,8 @@ TEST_F(ChildWindowTest, RunsFramesTakesPointerInputAndEndsItsThreadOnClose)
     EXPECT_TRUE(wait_for([&] { return window->frame_count() >= 2; }));
 
     // A real click over the button, through the X server.
-    const std::string click = "xdotool mousemove --window " + std::to_string(host.xid()) +
-                              " 400 600 sleep 0.05 click 1";
+    const std::string click =
+        "xdotool mousemove --window " + std::to_string(host.xid()) + " 400 600 sleep 0.05 click 1";
     ASSERT_EQ(quenmira::test::run_command(click), 0);
     EXPECT_TRUE(wait_for([&] { return counters.presses == 1; })) << "the click did not reach the button";
 
@@ -152,11 +147,10 @@ TEST_F(ChildWindowTest, RunsFramesTakesPointerInputAndEndsItsThreadOnClose)
     EXPECT_FALSE(window->is_running());
     EXPECT_EQ(counters.alive, 0) << "the application outlived close()";
     EXPECT_EQ(editor_threads(), 0);
-    window->close();   // again: nothing happens
+    window->close(); // again: nothing happens
 }
 
-TEST_F(ChildWindowTest, EndsOnItsOwnWhenTheHostDestroysTheParent)
-{
+TEST_F(ChildWindowTest, EndsOnItsOwnWhenTheHostDestroysTheParent) {
     HostWindow host{924, 812};
     Counters counters;
     auto window = open(host, counters);
@@ -169,11 +163,11 @@ TEST_F(ChildWindowTest, EndsOnItsOwnWhenTheHostDestroysTheParent)
     EXPECT_EQ(editor_threads(), 0);
 }
 
-TEST_F(ChildWindowTest, RefusesAParentThatDoesNotExist)
-{
+TEST_F(ChildWindowTest, RefusesAParentThatDoesNotExist) {
     Counters counters;
     tk::WindowSettings settings;
-    auto window = tk::open_child_window(0x7ffffff0u, settings, [&counters] { return std::make_unique<WindowApp>(counters); });
+    auto window =
+        tk::open_child_window(0x7ffffff0u, settings, [&counters] { return std::make_unique<WindowApp>(counters); });
     EXPECT_EQ(window, nullptr);
     EXPECT_EQ(counters.alive, 0);
 }
@@ -183,11 +177,11 @@ namespace {
 // Sets the root window's resource database for one test and restores it.
 class RootResources {
 public:
-    RootResources(xcb_connection_t* c, const std::string& resources) : c_(c)
-    {
+    RootResources(xcb_connection_t* c, const std::string& resources) : c_(c) {
         root_ = xcb_setup_roots_iterator(xcb_get_setup(c_)).data->root;
         std::unique_ptr<xcb_get_property_reply_t, decltype(&std::free)> old(
-            xcb_get_property_reply(c_, xcb_get_property(c_, 0, root_, XCB_ATOM_RESOURCE_MANAGER, XCB_ATOM_STRING, 0, 1u << 16), nullptr),
+            xcb_get_property_reply(
+                c_, xcb_get_property(c_, 0, root_, XCB_ATOM_RESOURCE_MANAGER, XCB_ATOM_STRING, 0, 1u << 16), nullptr),
             &std::free);
         if (old && old->type == XCB_ATOM_STRING) {
             saved_ = std::string(static_cast<const char*>(xcb_get_property_value(old.get())),
@@ -198,8 +192,7 @@ public:
     ~RootResources() { set(saved_); }
 
 private:
-    void set(const std::optional<std::string>& value)
-    {
+    void set(const std::optional<std::string>& value) {
         if (value) {
             xcb_change_property(c_, XCB_PROP_MODE_REPLACE, root_, XCB_ATOM_RESOURCE_MANAGER, XCB_ATOM_STRING, 8,
                                 static_cast<std::uint32_t>(value->size()), value->data());
@@ -215,8 +208,7 @@ private:
 
 } // namespace
 
-TEST_F(ChildWindowTest, TakesTheSystemScaleFactorFromXftDpi)
-{
+TEST_F(ChildWindowTest, TakesTheSystemScaleFactorFromXftDpi) {
     ASSERT_NE(keeper_, nullptr);
     struct Case {
         const char* resources;
@@ -233,7 +225,8 @@ TEST_F(ChildWindowTest, TakesTheSystemScaleFactorFromXftDpi)
         RootResources resources(keeper_, c.resources);
         HostWindow host{924, 812};
         Counters counters;
-        auto window = tk::open_child_window(host.xid(), {}, [&counters] { return std::make_unique<WindowApp>(counters); });
+        auto window =
+            tk::open_child_window(host.xid(), {}, [&counters] { return std::make_unique<WindowApp>(counters); });
         ASSERT_NE(window, nullptr);
         EXPECT_FLOAT_EQ(window->scale_factor(), c.scale) << c.resources;
         std::unique_ptr<xcb_get_geometry_reply_t, decltype(&std::free)> geometry(

@@ -14,15 +14,11 @@ inline constexpr int editor_height = 812;
 inline constexpr int volume_knob_x = 826;
 inline constexpr int volume_knob_y = 601;
 
-inline void wait_ms(int ms)
-{
-    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-}
+inline void wait_ms(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
 // RMS of the left channel over `blocks` blocks, each what `next_block()` renders.
 template <class NextBlock>
-double rms_of_blocks(NextBlock next_block, int blocks)
-{
+double rms_of_blocks(NextBlock next_block, int blocks) {
     double sum = 0.0;
     long count = 0;
     for (int b = 0; b < blocks; ++b) {

@@ -30,15 +30,13 @@ constexpr int keep_mapped = 0;
 #endif
 
 // A lilv string freed when it goes.
-std::string take_lilv_string(char* text)
-{
+std::string take_lilv_string(char* text) {
     std::string copy = text != nullptr ? text : "";
     lilv_free(text);
     return copy;
 }
 
-std::string path_of_uri(const LilvNode* uri)
-{
+std::string path_of_uri(const LilvNode* uri) {
     return take_lilv_string(lilv_file_uri_parse(lilv_node_as_uri(uri), nullptr));
 }
 
@@ -46,8 +44,7 @@ std::string path_of_uri(const LilvNode* uri)
 
 // ---- urid ------------------------------------------------------------------
 
-UridMap::UridMap()
-{
+UridMap::UridMap() {
     map_.handle = this;
     map_.map = [](LV2_URID_Map_Handle handle, const char* uri) { return static_cast<UridMap*>(handle)->map(uri); };
     unmap_.handle = this;
@@ -56,8 +53,7 @@ UridMap::UridMap()
     };
 }
 
-LV2_URID UridMap::map(const char* uri)
-{
+LV2_URID UridMap::map(const char* uri) {
     const std::lock_guard lock(mutex_);
     const auto [found, added] = ids_.try_emplace(uri, static_cast<LV2_URID>(uris_.size() + 1));
     if (added)
@@ -65,16 +61,14 @@ LV2_URID UridMap::map(const char* uri)
     return found->second;
 }
 
-const char* UridMap::unmap(LV2_URID urid) const
-{
+const char* UridMap::unmap(LV2_URID urid) const {
     const std::lock_guard lock(mutex_);
     return urid >= 1 && urid <= uris_.size() ? uris_[urid - 1].c_str() : nullptr;
 }
 
 // ---- world and instance ------------------------------------------------------
 
-std::string built_lv2_bundle()
-{
+std::string built_lv2_bundle() {
 #ifdef QUENMIRA_LV2_BUNDLE
     return QUENMIRA_LV2_BUNDLE;
 #else
@@ -82,14 +76,12 @@ std::string built_lv2_bundle()
 #endif
 }
 
-std::string built_lv2_path()
-{
+std::string built_lv2_path() {
     const std::string bundle = built_lv2_bundle();
     return bundle.substr(0, bundle.find_last_of('/'));
 }
 
-Lv2TestHost::Lv2TestHost()
-{
+Lv2TestHost::Lv2TestHost() {
     world_ = lilv_world_new();
     Node path(lilv_new_string(world_, (built_lv2_path() + ":/usr/lib/lv2").c_str()));
     lilv_world_set_option(world_, LILV_OPTION_LV2_PATH, path.get());
@@ -108,8 +100,7 @@ Lv2TestHost::Lv2TestHost()
     features_ = {&map_feature_, &unmap_feature_, &log_feature_, nullptr};
 }
 
-Lv2TestHost::~Lv2TestHost()
-{
+Lv2TestHost::~Lv2TestHost() {
     close_ui();
     if (instance_ != nullptr) {
         lilv_instance_deactivate(instance_);
@@ -118,8 +109,7 @@ Lv2TestHost::~Lv2TestHost()
     lilv_world_free(world_);
 }
 
-bool Lv2TestHost::instantiate(double sample_rate)
-{
+bool Lv2TestHost::instantiate(double sample_rate) {
     if (plugin_ == nullptr)
         return false;
     instance_ = lilv_plugin_instantiate(plugin_, sample_rate, features_.data());
@@ -142,13 +132,12 @@ bool Lv2TestHost::instantiate(double sample_rate)
         else if (lilv_port_is_a(plugin_, port, atom.get()))
             lilv_instance_connect_port(instance_, i, event_buffer_.data());
     }
-    forge_events();  // an empty sequence until events are sent
+    forge_events(); // an empty sequence until events are sent
     lilv_instance_activate(instance_);
     return true;
 }
 
-std::uint32_t Lv2TestHost::port_index(const char* symbol) const
-{
+std::uint32_t Lv2TestHost::port_index(const char* symbol) const {
     Node node(lilv_new_string(world_, symbol));
     const LilvPort* port = lilv_plugin_get_port_by_symbol(plugin_, node.get());
     if (port == nullptr)
@@ -156,23 +145,19 @@ std::uint32_t Lv2TestHost::port_index(const char* symbol) const
     return lilv_port_get_index(plugin_, port);
 }
 
-void Lv2TestHost::send_midi(std::int64_t frame, std::uint8_t status, std::uint8_t data1, std::uint8_t data2)
-{
+void Lv2TestHost::send_midi(std::int64_t frame, std::uint8_t status, std::uint8_t data1, std::uint8_t data2) {
     pending_.push_back({frame, urids_.map(LV2_MIDI__MidiEvent), {status, data1, data2}, false, 0.0f});
 }
 
-void Lv2TestHost::send_tempo(std::int64_t frame, float beats_per_minute)
-{
+void Lv2TestHost::send_tempo(std::int64_t frame, float beats_per_minute) {
     pending_.push_back({frame, 0, {}, true, beats_per_minute});
 }
 
-void Lv2TestHost::send_atom(std::int64_t frame, LV2_URID type, const std::vector<std::uint8_t>& body)
-{
+void Lv2TestHost::send_atom(std::int64_t frame, LV2_URID type, const std::vector<std::uint8_t>& body) {
     pending_.push_back({frame, type, body, false, 0.0f});
 }
 
-void Lv2TestHost::forge_events()
-{
+void Lv2TestHost::forge_events() {
     std::stable_sort(pending_.begin(), pending_.end(),
                      [](const Event& a, const Event& b) { return a.frame < b.frame; });
     LV2_Atom_Forge forge;
@@ -198,15 +183,14 @@ void Lv2TestHost::forge_events()
     pending_.clear();
 }
 
-StereoBlock Lv2TestHost::run(std::uint32_t frames)
-{
+StereoBlock Lv2TestHost::run(std::uint32_t frames) {
     left_.assign(frames, 0.0f);
     right_.assign(frames, 0.0f);
     lilv_instance_connect_port(instance_, port_index("out_left"), left_.data());
     lilv_instance_connect_port(instance_, port_index("out_right"), right_.data());
     forge_events();
     lilv_instance_run(instance_, frames);
-    forge_events();  // the next run sees no events unless new ones are sent
+    forge_events(); // the next run sees no events unless new ones are sent
     return {left_, right_};
 }
 
@@ -214,8 +198,7 @@ StereoBlock Lv2TestHost::run(std::uint32_t frames)
 
 namespace {
 
-const void* port_value_of(const char* symbol, void* user_data, std::uint32_t* size, std::uint32_t* type)
-{
+const void* port_value_of(const char* symbol, void* user_data, std::uint32_t* size, std::uint32_t* type) {
     auto& host = *static_cast<Lv2TestHost*>(user_data);
     static thread_local float value = 0.0f;
     value = host.control(host.port_index(symbol));
@@ -224,8 +207,7 @@ const void* port_value_of(const char* symbol, void* user_data, std::uint32_t* si
     return &value;
 }
 
-void set_port_value(const char* symbol, void* user_data, const void* value, std::uint32_t size, std::uint32_t type)
-{
+void set_port_value(const char* symbol, void* user_data, const void* value, std::uint32_t size, std::uint32_t type) {
     auto& host = *static_cast<Lv2TestHost*>(user_data);
     if (type == host.urids().map(LV2_ATOM__Float) && size == sizeof(float)) {
         float number = 0.0f;
@@ -236,26 +218,22 @@ void set_port_value(const char* symbol, void* user_data, const void* value, std:
 
 } // namespace
 
-StatePointer Lv2TestHost::save_state()
-{
+StatePointer Lv2TestHost::save_state() {
     return StatePointer(lilv_state_new_from_instance(plugin_, instance_, urids_.map_feature(), nullptr, nullptr,
                                                      nullptr, nullptr, port_value_of, this,
                                                      LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE, features_.data()));
 }
 
-void Lv2TestHost::restore_state(const LilvState& state)
-{
+void Lv2TestHost::restore_state(const LilvState& state) {
     lilv_state_restore(&state, instance_, set_port_value, this, 0, features_.data());
 }
 
-bool Lv2TestHost::save_state_file(const LilvState& state, const std::string& directory)
-{
-    return lilv_state_save(world_, urids_.map_feature(), urids_.unmap_feature(), &state, nullptr,
-                           directory.c_str(), "state.ttl") == 0;
+bool Lv2TestHost::save_state_file(const LilvState& state, const std::string& directory) {
+    return lilv_state_save(world_, urids_.map_feature(), urids_.unmap_feature(), &state, nullptr, directory.c_str(),
+                           "state.ttl") == 0;
 }
 
-StatePointer Lv2TestHost::load_state_file(const std::string& directory)
-{
+StatePointer Lv2TestHost::load_state_file(const std::string& directory) {
     return StatePointer(
         lilv_state_new_from_file(world_, urids_.map_feature(), nullptr, (directory + "/state.ttl").c_str()));
 }
@@ -263,16 +241,14 @@ StatePointer Lv2TestHost::load_state_file(const std::string& directory)
 namespace {
 
 LV2_State_Status store_property(LV2_State_Handle handle, std::uint32_t key, const void* value, std::size_t size,
-                                std::uint32_t type, std::uint32_t)
-{
+                                std::uint32_t type, std::uint32_t) {
     auto& stored = *static_cast<std::pair<UridMap*, StateProperties*>*>(handle);
     (*stored.second)[stored.first->unmap(key)] = {type, std::string(static_cast<const char*>(value), size)};
     return LV2_STATE_SUCCESS;
 }
 
 const void* retrieve_property(LV2_State_Handle handle, std::uint32_t key, std::size_t* size, std::uint32_t* type,
-                              std::uint32_t* flags)
-{
+                              std::uint32_t* flags) {
     auto& stored = *static_cast<std::pair<UridMap*, const StateProperties*>*>(handle);
     const auto found = stored.second->find(stored.first->unmap(key));
     if (found == stored.second->end())
@@ -285,28 +261,25 @@ const void* retrieve_property(LV2_State_Handle handle, std::uint32_t key, std::s
 
 } // namespace
 
-StateProperties Lv2TestHost::save_properties()
-{
+StateProperties Lv2TestHost::save_properties() {
     StateProperties properties;
-    const auto* state = static_cast<const LV2_State_Interface*>(
-        lilv_instance_get_extension_data(instance_, LV2_STATE__interface));
+    const auto* state =
+        static_cast<const LV2_State_Interface*>(lilv_instance_get_extension_data(instance_, LV2_STATE__interface));
     std::pair<UridMap*, StateProperties*> handle{&urids_, &properties};
     state->save(lilv_instance_get_handle(instance_), store_property, &handle, LV2_STATE_IS_POD, features_.data());
     return properties;
 }
 
-int Lv2TestHost::restore_properties(const StateProperties& properties)
-{
-    const auto* state = static_cast<const LV2_State_Interface*>(
-        lilv_instance_get_extension_data(instance_, LV2_STATE__interface));
+int Lv2TestHost::restore_properties(const StateProperties& properties) {
+    const auto* state =
+        static_cast<const LV2_State_Interface*>(lilv_instance_get_extension_data(instance_, LV2_STATE__interface));
     std::pair<UridMap*, const StateProperties*> handle{&urids_, &properties};
     return state->restore(lilv_instance_get_handle(instance_), retrieve_property, &handle, 0, features_.data());
 }
 
 // ---- log ---------------------------------------------------------------------
 
-int Lv2TestHost::log_printf(LV2_Log_Handle handle, LV2_URID type, const char* format, ...)
-{
+int Lv2TestHost::log_printf(LV2_Log_Handle handle, LV2_URID type, const char* format, ...) {
     va_list args;
     va_start(args, format);
     const int written = log_vprintf(handle, type, format, args);
@@ -314,23 +287,18 @@ int Lv2TestHost::log_printf(LV2_Log_Handle handle, LV2_URID type, const char* fo
     return written;
 }
 
-int Lv2TestHost::log_vprintf(LV2_Log_Handle handle, LV2_URID, const char* format, va_list args)
-{
+int Lv2TestHost::log_vprintf(LV2_Log_Handle handle, LV2_URID, const char* format, va_list args) {
     char buffer[4096];
     const int written = std::vsnprintf(buffer, sizeof buffer, format, args);
     static_cast<Lv2TestHost*>(handle)->log_messages_.emplace_back(buffer);
     return written;
 }
 
-std::vector<std::string> Lv2TestHost::log_messages() const
-{
-    return log_messages_;
-}
+std::vector<std::string> Lv2TestHost::log_messages() const { return log_messages_; }
 
 // ---- UI ----------------------------------------------------------------------
 
-bool Lv2TestHost::open_ui(std::uint32_t parent, bool offer_touch)
-{
+bool Lv2TestHost::open_ui(std::uint32_t parent, bool offer_touch) {
     LilvUIs* uis = lilv_plugin_get_uis(plugin_);
     Node x11(lilv_new_uri(world_, LV2_UI__X11UI));
     const LilvUI* found = nullptr;
@@ -366,8 +334,7 @@ bool Lv2TestHost::open_ui(std::uint32_t parent, bool offer_touch)
 
     resize_ = {this, &Lv2TestHost::ui_resize};
     touch_ = {this, &Lv2TestHost::ui_touch};
-    const LV2_Feature parent_feature{LV2_UI__parent,
-                                     reinterpret_cast<void*>(static_cast<std::uintptr_t>(parent))};
+    const LV2_Feature parent_feature{LV2_UI__parent, reinterpret_cast<void*>(static_cast<std::uintptr_t>(parent))};
     const LV2_Feature instance_feature{LV2_INSTANCE_ACCESS_URI, lilv_instance_get_handle(instance_)};
     const LV2_Feature resize_feature{LV2_UI__resize, &resize_};
     const LV2_Feature touch_feature{LV2_UI__touch, &touch_};
@@ -376,7 +343,7 @@ bool Lv2TestHost::open_ui(std::uint32_t parent, bool offer_touch)
         features.push_back(&touch_feature);
     features.push_back(nullptr);
     ui_ = ui_descriptor_->instantiate(ui_descriptor_, plugin_uri, bundle.c_str(), &Lv2TestHost::ui_write, this,
-                                     &ui_widget_, features.data());
+                                      &ui_widget_, features.data());
     if (ui_ == nullptr) {
         error_ = "the UI did not instantiate";
         return false;
@@ -392,13 +359,9 @@ bool Lv2TestHost::open_ui(std::uint32_t parent, bool offer_touch)
     return true;
 }
 
-int Lv2TestHost::ui_idle()
-{
-    return ui_idle_ != nullptr ? ui_idle_->idle(ui_) : 1;
-}
+int Lv2TestHost::ui_idle() { return ui_idle_ != nullptr ? ui_idle_->idle(ui_) : 1; }
 
-void Lv2TestHost::close_ui()
-{
+void Lv2TestHost::close_ui() {
     if (ui_ != nullptr) {
         ui_descriptor_->cleanup(ui_);
         ui_ = nullptr;
@@ -411,31 +374,27 @@ void Lv2TestHost::close_ui()
     ui_idle_ = nullptr;
 }
 
-std::uint32_t Lv2TestHost::ui_window() const
-{
+std::uint32_t Lv2TestHost::ui_window() const {
     return static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(ui_widget_));
 }
 
 void Lv2TestHost::ui_write(LV2UI_Controller controller, std::uint32_t port, std::uint32_t size,
-                           std::uint32_t protocol, const void* buffer)
-{
+                           std::uint32_t protocol, const void* buffer) {
     auto& host = *static_cast<Lv2TestHost*>(controller);
     if (protocol != 0 || size != sizeof(float) || port >= host.controls_.size())
         return;
     float value = 0.0f;
     std::memcpy(&value, buffer, sizeof value);
     host.ui_writes_.push_back({port, value});
-    host.controls_[port] = value;  // the host sets its port, and the plug-in reads it at the next run
+    host.controls_[port] = value; // the host sets its port, and the plug-in reads it at the next run
 }
 
-int Lv2TestHost::ui_resize(LV2UI_Feature_Handle handle, int width, int height)
-{
+int Lv2TestHost::ui_resize(LV2UI_Feature_Handle handle, int width, int height) {
     static_cast<Lv2TestHost*>(handle)->ui_size_ = std::make_pair(width, height);
     return 0;
 }
 
-void Lv2TestHost::ui_touch(LV2UI_Feature_Handle handle, std::uint32_t port, bool grabbed)
-{
+void Lv2TestHost::ui_touch(LV2UI_Feature_Handle handle, std::uint32_t port, bool grabbed) {
     static_cast<Lv2TestHost*>(handle)->ui_touches_.push_back({port, grabbed});
 }
 

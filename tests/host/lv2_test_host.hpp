@@ -136,8 +136,8 @@ private:
     void forge_events();
     void apply_ui_write(std::uint32_t port, float value);
 
-    static void ui_write(LV2UI_Controller controller, std::uint32_t port, std::uint32_t size,
-                         std::uint32_t protocol, const void* buffer);
+    static void ui_write(LV2UI_Controller controller, std::uint32_t port, std::uint32_t size, std::uint32_t protocol,
+                         const void* buffer);
     static int ui_resize(LV2UI_Feature_Handle handle, int width, int height);
     static void ui_touch(LV2UI_Feature_Handle handle, std::uint32_t port, bool grabbed);
     static int log_printf(LV2_Log_Handle handle, LV2_URID type, const char* format, ...);
@@ -158,7 +158,7 @@ private:
 
     std::vector<float> controls_;
     std::vector<float> left_, right_;
-    std::vector<std::uint64_t> event_buffer_;  // 8-byte aligned atoms
+    std::vector<std::uint64_t> event_buffer_; // 8-byte aligned atoms
     std::vector<Event> pending_;
 
     void* ui_library_ = nullptr;

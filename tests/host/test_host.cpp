@@ -26,13 +26,9 @@ constexpr int keep_mapped = 0;
 
 TestHost::TestHost() = default;
 
-TestHost::~TestHost()
-{
-    unload();
-}
+TestHost::~TestHost() { unload(); }
 
-void TestHost::set_tempo(std::optional<double> tempo)
-{
+void TestHost::set_tempo(std::optional<double> tempo) {
     tempo_ = tempo;
     time_info_ = {};
     if (tempo) {
@@ -42,8 +38,7 @@ void TestHost::set_tempo(std::optional<double> tempo)
     }
 }
 
-bool TestHost::load(const std::string& path)
-{
+bool TestHost::load(const std::string& path) {
     unload();
     library_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL | keep_mapped);
     if (library_ == nullptr) {
@@ -66,8 +61,7 @@ bool TestHost::load(const std::string& path)
     return true;
 }
 
-void TestHost::unload()
-{
+void TestHost::unload() {
     if (effect_ != nullptr) {
         effect_->dispatcher(effect_, vst2::effClose, 0, 0, nullptr, 0.0f);
         std::lock_guard lock(registry_mutex);
@@ -80,14 +74,11 @@ void TestHost::unload()
     }
 }
 
-vst2::intptr TestHost::dispatch(vst2::int32 opcode, vst2::int32 index, vst2::intptr value, void* ptr,
-                                float opt)
-{
+vst2::intptr TestHost::dispatch(vst2::int32 opcode, vst2::int32 index, vst2::intptr value, void* ptr, float opt) {
     return effect_->dispatcher(effect_, opcode, index, value, ptr, opt);
 }
 
-std::string TestHost::text(vst2::int32 opcode, vst2::int32 index, std::size_t capacity)
-{
+std::string TestHost::text(vst2::int32 opcode, vst2::int32 index, std::size_t capacity) {
     // Poison the buffer so a missing terminator shows up as garbage, not as luck.
     std::vector<char> buffer(capacity + 16, '\x7f');
     dispatch(opcode, index, 0, buffer.data());
@@ -95,18 +86,11 @@ std::string TestHost::text(vst2::int32 opcode, vst2::int32 index, std::size_t ca
     return std::string(buffer.begin(), end);
 }
 
-void TestHost::set_parameter(vst2::int32 index, float value)
-{
-    effect_->setParameter(effect_, index, value);
-}
+void TestHost::set_parameter(vst2::int32 index, float value) { effect_->setParameter(effect_, index, value); }
 
-float TestHost::get_parameter(vst2::int32 index)
-{
-    return effect_->getParameter(effect_, index);
-}
+float TestHost::get_parameter(vst2::int32 index) { return effect_->getParameter(effect_, index); }
 
-vst2::intptr TestHost::send_midi(const std::vector<MidiMessage>& messages)
-{
+vst2::intptr TestHost::send_midi(const std::vector<MidiMessage>& messages) {
     std::vector<vst2::VstMidiEvent> events(messages.size());
     std::vector<unsigned char> storage(sizeof(vst2::VstEvents) + messages.size() * sizeof(void*));
     auto* list = reinterpret_cast<vst2::VstEvents*>(storage.data());
@@ -126,28 +110,24 @@ vst2::intptr TestHost::send_midi(const std::vector<MidiMessage>& messages)
     return dispatch(vst2::effProcessEvents, 0, 0, list);
 }
 
-StereoBlock TestHost::process(vst2::int32 frames)
-{
+StereoBlock TestHost::process(vst2::int32 frames) {
     StereoBlock block{std::vector<float>(frames, 0.0f), std::vector<float>(frames, 0.0f)};
     float* outputs[2] = {block.left.data(), block.right.data()};
     effect_->processReplacing(effect_, nullptr, outputs, frames);
     return block;
 }
 
-void TestHost::set_call_observer(std::function<void(const HostCall&)> observer)
-{
+void TestHost::set_call_observer(std::function<void(const HostCall&)> observer) {
     std::lock_guard lock(calls_mutex_);
     observer_ = std::move(observer);
 }
 
-std::vector<HostCall> TestHost::calls() const
-{
+std::vector<HostCall> TestHost::calls() const {
     std::lock_guard lock(calls_mutex_);
     return calls_;
 }
 
-std::vector<HostCall> TestHost::calls_of(vst2::int32 opcode) const
-{
+std::vector<HostCall> TestHost::calls_of(vst2::int32 opcode) const {
     std::vector<HostCall> matching;
     for (const HostCall& call : calls())
         if (call.opcode == opcode)
@@ -155,15 +135,13 @@ std::vector<HostCall> TestHost::calls_of(vst2::int32 opcode) const
     return matching;
 }
 
-void TestHost::clear_calls()
-{
+void TestHost::clear_calls() {
     std::lock_guard lock(calls_mutex_);
     calls_.clear();
 }
 
-vst2::intptr TestHost::callback(vst2::AEffect* effect, vst2::int32 opcode, vst2::int32 index,
-                                vst2::intptr value, void*, float opt)
-{
+vst2::intptr TestHost::callback(vst2::AEffect* effect, vst2::int32 opcode, vst2::int32 index, vst2::intptr value,
+                                void*, float opt) {
     TestHost* host = nullptr;
     {
         std::lock_guard lock(registry_mutex);
@@ -177,8 +155,7 @@ vst2::intptr TestHost::callback(vst2::AEffect* effect, vst2::int32 opcode, vst2:
     return host->answer(opcode, index, value, opt);
 }
 
-vst2::intptr TestHost::answer(vst2::int32 opcode, vst2::int32 index, vst2::intptr value, float opt)
-{
+vst2::intptr TestHost::answer(vst2::int32 opcode, vst2::int32 index, vst2::intptr value, float opt) {
     if (opcode == vst2::audioMasterGetTime) {
         ++time_requests_;
     } else {
@@ -193,21 +170,15 @@ vst2::intptr TestHost::answer(vst2::int32 opcode, vst2::int32 index, vst2::intpt
             observer(call);
     }
     switch (opcode) {
-    case vst2::audioMasterVersion:
-        return version_reply_;
-    case vst2::audioMasterGetTime:
-        return tempo_ ? reinterpret_cast<vst2::intptr>(&time_info_) : 0;
-    case vst2::audioMasterGetSampleRate:
-        return 44100;
-    case vst2::audioMasterGetBlockSize:
-        return 512;
-    default:
-        return 0;
+    case vst2::audioMasterVersion: return version_reply_;
+    case vst2::audioMasterGetTime: return tempo_ ? reinterpret_cast<vst2::intptr>(&time_info_) : 0;
+    case vst2::audioMasterGetSampleRate: return 44100;
+    case vst2::audioMasterGetBlockSize: return 512;
+    default: return 0;
     }
 }
 
-std::string built_plugin_path()
-{
+std::string built_plugin_path() {
 #ifdef QUENMIRA_PLUGIN_PATH
     return QUENMIRA_PLUGIN_PATH;
 #else

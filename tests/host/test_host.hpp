@@ -19,7 +19,7 @@ struct HostCall {
     vst2::int32 index;
     vst2::intptr value;
     float opt;
-    std::thread::id thread;   // the thread that made it
+    std::thread::id thread; // the thread that made it
 };
 
 struct MidiMessage {
@@ -56,8 +56,8 @@ public:
     const std::string& error() const { return error_; }
     vst2::AEffect* effect() const { return effect_; }
 
-    vst2::intptr dispatch(vst2::int32 opcode, vst2::int32 index = 0, vst2::intptr value = 0,
-                          void* ptr = nullptr, float opt = 0.0f);
+    vst2::intptr dispatch(vst2::int32 opcode, vst2::int32 index = 0, vst2::intptr value = 0, void* ptr = nullptr,
+                          float opt = 0.0f);
     // A text query (name, display, vendor ...) into a buffer of `capacity` bytes.
     std::string text(vst2::int32 opcode, vst2::int32 index = 0, std::size_t capacity = 64);
 
@@ -78,8 +78,8 @@ public:
     long time_requests() const { return time_requests_.load(); }
 
 private:
-    static vst2::intptr callback(vst2::AEffect* effect, vst2::int32 opcode, vst2::int32 index,
-                                 vst2::intptr value, void* ptr, float opt);
+    static vst2::intptr callback(vst2::AEffect* effect, vst2::int32 opcode, vst2::int32 index, vst2::intptr value,
+                                 void* ptr, float opt);
     vst2::intptr answer(vst2::int32 opcode, vst2::int32 index, vst2::intptr value, float opt);
 
     void* library_ = nullptr;

@@ -8,8 +8,7 @@ using quenmira::test::TestHost;
 
 namespace {
 
-std::string flag_names(vst2::int32 flags)
-{
+std::string flag_names(vst2::int32 flags) {
     std::string names;
     const auto add = [&](vst2::int32 bit, const char* name) {
         if ((flags & bit) != 0)
@@ -26,8 +25,7 @@ std::string flag_names(vst2::int32 flags)
 
 } // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     if (argc != 2) {
         std::fprintf(stderr, "usage: vst-info PLUGIN.so\n");
         return 2;

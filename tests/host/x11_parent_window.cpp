@@ -17,8 +17,7 @@
 
 namespace quenmira::test {
 
-X11ParentWindow::X11ParentWindow(int width, int height)
-{
+X11ParentWindow::X11ParentWindow(int width, int height) {
     if (std::getenv("DISPLAY") == nullptr)
         return;
     int screen_number = 0;
@@ -42,15 +41,13 @@ X11ParentWindow::X11ParentWindow(int width, int height)
     std::free(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
 }
 
-X11ParentWindow::~X11ParentWindow()
-{
+X11ParentWindow::~X11ParentWindow() {
     destroy();
     if (connection_ != nullptr)
         xcb_disconnect(connection_);
 }
 
-void X11ParentWindow::destroy()
-{
+void X11ParentWindow::destroy() {
     if (connection_ == nullptr || window_ == 0)
         return;
     xcb_destroy_window(connection_, window_);
@@ -58,8 +55,7 @@ void X11ParentWindow::destroy()
     window_ = 0;
 }
 
-std::vector<std::uint32_t> X11ParentWindow::children() const
-{
+std::vector<std::uint32_t> X11ParentWindow::children() const {
     std::vector<std::uint32_t> result;
     if (!available())
         return result;
@@ -72,8 +68,7 @@ std::vector<std::uint32_t> X11ParentWindow::children() const
     return result;
 }
 
-std::pair<int, int> X11ParentWindow::size_of(std::uint32_t window) const
-{
+std::pair<int, int> X11ParentWindow::size_of(std::uint32_t window) const {
     xcb_get_geometry_reply_t* reply =
         xcb_get_geometry_reply(connection_, xcb_get_geometry(connection_, window), nullptr);
     if (reply == nullptr)
@@ -83,13 +78,12 @@ std::pair<int, int> X11ParentWindow::size_of(std::uint32_t window) const
     return size;
 }
 
-std::uint32_t X11ParentWindow::pixel(std::uint32_t window, int x, int y) const
-{
-    xcb_get_image_reply_t* reply = xcb_get_image_reply(
-        connection_,
-        xcb_get_image(connection_, XCB_IMAGE_FORMAT_Z_PIXMAP, window, static_cast<std::int16_t>(x),
-                      static_cast<std::int16_t>(y), 1, 1, ~0u),
-        nullptr);
+std::uint32_t X11ParentWindow::pixel(std::uint32_t window, int x, int y) const {
+    xcb_get_image_reply_t* reply =
+        xcb_get_image_reply(connection_,
+                            xcb_get_image(connection_, XCB_IMAGE_FORMAT_Z_PIXMAP, window,
+                                          static_cast<std::int16_t>(x), static_cast<std::int16_t>(y), 1, 1, ~0u),
+                            nullptr);
     if (reply == nullptr)
         return 0;
     std::uint32_t value = 0;
@@ -99,14 +93,12 @@ std::uint32_t X11ParentWindow::pixel(std::uint32_t window, int x, int y) const
     return value & 0xFFFFFFu;
 }
 
-void X11ParentWindow::unmap()
-{
+void X11ParentWindow::unmap() {
     xcb_unmap_window(connection_, window_);
     xcb_flush(connection_);
 }
 
-void X11ParentWindow::map()
-{
+void X11ParentWindow::map() {
     xcb_map_window(connection_, window_);
     std::free(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
 }
@@ -114,8 +106,7 @@ void X11ParentWindow::map()
 namespace {
 
 template <class Event>
-void send_event(xcb_connection_t* connection, std::uint32_t window, std::uint32_t mask, const Event& event)
-{
+void send_event(xcb_connection_t* connection, std::uint32_t window, std::uint32_t mask, const Event& event) {
     char raw[32] = {};
     std::memcpy(raw, &event, sizeof(Event));
     xcb_send_event(connection, 0, window, mask, raw);
@@ -124,8 +115,7 @@ void send_event(xcb_connection_t* connection, std::uint32_t window, std::uint32_
 
 } // namespace
 
-void X11ParentWindow::send_left_button(std::uint32_t window, bool press, int x, int y, std::uint32_t time_ms)
-{
+void X11ParentWindow::send_left_button(std::uint32_t window, bool press, int x, int y, std::uint32_t time_ms) {
     xcb_button_press_event_t e{};
     e.response_type = press ? XCB_BUTTON_PRESS : XCB_BUTTON_RELEASE;
     e.detail = 1;
@@ -137,8 +127,7 @@ void X11ParentWindow::send_left_button(std::uint32_t window, bool press, int x, 
     send_event(connection_, window, press ? XCB_EVENT_MASK_BUTTON_PRESS : XCB_EVENT_MASK_BUTTON_RELEASE, e);
 }
 
-void X11ParentWindow::send_drag_motion(std::uint32_t window, int x, int y, std::uint32_t time_ms)
-{
+void X11ParentWindow::send_drag_motion(std::uint32_t window, int x, int y, std::uint32_t time_ms) {
     xcb_motion_notify_event_t e{};
     e.response_type = XCB_MOTION_NOTIFY;
     e.event = window;
@@ -149,13 +138,11 @@ void X11ParentWindow::send_drag_motion(std::uint32_t window, int x, int y, std::
     send_event(connection_, window, XCB_EVENT_MASK_POINTER_MOTION, e);
 }
 
-bool X11ParentWindow::wait_for_children(std::size_t count, int timeout_ms) const
-{
+bool X11ParentWindow::wait_for_children(std::size_t count, int timeout_ms) const {
     return wait_for([&] { return children().size() == count; }, std::chrono::milliseconds(timeout_ms));
 }
 
-PrivateXServer::PrivateXServer(std::string program, std::chrono::milliseconds deadline)
-{
+PrivateXServer::PrivateXServer(std::string program, std::chrono::milliseconds deadline) {
     if (const char* current = std::getenv("DISPLAY")) {
         had_display_ = true;
         previous_display_ = current;
@@ -181,8 +168,7 @@ PrivateXServer::PrivateXServer(std::string program, std::chrono::milliseconds de
     problem_ = "no free display number for " + program;
 }
 
-PrivateXServer::Start PrivateXServer::start(const std::string& program, std::chrono::milliseconds deadline)
-{
+PrivateXServer::Start PrivateXServer::start(const std::string& program, std::chrono::milliseconds deadline) {
     // The server writes its display number to this pipe once it takes connections.
     int ready_pipe[2];
     if (pipe(ready_pipe) != 0) {
@@ -210,7 +196,8 @@ PrivateXServer::Start PrivateXServer::start(const std::string& program, std::chr
     std::string said;
     char c = 0;
     while (said.find('\n') == std::string::npos) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
         pollfd readable{ready_pipe[0], POLLIN, 0};
         const int answer = left.count() > 0 ? poll(&readable, 1, static_cast<int>(left.count())) : 0;
         if (answer < 0 && errno == EINTR)
@@ -238,8 +225,7 @@ PrivateXServer::Start PrivateXServer::start(const std::string& program, std::chr
     return Start::failed;
 }
 
-void PrivateXServer::stop()
-{
+void PrivateXServer::stop() {
     if (pid_ <= 0)
         return;
     kill(pid_, SIGTERM);
@@ -248,8 +234,7 @@ void PrivateXServer::stop()
     pid_ = -1;
 }
 
-PrivateXServer::~PrivateXServer()
-{
+PrivateXServer::~PrivateXServer() {
     stop();
     if (had_display_)
         setenv("DISPLAY", previous_display_.c_str(), 1);
@@ -257,21 +242,18 @@ PrivateXServer::~PrivateXServer()
         unsetenv("DISPLAY");
 }
 
-bool save_screenshot(std::uint32_t window, const std::string& path)
-{
+bool save_screenshot(std::uint32_t window, const std::string& path) {
     return run_command("import -window " + std::to_string(window) + " '" + path + "' >/dev/null 2>&1") == 0;
 }
 
-std::string artifacts_directory()
-{
+std::string artifacts_directory() {
     const char* configured = std::getenv("QUENMIRA_ARTIFACTS");
     const std::string directory = configured != nullptr ? configured : "/tmp";
     std::filesystem::create_directories(directory);
     return directory;
 }
 
-std::size_t thread_count()
-{
+std::size_t thread_count() {
     std::size_t count = 0;
     for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/task"))
         ++count;

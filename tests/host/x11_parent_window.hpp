@@ -87,8 +87,7 @@ private:
 
 // Polls `condition` every 5 ms until it holds or `timeout` has passed.
 template <class Condition>
-bool wait_for(Condition condition, std::chrono::milliseconds timeout = std::chrono::milliseconds(5000))
-{
+bool wait_for(Condition condition, std::chrono::milliseconds timeout = std::chrono::milliseconds(5000)) {
     const auto end = std::chrono::steady_clock::now() + timeout;
     while (!condition()) {
         if (std::chrono::steady_clock::now() > end)

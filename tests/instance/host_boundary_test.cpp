@@ -19,8 +19,7 @@ namespace {
 
 class HostBoundary : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         home_ = std::filesystem::path(::testing::TempDir()) / ("boundary-home-" + std::to_string(::getpid()));
         std::filesystem::create_directories(home_);
         if (const char* home = std::getenv("HOME"))
@@ -28,14 +27,12 @@ protected:
         ::setenv("HOME", home_.c_str(), 1);
         ASSERT_TRUE(log::open());
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         log::close();
         ::setenv("HOME", saved_home_.c_str(), 1);
         std::filesystem::remove_all(home_);
     }
-    std::string log_text() const
-    {
+    std::string log_text() const {
         std::ifstream file(home_ / "tmp" / "Quenmira.log");
         std::stringstream text;
         text << file.rdbuf();
@@ -46,16 +43,14 @@ protected:
     std::string saved_home_;
 };
 
-TEST_F(HostBoundary, AnswersTheCallsValueWhenNothingThrows)
-{
+TEST_F(HostBoundary, AnswersTheCallsValueWhenNothingThrows) {
     EXPECT_EQ(guarded("answering", 0, [] { return 42; }), 42);
     int calls = 0;
     guarded("counting", [&] { ++calls; });
     EXPECT_EQ(calls, 1);
 }
 
-TEST_F(HostBoundary, AThrownErrorAnswersTheFallbackAndIsLogged)
-{
+TEST_F(HostBoundary, AThrownErrorAnswersTheFallbackAndIsLogged) {
     EXPECT_EQ(guarded("loading a state", -1, []() -> int { throw std::runtime_error("disk on fire"); }), -1);
     EXPECT_EQ(guarded("opening the editor", 7, []() -> int { throw 3; }), 7);
     guarded("closing", [] { throw std::bad_alloc(); });

@@ -21,8 +21,7 @@ struct Case {
     MidiMessage message{};
 };
 
-TEST(MidiInput, ReadsEachMessageByItsStatusAndLength)
-{
+TEST(MidiInput, ReadsEachMessageByItsStatusAndLength) {
     const std::vector<Case> cases{
         {"nothing", {}, MidiInputKind::Ignored},
         {"note-on", {0x90, 60, 100}, MidiInputKind::Channel, {7, 0x90, 60, 100}},
@@ -54,8 +53,7 @@ TEST(MidiInput, ReadsEachMessageByItsStatusAndLength)
 
 // Bytes behind the given length belong to someone else: a message cut by its
 // length is not completed from them.
-TEST(MidiInput, ReadsNothingPastTheLengthGiven)
-{
+TEST(MidiInput, ReadsNothingPastTheLengthGiven) {
     const std::array<std::uint8_t, 3> buffer{0x90, 60, 100};
     EXPECT_EQ(read_midi(0, std::span(buffer).first(2)).kind, MidiInputKind::Ignored);
     EXPECT_EQ(read_midi(0, std::span(buffer).first(0)).kind, MidiInputKind::Ignored);
@@ -64,8 +62,7 @@ TEST(MidiInput, ReadsNothingPastTheLengthGiven)
 class InstanceMidi : public ::testing::Test {
 protected:
     void send(std::vector<std::uint8_t> bytes, std::int32_t frame = 0) { instance->receive_midi(frame, bytes); }
-    void render_chunk()
-    {
+    void render_chunk() {
         float left[16], right[16];
         instance->render(left, right, 0, 16);
     }
@@ -74,8 +71,7 @@ protected:
     std::unique_ptr<PluginInstance> instance = PluginInstance::create(nullptr, 1);
 };
 
-TEST_F(InstanceMidi, ChannelMessagesPlayAndEverythingElseLeavesTheVoicesAlone)
-{
+TEST_F(InstanceMidi, ChannelMessagesPlayAndEverythingElseLeavesTheVoicesAlone) {
     ASSERT_NE(instance, nullptr);
     send({0x90, 60, 100});
     send({0x90, 61});             // cut short: not a note-on of velocity 0 or anything else
@@ -92,8 +88,7 @@ TEST_F(InstanceMidi, ChannelMessagesPlayAndEverythingElseLeavesTheVoicesAlone)
 
 // The tuning messages a host sends are system exclusive of any length; taking
 // them must cost the audio thread no allocation.
-TEST_F(InstanceMidi, SystemExclusiveOfAnyLengthIsTakenWithoutAllocating)
-{
+TEST_F(InstanceMidi, SystemExclusiveOfAnyLengthIsTakenWithoutAllocating) {
     ASSERT_NE(instance, nullptr);
     std::vector<std::uint8_t> bulk(1 + 16 + 128 * 3 + 2, 0x01);
     bulk.front() = 0xF0;

@@ -13,8 +13,7 @@
 namespace quenmira {
 namespace {
 
-TEST(PluginInstance, RefusesBrokenRatesKeepingTheRateAndTellsTheHostLogOnce)
-{
+TEST(PluginInstance, RefusesBrokenRatesKeepingTheRateAndTellsTheHostLogOnce) {
     std::unique_ptr<PluginInstance> instance = PluginInstance::create(nullptr, 1);
     ASSERT_NE(instance, nullptr);
     std::vector<std::string> host_log;
@@ -31,8 +30,7 @@ TEST(PluginInstance, RefusesBrokenRatesKeepingTheRateAndTellsTheHostLogOnce)
     EXPECT_NE(host_log[0].find("playing at 48000 Hz"), std::string::npos) << host_log[0];
 }
 
-TEST(PluginInstance, RendersOnlyTheFramesAskedForAndNothingWithoutBothOutputs)
-{
+TEST(PluginInstance, RendersOnlyTheFramesAskedForAndNothingWithoutBothOutputs) {
     std::unique_ptr<PluginInstance> instance = PluginInstance::create(nullptr, 1);
     ASSERT_NE(instance, nullptr);
     const std::uint8_t note[] = {0x90, 69, 127};
@@ -56,8 +54,7 @@ TEST(PluginInstance, RendersOnlyTheFramesAskedForAndNothingWithoutBothOutputs)
 
 // The calls every format maps onto, in plain types: an index past the end is
 // never valid, whichever the call.
-TEST(PluginInstance, IndicesPastTheEndAnswerNothingAndChangeNothing)
-{
+TEST(PluginInstance, IndicesPastTheEndAnswerNothingAndChangeNothing) {
     std::unique_ptr<PluginInstance> instance = PluginInstance::create(nullptr, 1);
     ASSERT_NE(instance, nullptr);
     const std::string name = instance->current_program_name();
@@ -79,8 +76,7 @@ TEST(PluginInstance, IndicesPastTheEndAnswerNothingAndChangeNothing)
     EXPECT_EQ(instance->parameter(0), volume);
 }
 
-TEST(PluginInstance, StateTextRoundTripsAndRefusedTextChangesNothing)
-{
+TEST(PluginInstance, StateTextRoundTripsAndRefusedTextChangesNothing) {
     std::unique_ptr<PluginInstance> source = PluginInstance::create(nullptr, 1);
     std::unique_ptr<PluginInstance> target = PluginInstance::create(nullptr, 2);
     ASSERT_NE(source, nullptr);

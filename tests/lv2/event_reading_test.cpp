@@ -32,31 +32,26 @@ public:
     EventBytes& u32(std::uint32_t value) { return raw(&value, sizeof value); }
     EventBytes& i64(std::int64_t value) { return raw(&value, sizeof value); }
     EventBytes& f32(float value) { return raw(&value, sizeof value); }
-    EventBytes& bytes(std::initializer_list<std::uint8_t> values)
-    {
+    EventBytes& bytes(std::initializer_list<std::uint8_t> values) {
         content_.insert(content_.end(), values.begin(), values.end());
         return *this;
     }
-    EventBytes& pad()
-    {
+    EventBytes& pad() {
         content_.resize((content_.size() + 7) / 8 * 8, 0);
         return *this;
     }
     // An event's header: its frame, then its body atom's size and type.
-    EventBytes& event(std::uint32_t type, std::uint32_t size, std::int64_t frame = 0)
-    {
+    EventBytes& event(std::uint32_t type, std::uint32_t size, std::int64_t frame = 0) {
         return i64(frame).u32(size).u32(type);
     }
     // An object's body header, and a property's key and value header.
     EventBytes& object_body(std::uint32_t otype) { return u32(0).u32(otype); }
-    EventBytes& property(std::uint32_t key, std::uint32_t type, std::uint32_t size)
-    {
+    EventBytes& property(std::uint32_t key, std::uint32_t type, std::uint32_t size) {
         return u32(key).u32(0).u32(size).u32(type);
     }
 
     // The sequence in a block of exactly its size: atom header, body header, events.
-    std::unique_ptr<std::uint8_t[]> sequence(std::uint32_t sequence_type) const
-    {
+    std::unique_ptr<std::uint8_t[]> sequence(std::uint32_t sequence_type) const {
         const std::size_t size = sizeof(LV2_Atom_Sequence) + content_.size();
         auto block = std::make_unique<std::uint8_t[]>(size);
         const LV2_Atom_Sequence header{{static_cast<std::uint32_t>(size - sizeof(LV2_Atom)), sequence_type}, {0, 0}};
@@ -66,8 +61,7 @@ public:
     }
 
 private:
-    EventBytes& raw(const void* data, std::size_t size)
-    {
+    EventBytes& raw(const void* data, std::size_t size) {
         const auto* bytes = static_cast<const std::uint8_t*>(data);
         content_.insert(content_.end(), bytes, bytes + size);
         return *this;
@@ -82,19 +76,13 @@ struct Types {
 struct MalformedCase {
     const char* name;
     std::function<void(EventBytes&, const Types&)> write;
-    bool audible;  // the note-on ahead of the fault, if any, sounds
-    double tempo;  // the tempo the instance then has
+    bool audible; // the note-on ahead of the fault, if any, sounds
+    double tempo; // the tempo the instance then has
 };
 
-void PrintTo(const MalformedCase& c, std::ostream* out)
-{
-    *out << c.name;
-}
+void PrintTo(const MalformedCase& c, std::ostream* out) { *out << c.name; }
 
-void note_on(EventBytes& bytes, const Types& t)
-{
-    bytes.event(t.midi, 3).bytes({0x90, 69, 127}).pad();
-}
+void note_on(EventBytes& bytes, const Types& t) { bytes.event(t.midi, 3).bytes({0x90, 69, 127}).pad(); }
 
 const MalformedCase malformed_cases[] = {
     // Well-formed controls: the written atoms are what the plug-in reads.
@@ -115,7 +103,7 @@ const MalformedCase malformed_cases[] = {
     {"an event header cut short after a note-on",
      [](EventBytes& b, const Types& t) {
          note_on(b, t);
-         b.i64(0);  // the frame, and no size or type
+         b.i64(0); // the frame, and no size or type
      },
      true, default_tempo},
     {"a MIDI event whose body is missing",
@@ -125,11 +113,15 @@ const MalformedCase malformed_cases[] = {
      },
      true, default_tempo},
     {"a note-on whose event claims a megabyte",
-     [](EventBytes& b, const Types& t) { b.event(t.midi, megabyte).bytes({0x90, 69, 127}).pad(); }, false,
-     default_tempo},
+     [](EventBytes& b, const Types& t) {
+         b.event(t.midi, megabyte).bytes({0x90, 69, 127}).pad();
+     },
+     false, default_tempo},
     {"a note-on whose size wraps round when padded",
-     [](EventBytes& b, const Types& t) { b.event(t.midi, 0xFFFFFFFF).bytes({0x90, 69, 127}).pad(); }, false,
-     default_tempo},
+     [](EventBytes& b, const Types& t) {
+         b.event(t.midi, 0xFFFFFFFF).bytes({0x90, 69, 127}).pad();
+     },
+     false, default_tempo},
     {"an object too small for its body header",
      [](EventBytes& b, const Types& t) {
          note_on(b, t);
@@ -177,16 +169,14 @@ const MalformedCase malformed_cases[] = {
      true, default_tempo},
 };
 
-bool audible(const std::array<float, 512>& samples)
-{
+bool audible(const std::array<float, 512>& samples) {
     for (const float s : samples)
         if (s != 0.0f)
             return true;
     return false;
 }
 
-bool all_finite(const std::array<float, 512>& samples)
-{
+bool all_finite(const std::array<float, 512>& samples) {
     for (const float s : samples)
         if (!std::isfinite(s))
             return false;
@@ -198,13 +188,12 @@ bool all_finite(const std::array<float, 512>& samples)
 // One test per case, so that a read past the buffer names its case.
 class Lv2MalformedSequence : public ::testing::TestWithParam<MalformedCase> {};
 
-TEST_P(Lv2MalformedSequence, IsReadOnlyAsFarAsItGoes)
-{
+TEST_P(Lv2MalformedSequence, IsReadOnlyAsFarAsItGoes) {
     const MalformedCase& c = GetParam();
     Lv2Instance instance;
     UridMap& urids = instance.urids();
-    const Types types{urids.map(LV2_MIDI__MidiEvent), urids.map(LV2_ATOM__Object), urids.map(LV2_TIME__Position),
-                      urids.map(LV2_TIME__beatsPerMinute), urids.map(LV2_ATOM__Float), urids.map(LV2_ATOM__Int)};
+    const Types types{urids.map(LV2_MIDI__MidiEvent),      urids.map(LV2_ATOM__Object), urids.map(LV2_TIME__Position),
+                      urids.map(LV2_TIME__beatsPerMinute), urids.map(LV2_ATOM__Float),  urids.map(LV2_ATOM__Int)};
     EventBytes bytes;
     c.write(bytes, types);
     const auto sequence = bytes.sequence(urids.map(LV2_ATOM__Sequence));
@@ -236,8 +225,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, Lv2MalformedSequence, ::testing::ValuesIn(malfor
 // default) change nothing else, so each block must equal the block without them.
 class Lv2EventTiming : public ::testing::Test {
 protected:
-    void render_both(const std::function<void(Lv2Instance&)>& events, const std::function<void(Lv2Instance&)>& plain)
-    {
+    void render_both(const std::function<void(Lv2Instance&)>& events,
+                     const std::function<void(Lv2Instance&)>& plain) {
         for (auto [instance, add] : {std::pair{&with_, &events}, std::pair{&without_, &plain}}) {
             instance->clear_events();
             (*add)(*instance);
@@ -245,8 +234,7 @@ protected:
             instance->run(512);
         }
     }
-    void expect_same_block()
-    {
+    void expect_same_block() {
         ASSERT_TRUE(audible(without_.left()));
         for (std::size_t i = 0; i < 512; ++i) {
             ASSERT_EQ(with_.left()[i], without_.left()[i]) << "frame " << i;
@@ -257,8 +245,7 @@ protected:
     Lv2Instance with_, without_;
 };
 
-TEST_F(Lv2EventTiming, ANoteAfterAMidBlockTempoSoundsAtItsOwnFrame)
-{
+TEST_F(Lv2EventTiming, ANoteAfterAMidBlockTempoSoundsAtItsOwnFrame) {
     render_both(
         [](Lv2Instance& i) {
             i.add_tempo(100, static_cast<float>(default_tempo));
@@ -273,9 +260,9 @@ TEST_F(Lv2EventTiming, ANoteAfterAMidBlockTempoSoundsAtItsOwnFrame)
     EXPECT_LE(first, 300u + 16u);
 }
 
-TEST_F(Lv2EventTiming, TempoEventsOutOfOrderLoseNoAudio)
-{
-    render_both([](Lv2Instance& i) { i.add_midi(0, 0x90, 69, 127); }, [](Lv2Instance& i) { i.add_midi(0, 0x90, 69, 127); });
+TEST_F(Lv2EventTiming, TempoEventsOutOfOrderLoseNoAudio) {
+    render_both([](Lv2Instance& i) { i.add_midi(0, 0x90, 69, 127); },
+                [](Lv2Instance& i) { i.add_midi(0, 0x90, 69, 127); });
     render_both(
         [](Lv2Instance& i) {
             i.add_tempo(300, static_cast<float>(default_tempo));

@@ -15,8 +15,7 @@ using namespace quenmira::lv2;
 
 using Kind = EditorReport::Kind;
 
-TEST(Lv2HostServices, TempoIsTheLastUsableTimePosition)
-{
+TEST(Lv2HostServices, TempoIsTheLastUsableTimePosition) {
     Lv2HostServices host;
     EXPECT_EQ(host.tempo(), 120.0);
     host.set_tempo(90.0);
@@ -26,11 +25,10 @@ TEST(Lv2HostServices, TempoIsTheLastUsableTimePosition)
     EXPECT_EQ(host.tempo(), 90.0);
 }
 
-TEST(Lv2HostServices, ReportsReachTheUiInOrderAsPortValues)
-{
+TEST(Lv2HostServices, ReportsReachTheUiInOrderAsPortValues) {
     Lv2HostServices host;
     std::vector<EditorReport> reports;
-    host.automate(3, 0.25f);  // no UI yet: dropped
+    host.automate(3, 0.25f); // no UI yet: dropped
     host.connect_ui();
     std::thread editor([&host] {
         host.begin_edit(3);
@@ -38,7 +36,7 @@ TEST(Lv2HostServices, ReportsReachTheUiInOrderAsPortValues)
         host.automate(0, 0.5f);
         host.end_edit(3);
         host.update_display();
-        host.automate(static_cast<int>(parameter_count), 0.5f);  // beyond the catalogue
+        host.automate(static_cast<int>(parameter_count), 0.5f); // beyond the catalogue
         host.begin_edit(-1);
     });
     editor.join();
@@ -57,8 +55,7 @@ TEST(Lv2HostServices, ReportsReachTheUiInOrderAsPortValues)
     EXPECT_TRUE(reports.empty());
 }
 
-TEST(Lv2HostServices, UnreadValuesAreBoundedButGesturesKept)
-{
+TEST(Lv2HostServices, UnreadValuesAreBoundedButGesturesKept) {
     Lv2HostServices host;
     host.connect_ui();
     for (std::size_t i = 0; i < Lv2HostServices::report_limit + 100; ++i)
@@ -72,8 +69,7 @@ TEST(Lv2HostServices, UnreadValuesAreBoundedButGesturesKept)
 
 // The editor's value comes back from the host as the port value it was shown as;
 // that echo is recognised once, and any other value is not.
-TEST(Lv2HostServices, AnEditorValueIsExpectedBackOnItsPortOnce)
-{
+TEST(Lv2HostServices, AnEditorValueIsExpectedBackOnItsPortOnce) {
     Lv2HostServices host;
     host.automate(14, 0.3f);
     const float shown = port_value_from_sync(14, 0.3f);

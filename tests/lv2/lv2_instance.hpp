@@ -20,8 +20,7 @@ namespace quenmira::test {
 
 class Lv2Instance {
 public:
-    Lv2Instance()
-    {
+    Lv2Instance() {
         handle_ = lv2::plugin_descriptor.instantiate(&lv2::plugin_descriptor, 44100.0, "", features_.data());
         const auto& parameters = plugin().shared_sync()->bank.current_preset().parameters;
         for (std::uint32_t i = 0; i < lv2::control_port_count; ++i) {
@@ -45,21 +44,18 @@ public:
     UridMap& urids() { return urids_; }
 
     // The events of the next run; frames in increasing order.
-    void clear_events()
-    {
+    void clear_events() {
         lv2_atom_forge_set_buffer(&forge_, reinterpret_cast<std::uint8_t*>(events_.data()),
                                   events_.size() * sizeof events_[0]);
         lv2_atom_forge_sequence_head(&forge_, &sequence_, 0);
     }
-    void add_midi(std::int64_t frame, std::uint8_t status, std::uint8_t key, std::uint8_t velocity)
-    {
+    void add_midi(std::int64_t frame, std::uint8_t status, std::uint8_t key, std::uint8_t velocity) {
         const std::uint8_t bytes[3] = {status, key, velocity};
         lv2_atom_forge_frame_time(&forge_, frame);
         lv2_atom_forge_atom(&forge_, 3, midi_event_);
         lv2_atom_forge_write(&forge_, bytes, 3);
     }
-    void add_tempo(std::int64_t frame, float beats_per_minute)
-    {
+    void add_tempo(std::int64_t frame, float beats_per_minute) {
         LV2_Atom_Forge_Frame object;
         lv2_atom_forge_frame_time(&forge_, frame);
         lv2_atom_forge_object(&forge_, &object, 0, position_);
@@ -70,16 +66,14 @@ public:
     // Runs up to 512 frames with the events added since the last clear.
     void run(std::uint32_t frames) { lv2::plugin_descriptor.run(handle_, frames); }
     // The event port reads `sequence` (a host's own buffer) from now on.
-    void connect_events(const void* sequence)
-    {
+    void connect_events(const void* sequence) {
         lv2::plugin_descriptor.connect_port(handle_, lv2::event_input_port, const_cast<void*>(sequence));
     }
     // The outputs of the last run; fill_outputs() marks every frame beforehand, so
     // a frame run() leaves unwritten shows.
     const std::array<float, 512>& left() const { return left_; }
     const std::array<float, 512>& right() const { return right_; }
-    void fill_outputs(float value)
-    {
+    void fill_outputs(float value) {
         left_.fill(value);
         right_.fill(value);
     }

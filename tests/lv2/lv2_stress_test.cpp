@@ -17,16 +17,14 @@ using namespace quenmira::test;
 namespace {
 
 LV2_State_Status count_store(LV2_State_Handle handle, std::uint32_t, const void*, std::size_t size, std::uint32_t,
-                             std::uint32_t)
-{
+                             std::uint32_t) {
     *static_cast<std::size_t*>(handle) += size;
     return LV2_STATE_SUCCESS;
 }
 
 } // namespace
 
-TEST(Lv2Stress, AudioEditorUiAndStateSaveAtOnce)
-{
+TEST(Lv2Stress, AudioEditorUiAndStateSaveAtOnce) {
     Lv2Instance instance;
     lv2::Lv2HostServices& services = instance.plugin().host_services();
     services.connect_ui();
@@ -67,7 +65,8 @@ TEST(Lv2Stress, AudioEditorUiAndStateSaveAtOnce)
         }
     });
     std::size_t saved_bytes = 0;
-    const auto* state = static_cast<const LV2_State_Interface*>(lv2::plugin_descriptor.extension_data(LV2_STATE__interface));
+    const auto* state =
+        static_cast<const LV2_State_Interface*>(lv2::plugin_descriptor.extension_data(LV2_STATE__interface));
     while (std::chrono::steady_clock::now() < until)
         state->save(instance.handle(), count_store, &saved_bytes, 0, nullptr);
     stop = true;

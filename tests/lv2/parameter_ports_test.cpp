@@ -19,14 +19,12 @@ using namespace quenmira::lv2;
 
 namespace {
 
-const std::vector<ControlPortDescription>& ports()
-{
+const std::vector<ControlPortDescription>& ports() {
     static const std::vector<ControlPortDescription> described = describe_control_ports();
     return described;
 }
 
-const SyncParameterList& catalogue()
-{
+const SyncParameterList& catalogue() {
     static const SyncParameterList parameters = create_parameters();
     return parameters;
 }
@@ -36,8 +34,7 @@ std::string text_of(std::size_t index, double sync) { return catalogue()[index].
 bool stepped(const ControlPortDescription& port) { return port.enumeration || port.toggled; }
 
 // The stepped values of a port: its scale points, or 0 and 1 for a toggle.
-std::vector<float> stepped_values(const ControlPortDescription& port)
-{
+std::vector<float> stepped_values(const ControlPortDescription& port) {
     if (port.toggled)
         return {0.0f, 1.0f};
     std::vector<float> values;
@@ -48,8 +45,7 @@ std::vector<float> stepped_values(const ControlPortDescription& port)
 
 } // namespace
 
-TEST(ParameterPorts, OnePortPerParameterNamedAsInTheCatalogue)
-{
+TEST(ParameterPorts, OnePortPerParameterNamedAsInTheCatalogue) {
     ASSERT_EQ(ports().size(), parameter_count);
     for (std::size_t i = 0; i < parameter_count; ++i)
         EXPECT_EQ(ports()[i].name, catalogue()[i].name) << i;
@@ -69,14 +65,13 @@ TEST(ParameterPorts, OnePortPerParameterNamedAsInTheCatalogue)
 }
 
 // The number of positions of every stepped parameter, as the value types have them.
-TEST(ParameterPorts, SteppedPortsListEveryPosition)
-{
+TEST(ParameterPorts, SteppedPortsListEveryPosition) {
     struct Case {
         std::size_t index;
         std::size_t positions;
     };
-    const Case cases[] = {{4, 2},   {33, 2},  {48, 3},  {7, 28},  {51, 28}, {59, 33}, {66, 37},
-                          {73, 41}, {80, 45}, {61, 9},  {63, 2},  {64, 5},  {60, 2}};
+    const Case cases[] = {{4, 2},   {33, 2},  {48, 3}, {7, 28}, {51, 28}, {59, 33}, {66, 37},
+                          {73, 41}, {80, 45}, {61, 9}, {63, 2}, {64, 5},  {60, 2}};
     for (const Case& c : cases)
         EXPECT_EQ(stepped_values(ports()[c.index]).size(), c.positions) << ports()[c.index].name;
     std::size_t stepped_ports = 0;
@@ -89,8 +84,7 @@ TEST(ParameterPorts, SteppedPortsListEveryPosition)
 // The proof of the stepped inverse: port value -> sync value -> port value gives
 // the same float for every stepped value of every port, the sync value is the
 // value type's own for that position, and its text is the scale point's label.
-TEST(ParameterPorts, SteppedValuesSurviveTheRoundTripExactly)
-{
+TEST(ParameterPorts, SteppedValuesSurviveTheRoundTripExactly) {
     std::size_t checked = 0;
     for (std::size_t i = 0; i < parameter_count; ++i) {
         const ControlPortDescription& port = ports()[i];
@@ -113,8 +107,7 @@ TEST(ParameterPorts, SteppedValuesSurviveTheRoundTripExactly)
     EXPECT_EQ(checked, 4u * 2 + 2 + 3 + 4u * 28 + 33 + 37 + 41 + 45 + 4u * (2 + 9 + 2 + 5));
 }
 
-TEST(ParameterPorts, ChoicePortsCountPositionsAndOperatorNumbers)
-{
+TEST(ParameterPorts, ChoicePortsCountPositionsAndOperatorNumbers) {
     EXPECT_EQ(text_of(33, sync_from_port_value(33, 1.0f)), "Operator 1");
     EXPECT_EQ(text_of(48, sync_from_port_value(48, 3.0f)), "Operator 3");
     EXPECT_EQ(text_of(59, sync_from_port_value(59, 0.0f)), "Master volume");
@@ -126,19 +119,18 @@ TEST(ParameterPorts, ChoicePortsCountPositionsAndOperatorNumbers)
 }
 
 // What a host may send between and beyond the stepped values.
-TEST(ParameterPorts, OffStepValuesGoToTheNearestAndOutOfRangeToTheEnds)
-{
+TEST(ParameterPorts, OffStepValuesGoToTheNearestAndOutOfRangeToTheEnds) {
     struct Case {
         std::size_t index;
         float port;
         std::string text;
     };
     const Case cases[] = {
-        {64, 2.4f, "REV SAW"},      {64, 2.6f, "SQUARE"},     {64, -3.0f, "TRIANGLE"}, {64, 9.0f, "REV SQR"},
-        {7, 0.3f, "0.3300"},        {7, 1.1f, "1.2000"},      {7, 100.0f, "64.0000"},  {7, 0.0f, "0.0625"},
-        {61, 3.0f, "4.0000"},       {60, 0.3f, "On"},         {60, -1.0f, "Off"},      {33, 7.0f, "Operator 2"},
-        {0, -200.0f, "-inf dB"},    {0, 50.0f, "6.02 dB"},    {2, 5.0f, "2.0000"},     {3, -70.0f, "-50L"},
-        {10, 0.0f, "0.00"},         {10, 9.0f, "4.00"},       {1, 1.0f, "20.00 Hz"},   {65, 3.0f, "2.0000"},
+        {64, 2.4f, "REV SAW"},   {64, 2.6f, "SQUARE"},  {64, -3.0f, "TRIANGLE"}, {64, 9.0f, "REV SQR"},
+        {7, 0.3f, "0.3300"},     {7, 1.1f, "1.2000"},   {7, 100.0f, "64.0000"},  {7, 0.0f, "0.0625"},
+        {61, 3.0f, "4.0000"},    {60, 0.3f, "On"},      {60, -1.0f, "Off"},      {33, 7.0f, "Operator 2"},
+        {0, -200.0f, "-inf dB"}, {0, 50.0f, "6.02 dB"}, {2, 5.0f, "2.0000"},     {3, -70.0f, "-50L"},
+        {10, 0.0f, "0.00"},      {10, 9.0f, "4.00"},    {1, 1.0f, "20.00 Hz"},   {65, 3.0f, "2.0000"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(text_of(c.index, sync_from_port_value(c.index, c.port)), c.text)
@@ -146,8 +138,7 @@ TEST(ParameterPorts, OffStepValuesGoToTheNearestAndOutOfRangeToTheEnds)
 }
 
 // Port values in the parameter's units read as the catalogue's texts say.
-TEST(ParameterPorts, ContinuousPortsAreInTheParametersUnits)
-{
+TEST(ParameterPorts, ContinuousPortsAreInTheParametersUnits) {
     struct Case {
         std::size_t index;
         float port;
@@ -155,11 +146,11 @@ TEST(ParameterPorts, ContinuousPortsAreInTheParametersUnits)
         std::string text;
     };
     const Case cases[] = {
-        {0, 0.0f, 0.5, "0.00 dB"},       {0, -80.0f, 0.0, "-inf dB"},  {2, 1.0f, 0.5, "1.0000"},
-        {3, -25.0f, 0.25, "-25L"},       {3, 50.0f, 1.0, "50R"},       {18, 50.0f, 0.5, "50.00%"},
-        {20, 25.0f, 0.25, "25.00%"},     {5, 4.0f, 0.5, "4.0000"},     {10, 1.0f, 0.25, "1.00"},
-        {10, 0.004f, 0.001, "0.00"},     {11, 0.5f, 0.5, "0.5000"},    {65, 1.0f, 0.75, "1.0000"},
-        {65, -2.0f, 0.0, "-2.0000"},     {8, 1.25f, 0.5, "1.2500"},    {62, 1.0f, 0.5, "1.0000"},
+        {0, 0.0f, 0.5, "0.00 dB"},   {0, -80.0f, 0.0, "-inf dB"}, {2, 1.0f, 0.5, "1.0000"},
+        {3, -25.0f, 0.25, "-25L"},   {3, 50.0f, 1.0, "50R"},      {18, 50.0f, 0.5, "50.00%"},
+        {20, 25.0f, 0.25, "25.00%"}, {5, 4.0f, 0.5, "4.0000"},    {10, 1.0f, 0.25, "1.00"},
+        {10, 0.004f, 0.001, "0.00"}, {11, 0.5f, 0.5, "0.5000"},   {65, 1.0f, 0.75, "1.0000"},
+        {65, -2.0f, 0.0, "-2.0000"}, {8, 1.25f, 0.5, "1.2500"},   {62, 1.0f, 0.5, "1.0000"},
     };
     for (const Case& c : cases) {
         // Within the float's precision (0.004 has no exact float).
@@ -172,8 +163,7 @@ TEST(ParameterPorts, ContinuousPortsAreInTheParametersUnits)
 
 // Over a fine grid of sync values each continuous port rises (or stays) with the
 // sync value, and port -> sync -> port lands within float precision.
-TEST(ParameterPorts, ContinuousPortsAreMonotonicAndInvert)
-{
+TEST(ParameterPorts, ContinuousPortsAreMonotonicAndInvert) {
     for (std::size_t i = 0; i < parameter_count; ++i) {
         const ControlPortDescription& port = ports()[i];
         if (stepped(port))
@@ -195,8 +185,7 @@ TEST(ParameterPorts, ContinuousPortsAreMonotonicAndInvert)
 }
 
 // A port at its default means the catalogue's default: the same display text.
-TEST(ParameterPorts, DefaultsShowTheCatalogueDefaults)
-{
+TEST(ParameterPorts, DefaultsShowTheCatalogueDefaults) {
     for (std::size_t i = 0; i < parameter_count; ++i) {
         const double default_sync = catalogue()[i].value.get();
         EXPECT_EQ(text_of(i, sync_from_port_value(i, ports()[i].default_value)), text_of(i, default_sync))
@@ -205,8 +194,7 @@ TEST(ParameterPorts, DefaultsShowTheCatalogueDefaults)
     }
 }
 
-TEST(ParameterPorts, UnitsAndPropertiesFitTheParameters)
-{
+TEST(ParameterPorts, UnitsAndPropertiesFitTheParameters) {
     EXPECT_EQ(ports()[0].unit, PortUnit::Decibel);
     EXPECT_EQ(ports()[1].unit, PortUnit::Hertz);
     EXPECT_TRUE(ports()[1].logarithmic);

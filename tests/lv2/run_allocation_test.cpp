@@ -7,10 +7,9 @@
 
 using namespace quenmira::test;
 
-TEST(Lv2Run, AllocatesNothing)
-{
+TEST(Lv2Run, AllocatesNothing) {
     Lv2Instance instance;
-    instance.run(512);  // the built-in bank's first take
+    instance.run(512); // the built-in bank's first take
     count_allocations(true);
     for (int block = 0; block < 64; ++block) {
         instance.clear_events();

@@ -9,8 +9,7 @@
 
 using namespace quenmira::lv2;
 
-TEST(Turtle, NumbersReadBackAsTheSameFloat)
-{
+TEST(Turtle, NumbersReadBackAsTheSameFloat) {
     struct Case {
         float value;
         const char* text;
@@ -22,8 +21,7 @@ TEST(Turtle, NumbersReadBackAsTheSameFloat)
     }
 }
 
-TEST(Turtle, ManifestListsThePluginTheEditorAndTheBundlesPresets)
-{
+TEST(Turtle, ManifestListsThePluginTheEditorAndTheBundlesPresets) {
     const std::string manifest =
         manifest_turtle("quenmira_lv2.so", {{"urn:trelvane:quenmira#tine-piano", "presets/tine_piano.ttl"}});
     EXPECT_NE(manifest.find("<urn:trelvane:quenmira>\n    a lv2:Plugin ;\n    lv2:binary <quenmira_lv2.so>"),

@@ -27,9 +27,8 @@ namespace {
 // One line per host call, in the order made: "touch 5 on", "write 5 4".
 struct RecordingHost {
     std::vector<std::string> calls;
-    std::vector<std::thread::id> threads;  // the thread of each call
-    void record(std::string call)
-    {
+    std::vector<std::thread::id> threads; // the thread of each call
+    void record(std::string call) {
         calls.push_back(std::move(call));
         threads.push_back(std::this_thread::get_id());
     }
@@ -38,8 +37,7 @@ struct RecordingHost {
                                                                       (grabbed ? " on" : " off"));
                       }};
     static void write(LV2UI_Controller controller, std::uint32_t port, std::uint32_t size, std::uint32_t protocol,
-                      const void* buffer)
-    {
+                      const void* buffer) {
         float value = 0.0f;
         if (protocol == 0 && size == sizeof value)
             std::memcpy(&value, buffer, sizeof value);
@@ -51,22 +49,19 @@ struct RecordingHost {
 
 class Lv2UiWindow : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         if (std::getenv("DISPLAY") == nullptr)
             GTEST_SKIP() << "no X server (test.sh starts Xvfb)";
         parent_ = std::make_unique<X11ParentWindow>(924, 812);
         if (!parent_->available())
             GTEST_SKIP() << "cannot connect to the X server";
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         if (ui_ != nullptr)
             lv2::ui_descriptor.cleanup(ui_);
     }
 
-    void open_ui(bool offer_touch)
-    {
+    void open_ui(bool offer_touch) {
         const LV2_Feature parent{LV2_UI__parent, parent_->as_parent_pointer()};
         const LV2_Feature instance{LV2_INSTANCE_ACCESS_URI, instance_.handle()};
         const LV2_Feature touch{LV2_UI__touch, &host_.touch};
@@ -79,16 +74,14 @@ protected:
         for (std::uint32_t port = 0; port < lv2::control_port_count; ++port)
             lv2::ui_descriptor.port_event(ui_, port, sizeof(float), 0, &instance_.control(port));
     }
-    int idle()
-    {
+    int idle() {
         const auto* interface =
             static_cast<const LV2UI_Idle_Interface*>(lv2::ui_descriptor.extension_data(LV2_UI__idleInterface));
         return interface->idle(ui_);
     }
     // The editor's calls, made on a thread of their own as the editor makes them.
     template <class Calls>
-    void from_editor_thread(Calls calls)
-    {
+    void from_editor_thread(Calls calls) {
         std::thread editor(calls);
         editor.join();
     }
@@ -101,24 +94,21 @@ protected:
 
 } // namespace
 
-TEST_F(Lv2UiWindow, AGestureReachesTheHostAsTouchAroundItsWrites)
-{
+TEST_F(Lv2UiWindow, AGestureReachesTheHostAsTouchAroundItsWrites) {
     open_ui(true);
     lv2::Lv2HostServices& services = instance_.plugin().host_services();
     from_editor_thread([&] {
         services.begin_edit(5);
-        services.automate(5, 0.5f);   // Op. 1 mod index 4
-        services.automate(5, 0.75f);  // 38.75
+        services.automate(5, 0.5f);  // Op. 1 mod index 4
+        services.automate(5, 0.75f); // 38.75
         services.end_edit(5);
     });
     EXPECT_TRUE(host_.calls.empty()) << "nothing reaches the host outside the UI thread's idle";
     EXPECT_EQ(idle(), 0);
-    EXPECT_EQ(host_.calls,
-              (std::vector<std::string>{"touch 5 on", "write 5 4", "write 5 38.75", "touch 5 off"}));
+    EXPECT_EQ(host_.calls, (std::vector<std::string>{"touch 5 on", "write 5 4", "write 5 38.75", "touch 5 off"}));
 }
 
-TEST_F(Lv2UiWindow, WithoutTouchTheWritesStillReachTheHost)
-{
+TEST_F(Lv2UiWindow, WithoutTouchTheWritesStillReachTheHost) {
     open_ui(false);
     lv2::Lv2HostServices& services = instance_.plugin().host_services();
     from_editor_thread([&] {
@@ -132,8 +122,7 @@ TEST_F(Lv2UiWindow, WithoutTouchTheWritesStillReachTheHost)
 
 // Preset 2 differs from preset 1 in one value, 0.35, which no float's double is:
 // choosing it writes that one port, and run() keeps the bank's exact value.
-TEST_F(Lv2UiWindow, APresetChosenInTheEditorWritesThePortsThatChange)
-{
+TEST_F(Lv2UiWindow, APresetChosenInTheEditorWritesThePortsThatChange) {
     PresetBank& bank = instance_.sync().bank;
     bank.select_preset(1);
     bank.set_parameter_from_host(15, 0.35);
@@ -141,36 +130,45 @@ TEST_F(Lv2UiWindow, APresetChosenInTheEditorWritesThePortsThatChange)
     instance_.run(64);
     open_ui(true);
 
-    bank.select_preset(1);  // as the editor's preset list does
+    bank.select_preset(1); // as the editor's preset list does
     idle();
     ASSERT_EQ(host_.calls, (std::vector<std::string>{"write 15 0.7"}));
-    instance_.control(15) = 0.7f;  // the host takes the write
+    instance_.control(15) = 0.7f; // the host takes the write
     instance_.run(64);
     EXPECT_EQ(bank.current_preset().parameters[15].value.get(), 0.35);
 
-    instance_.control(15) = 0.5f;  // and then a host change is a change
+    instance_.control(15) = 0.5f; // and then a host change is a change
     instance_.run(64);
     EXPECT_EQ(bank.current_preset().parameters[15].value.get(), 0.25);
 }
 
 // The host cleans the UI up during a knob drag: the touch the drag holds is
 // released inside cleanup, on the host's thread, and no call comes after it.
-TEST_F(Lv2UiWindow, CleanupMidDragReleasesTheTouchOnTheHostsThread)
-{
+TEST_F(Lv2UiWindow, CleanupMidDragReleasesTheTouchOnTheHostsThread) {
     open_ui(true);
     const auto editor_window = [&] {
         const auto children = parent_->children();
         return children.empty() ? 0u : children.front();
     };
     // Operator 1's release handle, white once the first frame is on screen.
-    ASSERT_TRUE(wait_for([&] { return editor_window() != 0 && (parent_->pixel(editor_window(), 636, 483) & 0xFF) > 200; }))
-        << "the editor's first frame";
-    const std::string at = "mousemove --window " + std::to_string(parent_->xid()) + " " + std::to_string(volume_knob_x) + " ";
+    ASSERT_TRUE(wait_for([&] {
+        return editor_window() != 0 && (parent_->pixel(editor_window(), 636, 483) & 0xFF) > 200;
+    })) << "the editor's first frame";
+    const std::string at =
+        "mousemove --window " + std::to_string(parent_->xid()) + " " + std::to_string(volume_knob_x) + " ";
     ASSERT_EQ(run_command("xdotool " + at + std::to_string(volume_knob_y) + " mousedown 1 sleep 0.05 " + at +
-                          std::to_string(volume_knob_y - 10) + " sleep 0.05 " + at + std::to_string(volume_knob_y - 20)),
+                          std::to_string(volume_knob_y - 10) + " sleep 0.05 " + at +
+                          std::to_string(volume_knob_y - 20)),
               0);
-    const auto has = [&](const char* call) { return std::find(host_.calls.begin(), host_.calls.end(), call) != host_.calls.end(); };
-    ASSERT_TRUE(wait_for([&] { idle(); return has("touch 0 on"); }, std::chrono::milliseconds(3000)))
+    const auto has = [&](const char* call) {
+        return std::find(host_.calls.begin(), host_.calls.end(), call) != host_.calls.end();
+    };
+    ASSERT_TRUE(wait_for(
+        [&] {
+            idle();
+            return has("touch 0 on");
+        },
+        std::chrono::milliseconds(3000)))
         << "the drag reached the host";
     const std::size_t before_cleanup = host_.calls.size();
     lv2::ui_descriptor.cleanup(ui_);
@@ -189,6 +187,7 @@ TEST_F(Lv2UiWindow, CleanupMidDragReleasesTheTouchOnTheHostsThread)
     ASSERT_NE(last_write, at_cleanup.rend());
     char expected[64];
     std::snprintf(expected, sizeof expected, "write 0 %g",
-                  static_cast<double>(lv2::port_value_from_sync(0, instance_.sync().bank.current_preset().parameters[0].value.get())));
+                  static_cast<double>(lv2::port_value_from_sync(
+                      0, instance_.sync().bank.current_preset().parameters[0].value.get())));
     EXPECT_EQ(*last_write, expected) << "the host's port holds the value the bank has";
 }

@@ -11,18 +11,15 @@ namespace {
 using Target = LfoTargetParameter;
 
 const std::string expected_texts[lfo_target_list_size] = {
-    "Master volume", "Master frequency",
-    "Op. 1 vol", "Op. 1 pan", "Op. 1 mod index", "Op. 1 feedback", "Op. 1 freq ratio", "Op. 1 freq free",
-    "Op. 1 freq fine",
-    "Op. 2 vol", "Op. 2 pan", "Op. 2 additive", "Op. 2 mod index", "Op. 2 feedback", "Op. 2 freq ratio",
-    "Op. 2 freq free", "Op. 2 freq fine",
-    "Op. 3 vol", "Op. 3 pan", "Op. 3 additive", "Op. 3 mod index", "Op. 3 feedback", "Op. 3 freq ratio",
-    "Op. 3 freq free", "Op. 3 freq fine",
-    "Op. 4 vol", "Op. 4 pan", "Op. 4 additive", "Op. 4 mod index", "Op. 4 feedback", "Op. 4 freq ratio",
-    "Op. 4 freq free", "Op. 4 freq fine",
-    "LFO 1 freq ratio", "LFO 1 freq free", "LFO 1 shape", "LFO 1 amount",
-    "LFO 2 freq ratio", "LFO 2 freq free", "LFO 2 shape", "LFO 2 amount",
-    "LFO 3 freq ratio", "LFO 3 freq free", "LFO 3 shape", "LFO 3 amount",
+    "Master volume",    "Master frequency", "Op. 1 vol",        "Op. 1 pan",        "Op. 1 mod index",
+    "Op. 1 feedback",   "Op. 1 freq ratio", "Op. 1 freq free",  "Op. 1 freq fine",  "Op. 2 vol",
+    "Op. 2 pan",        "Op. 2 additive",   "Op. 2 mod index",  "Op. 2 feedback",   "Op. 2 freq ratio",
+    "Op. 2 freq free",  "Op. 2 freq fine",  "Op. 3 vol",        "Op. 3 pan",        "Op. 3 additive",
+    "Op. 3 mod index",  "Op. 3 feedback",   "Op. 3 freq ratio", "Op. 3 freq free",  "Op. 3 freq fine",
+    "Op. 4 vol",        "Op. 4 pan",        "Op. 4 additive",   "Op. 4 mod index",  "Op. 4 feedback",
+    "Op. 4 freq ratio", "Op. 4 freq free",  "Op. 4 freq fine",  "LFO 1 freq ratio", "LFO 1 freq free",
+    "LFO 1 shape",      "LFO 1 amount",     "LFO 2 freq ratio", "LFO 2 freq free",  "LFO 2 shape",
+    "LFO 2 amount",     "LFO 3 freq ratio", "LFO 3 freq free",  "LFO 3 shape",      "LFO 3 amount",
 };
 
 TEST(LfoTargetList, EntriesReadAsListedAndMatchTheirTargets) {

@@ -37,9 +37,8 @@ struct SyncCase {
 
 TEST(SteppedLookup, OperatorRatioAtEdges) {
     const SyncCase cases[] = {
-        {0.0, 0.0625}, {1.0 / 27.0, 0.125}, {0.5, 1.33}, {0.999, 64.0}, {1.0, 64.0},
-        {1.5, 64.0},   {inf, 64.0},         {nan, 0.0625}, {-3.0, 0.0625},
-        {11.0 / 27.0, 1.0},
+        {0.0, 0.0625}, {1.0 / 27.0, 0.125}, {0.5, 1.33},   {0.999, 64.0},  {1.0, 64.0},
+        {1.5, 64.0},   {inf, 64.0},         {nan, 0.0625}, {-3.0, 0.0625}, {11.0 / 27.0, 1.0},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(OperatorFrequencyRatioValue::from_sync(c.sync).get(), c.expected) << "sync " << c.sync;
@@ -135,9 +134,8 @@ TEST(UnclampedTypes, PassHostValuesThrough) {
 }
 
 TEST(EnvelopeDurations, HaveAFloorButNoCeiling) {
-    const SyncCase cases[] = {{0.0, 0.004}, {0.001, 0.004}, {0.0011, 0.0044}, {0.0625, 0.25},
-                              {0.5, 2.0},   {1.0, 4.0},     {2.0, 8.0},       {nan, 0.004},
-                              {-1.0, 0.004}};
+    const SyncCase cases[] = {{0.0, 0.004}, {0.001, 0.004}, {0.0011, 0.0044}, {0.0625, 0.25}, {0.5, 2.0},
+                              {1.0, 4.0},   {2.0, 8.0},     {nan, 0.004},     {-1.0, 0.004}};
     for (const auto& c : cases) {
         EXPECT_DOUBLE_EQ(OperatorAttackDurationValue::from_sync(c.sync).get(), c.expected) << "sync " << c.sync;
         EXPECT_DOUBLE_EQ(OperatorDecayDurationValue::from_sync(c.sync).get(), c.expected) << "sync " << c.sync;
@@ -185,17 +183,14 @@ void expect_steps_round_trip(std::size_t step_count, Make make_step) {
 TEST(SteppedInverse, EveryStepOfEveryTypeRoundTrips) {
     expect_steps_round_trip<OperatorFrequencyRatioValue>(28, OperatorFrequencyRatioValue::at_position);
     expect_steps_round_trip<LfoFrequencyRatioValue>(9, LfoFrequencyRatioValue::at_position);
-    expect_steps_round_trip<Operator3ModulationTargetValue>(2, [](std::size_t i) {
-        return Operator3ModulationTargetValue(i);
-    });
-    expect_steps_round_trip<Operator4ModulationTargetValue>(3, [](std::size_t i) {
-        return Operator4ModulationTargetValue(i);
-    });
+    expect_steps_round_trip<Operator3ModulationTargetValue>(
+        2, [](std::size_t i) { return Operator3ModulationTargetValue(i); });
+    expect_steps_round_trip<Operator4ModulationTargetValue>(
+        3, [](std::size_t i) { return Operator4ModulationTargetValue(i); });
     expect_steps_round_trip<LfoShapeValue>(5, [](std::size_t i) { return LfoShapeValue(lfo_shape_steps[i]); });
     expect_steps_round_trip<LfoModeValue>(2, [](std::size_t i) { return LfoModeValue(lfo_mode_steps[i]); });
-    expect_steps_round_trip<OperatorWaveTypeValue>(2, [](std::size_t i) {
-        return OperatorWaveTypeValue(i == 0 ? WaveType::Sine : WaveType::Noise);
-    });
+    expect_steps_round_trip<OperatorWaveTypeValue>(
+        2, [](std::size_t i) { return OperatorWaveTypeValue(i == 0 ? WaveType::Sine : WaveType::Noise); });
     expect_steps_round_trip<LfoBpmSyncValue>(2, [](std::size_t i) { return LfoBpmSyncValue(i == 0); });
     expect_steps_round_trip<LfoTargetValue<0>>(33, LfoTargetValue<0>::at_position);
     expect_steps_round_trip<LfoTargetValue<1>>(37, LfoTargetValue<1>::at_position);

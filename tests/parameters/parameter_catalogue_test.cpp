@@ -119,18 +119,30 @@ std::string accepted_text(const std::string& name) {
     const auto ends_with = [&](std::string_view suffix) {
         return name.size() >= suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0;
     };
-    if (name == "Master volume") return "-6 dB";
-    if (name == "Master frequency") return "1 kHz";
-    if (ends_with(" pan")) return "L25";
-    if (ends_with(" wave")) return "noise";
-    if (ends_with(" additive") || ends_with(" feedback")) return "25 %";
-    if (ends_with(" mod out")) return "Operator 1";
-    if (ends_with(" time")) return "250 ms";
-    if (ends_with(" target")) return "Op. 2 freq ratio";
-    if (ends_with(" bpm sync")) return "off";
-    if (ends_with(" mode")) return "loop";
-    if (ends_with(" shape")) return "rev sqr";
-    if (ends_with(" amount")) return "-1";
+    if (name == "Master volume")
+        return "-6 dB";
+    if (name == "Master frequency")
+        return "1 kHz";
+    if (ends_with(" pan"))
+        return "L25";
+    if (ends_with(" wave"))
+        return "noise";
+    if (ends_with(" additive") || ends_with(" feedback"))
+        return "25 %";
+    if (ends_with(" mod out"))
+        return "Operator 1";
+    if (ends_with(" time"))
+        return "250 ms";
+    if (ends_with(" target"))
+        return "Op. 2 freq ratio";
+    if (ends_with(" bpm sync"))
+        return "off";
+    if (ends_with(" mode"))
+        return "loop";
+    if (ends_with(" shape"))
+        return "rev sqr";
+    if (ends_with(" amount"))
+        return "-1";
     return "1";
 }
 
@@ -161,9 +173,19 @@ TEST_F(Catalogue, DefaultDisplayTextsOfEveryIndex) {
 
 TEST_F(Catalogue, DefaultsAreTheExactSyncValuesAndNotPending) {
     const std::pair<std::size_t, double> defaults[] = {
-        {0, 0.5}, {1, 0.5454545454545455}, {2, 0.5}, {15, 0.0}, {5, 0.3333333333333333},
-        {7, 0.4074074074074074}, {8, 0.46153846153846156}, {10, 0.001}, {14, 0.0625},
-        {33, 1.0}, {48, 1.0}, {65, 0.5}, {82, 0.5},
+        {0, 0.5},
+        {1, 0.5454545454545455},
+        {2, 0.5},
+        {15, 0.0},
+        {5, 0.3333333333333333},
+        {7, 0.4074074074074074},
+        {8, 0.46153846153846156},
+        {10, 0.001},
+        {14, 0.0625},
+        {33, 1.0},
+        {48, 1.0},
+        {65, 0.5},
+        {82, 0.5},
     };
     for (const auto& [index, value] : defaults) {
         EXPECT_EQ((*parameters)[index].value.get(), value) << "index " << index;

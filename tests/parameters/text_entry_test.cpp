@@ -19,9 +19,9 @@ std::unique_ptr<SyncParameterList> fresh_list() {
 
 // Both ends, the middle and values between the steps and table entries of every
 // kind of mapping, all off the defaults.
-const std::vector<double> sync_values = {0.0,   1.0,    0.5,   0.001, 0.01,  0.0371, 0.1234, 0.2,  0.249,
-                                         0.251, 0.3011, 0.377, 0.42,  0.49,  0.51,   0.5555, 0.61, 0.6667,
-                                         0.7,   0.749,  0.75,  0.789, 0.8421, 0.9,   0.95,   0.99, 0.999,
+const std::vector<double> sync_values = {0.0, 1.0, 0.5, 0.001, 0.01, 0.0371, 0.1234, 0.2, 0.249, 0.251, 0.3011, 0.377,
+                                         0.42, 0.49, 0.51, 0.5555, 0.61, 0.6667, 0.7, 0.749, 0.75, 0.789, 0.8421, 0.9,
+                                         0.95, 0.99, 0.999,
                                          // just below the middle: "-0.00 dB", "-0.0000"
                                          0.49999999999999994, 0.49999999};
 

@@ -11,8 +11,7 @@ namespace {
 
 // Runs `work` and answers how many allocations it made on this thread.
 template <typename Work>
-std::size_t allocations_of(Work work)
-{
+std::size_t allocations_of(Work work) {
     const long before = test::counted_allocations.load();
     test::count_allocations(true);
     work();
@@ -20,8 +19,7 @@ std::size_t allocations_of(Work work)
     return static_cast<std::size_t>(test::counted_allocations.load() - before);
 }
 
-TEST(AudioThreadCalls, CountingSeesAllocations)
-{
+TEST(AudioThreadCalls, CountingSeesAllocations) {
     // A direct call, which the compiler may not leave out as it may a new-expression.
     static void* volatile kept = nullptr;
     // At least one: the operator and the malloc it calls may both count.
@@ -29,8 +27,7 @@ TEST(AudioThreadCalls, CountingSeesAllocations)
     ::operator delete(kept);
 }
 
-TEST(AudioThreadCalls, TakeAllocatesNothing)
-{
+TEST(AudioThreadCalls, TakeAllocatesNothing) {
     auto state = create_sync_state();
     ASSERT_NE(state, nullptr);
     ParameterChanges changes;
@@ -50,8 +47,7 @@ TEST(AudioThreadCalls, TakeAllocatesNothing)
     EXPECT_FALSE(empty);
 }
 
-TEST(AudioThreadCalls, ValueCallsAndNameSnapshotsAllocateNothing)
-{
+TEST(AudioThreadCalls, ValueCallsAndNameSnapshotsAllocateNothing) {
     auto state = create_sync_state();
     float read = 0.0f;
     bool automatable = false;

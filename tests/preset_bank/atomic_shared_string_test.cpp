@@ -13,8 +13,7 @@
 namespace quenmira {
 namespace {
 
-TEST(AtomicSharedString, SnapshotsKeepTheirStringAcrossReplacements)
-{
+TEST(AtomicSharedString, SnapshotsKeepTheirStringAcrossReplacements) {
     AtomicSharedString name("first, long enough to live on the heap");
     AtomicSharedString::Snapshot first = name.load();
     name.store("second");
@@ -33,8 +32,7 @@ TEST(AtomicSharedString, SnapshotsKeepTheirStringAcrossReplacements)
 
 // Readers compare what they see with the only strings ever written; ASan and TSan
 // catch a string freed while a reader still holds it.
-TEST(NameStress, ReadersRacingWritersSeeWholeStrings)
-{
+TEST(NameStress, ReadersRacingWritersSeeWholeStrings) {
     const std::vector<std::string> names = {"a", std::string(100, 'b'), std::string(15, 'c'), std::string(40, 'd')};
     AtomicSharedString name(names[0]);
     std::atomic<bool> stop{false};

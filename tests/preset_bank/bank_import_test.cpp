@@ -19,31 +19,25 @@
 namespace quenmira {
 namespace {
 
+using testing::drained_state;
 using ::testing::HasSubstr;
 using ::testing::Not;
-using testing::drained_state;
 
-std::span<const char> bytes_of(const std::string& text)
-{
-    return {text.data(), text.size()};
-}
+std::span<const char> bytes_of(const std::string& text) { return {text.data(), text.size()}; }
 
 // A preset record in JSON whose parameter i holds value(i), for `count` parameters.
 template <typename Value>
-std::string preset_json(const std::string& name, std::size_t count, Value value)
-{
+std::string preset_json(const std::string& name, std::size_t count, Value value) {
     PresetRecord record{name, {}};
     for (std::size_t i = 0; i < count; ++i)
         record.parameters.push_back({"p", value(i), "t"});
     return record_json(record);
 }
 
-std::string bank_json(std::size_t presets, std::size_t parameters)
-{
+std::string bank_json(std::size_t presets, std::size_t parameters) {
     std::string json = "{\"presets\": [";
     for (std::size_t slot = 0; slot < presets; ++slot) {
-        json += (slot > 0 ? ", " : "") +
-                preset_json("P" + std::to_string(slot), parameters, [&](std::size_t i) {
+        json += (slot > 0 ? ", " : "") + preset_json("P" + std::to_string(slot), parameters, [&](std::size_t i) {
                     return std::to_string(static_cast<double>(slot + i) / 1000.0);
                 });
     }
@@ -51,8 +45,7 @@ std::string bank_json(std::size_t presets, std::size_t parameters)
 }
 
 // Everything a load could change, to compare before and after a failed one.
-std::string bank_state(SyncState& state)
-{
+std::string bank_state(SyncState& state) {
     std::ostringstream out;
     out << state.program() << '\n' << std::string(state.get_chunk(false).data(), state.get_chunk(false).size());
     for (std::size_t slot = 0; slot < PresetBank::preset_count; ++slot) {
@@ -65,8 +58,7 @@ std::string bank_state(SyncState& state)
 // Captures the log of one scope in a temporary home directory.
 class LogCapture {
 public:
-    LogCapture()
-    {
+    LogCapture() {
         home_ = std::filesystem::temp_directory_path() / ("quenmira-bank-log-" + std::to_string(::getpid()));
         std::filesystem::create_directories(home_);
         if (const char* home = std::getenv("HOME"))
@@ -74,15 +66,13 @@ public:
         ::setenv("HOME", home_.c_str(), 1);
         log::open();
     }
-    ~LogCapture()
-    {
+    ~LogCapture() {
         log::close();
         if (old_home_)
             ::setenv("HOME", old_home_->c_str(), 1);
         std::filesystem::remove_all(home_);
     }
-    std::string text()
-    {
+    std::string text() {
         log::close();
         std::ifstream file(home_ / "tmp" / "Quenmira.log");
         std::stringstream content;
@@ -95,8 +85,7 @@ private:
     std::optional<std::string> old_home_;
 };
 
-TEST(BankImport, ThreePresetsFillTheFirstSlotsAndDefaultsTheRest)
-{
+TEST(BankImport, ThreePresetsFillTheFirstSlotsAndDefaultsTheRest) {
     auto state = drained_state();
     state->set_program(9);
     state->set_program_name("Renamed");
@@ -121,15 +110,13 @@ TEST(BankImport, ThreePresetsFillTheFirstSlotsAndDefaultsTheRest)
     EXPECT_EQ(changes[2], defaults[2].value.get()) << "slot 9 plays the new bank's values, not the 0.9";
 }
 
-TEST(BankImport, PresetsBeyond128AreIgnored)
-{
+TEST(BankImport, PresetsBeyond128AreIgnored) {
     auto state = drained_state();
     ASSERT_TRUE(state->set_chunk(bytes_of(bank_json(130, 2)), false));
     EXPECT_EQ(state->program_name(127), "P127");
 }
 
-TEST(BankImport, ShortPresetsKeepTheirOtherValues)
-{
+TEST(BankImport, ShortPresetsKeepTheirOtherValues) {
     auto state = drained_state();
     state->set_parameter(64, 0.75f);
     ASSERT_TRUE(state->set_chunk(bytes_of(bank_json(1, 59)), false));
@@ -137,8 +124,7 @@ TEST(BankImport, ShortPresetsKeepTheirOtherValues)
     EXPECT_EQ(state->bank.preset(0).parameters[64].value.get(), 0.75);
 }
 
-TEST(BankImport, ExtraParametersAreIgnored)
-{
+TEST(BankImport, ExtraParametersAreIgnored) {
     auto state = drained_state();
     const std::string chunk = preset_json("Long", 100, [](std::size_t i) { return i == 99 ? "abc" : "0.5"; });
     // The reader checks every value text, used or not.
@@ -147,8 +133,7 @@ TEST(BankImport, ExtraParametersAreIgnored)
     EXPECT_EQ(state->current_program_name(), "Long");
 }
 
-TEST(BankImport, LoadedValuesAreClampedIntoTheNormalRange)
-{
+TEST(BankImport, LoadedValuesAreClampedIntoTheNormalRange) {
     struct Case {
         const char* text;
         double value;
@@ -165,11 +150,10 @@ TEST(BankImport, LoadedValuesAreClampedIntoTheNormalRange)
     }
 }
 
-TEST(BankImport, PlainJsonAndJunkBeforeTheHeaderLoad)
-{
+TEST(BankImport, PlainJsonAndJunkBeforeTheHeaderLoad) {
     const std::string json = preset_json("Plain", 1, [](std::size_t) { return "0.25"; });
-    for (const std::string& chunk : {json, std::string(chunk_header) + json,
-                                     "\x7F junk \n\n|" + std::string(chunk_header) + json}) {
+    for (const std::string& chunk :
+         {json, std::string(chunk_header) + json, "\x7F junk \n\n|" + std::string(chunk_header) + json}) {
         auto state = drained_state();
         ASSERT_TRUE(state->set_chunk(bytes_of(chunk), true)) << chunk;
         EXPECT_EQ(state->current_program_name(), "Plain");
@@ -177,8 +161,7 @@ TEST(BankImport, PlainJsonAndJunkBeforeTheHeaderLoad)
     }
 }
 
-TEST(BankImport, FailedLoadsChangeNothing)
-{
+TEST(BankImport, FailedLoadsChangeNothing) {
     const std::string other_header = "\n\n| vst2 preset data below | format version: 3 |\n\n";
     const std::string preset = preset_json("P", 3, [](std::size_t) { return "0.25"; });
     const std::string bank = bank_json(3, 3);
@@ -195,7 +178,7 @@ TEST(BankImport, FailedLoadsChangeNothing)
         {std::string(chunk_header), false},
         {other_header + preset, true},
         {other_header + bank, false},
-        {std::string(chunk_header) + bank, true},   // a bank is not a preset
+        {std::string(chunk_header) + bank, true},    // a bank is not a preset
         {std::string(chunk_header) + preset, false}, // nor a preset a bank
         {std::string(chunk_header) + invalid_value_bank, false},
         {std::string(chunk_header) + preset + " trailing", true},
@@ -218,8 +201,7 @@ TEST(BankImport, FailedLoadsChangeNothing)
     }
 }
 
-TEST(BankImport, FailedBankLoadIsLoggedAndFailedPresetLoadIsSilent)
-{
+TEST(BankImport, FailedBankLoadIsLoggedAndFailedPresetLoadIsSilent) {
     auto state = drained_state();
     LogCapture capture;
     EXPECT_FALSE(state->set_chunk(bytes_of(std::string(chunk_header)), true));
@@ -229,8 +211,7 @@ TEST(BankImport, FailedBankLoadIsLoggedAndFailedPresetLoadIsSilent)
     EXPECT_EQ(log_text.find("Couldn't"), log_text.rfind("Couldn't")) << log_text;
 }
 
-TEST(BankImport, RecordImportChecksEveryValueBeforeWriting)
-{
+TEST(BankImport, RecordImportChecksEveryValueBeforeWriting) {
     Preset preset{AtomicSharedString("Before")};
     const PresetRecord record{"After", {{"a", "0.25", ""}, {"b", "0.x", ""}}};
     EXPECT_FALSE(has_valid_values(record));

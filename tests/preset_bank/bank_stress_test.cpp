@@ -27,26 +27,22 @@ constexpr auto run_time = std::chrono::seconds(3);
 // other value seen is a torn or invented one.
 constexpr double value_step = 1.0 / 1024.0;
 
-bool is_written_value(double value)
-{
+bool is_written_value(double value) {
     const double steps = value / value_step;
     return value >= 0.0 && value <= 1.0 && steps == std::floor(steps);
 }
 
-float random_value(std::minstd_rand& random)
-{
+float random_value(std::minstd_rand& random) {
     return static_cast<float>(static_cast<double>(random() % 1025) * value_step);
 }
 
 // Names written during the run: "N<seq>-" and then (seq mod 40) copies of one
 // letter that also depends on seq, so a mixture of two names does not parse.
-std::string make_name(unsigned seq)
-{
+std::string make_name(unsigned seq) {
     return "N" + std::to_string(seq) + "-" + std::string(seq % 40, static_cast<char>('a' + seq % 26));
 }
 
-bool is_whole_name(std::string_view name)
-{
+bool is_whole_name(std::string_view name) {
     if (name.size() == 3 && std::all_of(name.begin(), name.end(), [](char c) { return c >= '0' && c <= '9'; }))
         return true; // a name of the built-in bank
     const std::size_t dash = name.find('-');
@@ -67,8 +63,7 @@ struct Failures {
     std::atomic<int> changed_snapshots{0};
 };
 
-TEST(BankStress, EveryLastWriteReachesTheAudioSideAndNothingTears)
-{
+TEST(BankStress, EveryLastWriteReachesTheAudioSideAndNothingTears) {
     const auto state = testing::drained_state();
     ASSERT_NE(state, nullptr);
     {

@@ -11,8 +11,7 @@
 namespace quenmira::testing {
 
 // The indices present in a take, in increasing order.
-inline std::vector<std::size_t> present_indices(const ParameterChanges& changes)
-{
+inline std::vector<std::size_t> present_indices(const ParameterChanges& changes) {
     std::vector<std::size_t> indices;
     for (std::size_t i = 0; i < changes.size(); ++i) {
         if (changes[i])
@@ -23,16 +22,14 @@ inline std::vector<std::size_t> present_indices(const ParameterChanges& changes)
 
 // Empties both change sets: applies everything pending, as the first audio chunk
 // and the first editor frame would.
-inline void drain(PresetBank& bank)
-{
+inline void drain(PresetBank& bank) {
     ParameterChanges changes;
     bank.get_changed_parameters_from_processing(changes);
     bank.take_editor_changes(changes);
 }
 
 // A state with the built-in bank loaded and nothing pending.
-inline std::shared_ptr<SyncState> drained_state()
-{
+inline std::shared_ptr<SyncState> drained_state() {
     auto state = create_sync_state();
     if (state) {
         drain(state->bank);

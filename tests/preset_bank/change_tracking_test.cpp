@@ -14,9 +14,9 @@
 namespace quenmira {
 namespace {
 
+using testing::drain;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
-using testing::drain;
 using testing::present_indices;
 
 class ChangeTracking : public ::testing::Test {
@@ -25,26 +25,22 @@ protected:
     std::unique_ptr<PresetBank> bank = std::make_unique<PresetBank>();
     ParameterChanges changes;
 
-    std::vector<std::size_t> audio_take()
-    {
+    std::vector<std::size_t> audio_take() {
         changes.fill(std::nullopt);
         bank->get_changed_parameters_from_processing(changes);
         return present_indices(changes);
     }
-    std::vector<std::size_t> editor_take()
-    {
+    std::vector<std::size_t> editor_take() {
         changes.fill(std::nullopt);
         bank->take_editor_changes(changes);
         return present_indices(changes);
     }
-    const AtomicParameterValue& value(std::size_t slot, std::size_t index) const
-    {
+    const AtomicParameterValue& value(std::size_t slot, std::size_t index) const {
         return bank->preset(slot).parameters[index].value;
     }
 };
 
-TEST_F(ChangeTracking, FreshBankHasNamedPresetsAndNothingMarked)
-{
+TEST_F(ChangeTracking, FreshBankHasNamedPresetsAndNothingMarked) {
     EXPECT_EQ(bank->preset(0).name.load().view(), "001");
     EXPECT_EQ(bank->preset(70).name.load().view(), "071");
     EXPECT_EQ(bank->preset(127).name.load().view(), "128");
@@ -54,8 +50,7 @@ TEST_F(ChangeTracking, FreshBankHasNamedPresetsAndNothingMarked)
     EXPECT_FALSE(bank->take_editor_changes(changes));
 }
 
-TEST_F(ChangeTracking, HostWriteReachesAudioAndEditorOnce)
-{
+TEST_F(ChangeTracking, HostWriteReachesAudioAndEditorOnce) {
     bank->set_parameter_from_host(5, 0.25);
     EXPECT_TRUE(AtomicParameterValue::is_pending(value(0, 5).load_bits()));
 
@@ -69,8 +64,7 @@ TEST_F(ChangeTracking, HostWriteReachesAudioAndEditorOnce)
     EXPECT_FALSE(bank->take_editor_changes(changes));
 }
 
-TEST_F(ChangeTracking, TwoWritesBetweenTakesDeliverTheLaterValueOnce)
-{
+TEST_F(ChangeTracking, TwoWritesBetweenTakesDeliverTheLaterValueOnce) {
     bank->set_parameter_from_host(7, 0.25);
     bank->set_parameter_from_host(7, 0.75);
     EXPECT_THAT(audio_take(), ElementsAre(7u));
@@ -79,16 +73,14 @@ TEST_F(ChangeTracking, TwoWritesBetweenTakesDeliverTheLaterValueOnce)
     EXPECT_FALSE(bank->get_changed_parameters_from_processing(changes));
 }
 
-TEST_F(ChangeTracking, EditorWriteReachesAudioButNotTheEditor)
-{
+TEST_F(ChangeTracking, EditorWriteReachesAudioButNotTheEditor) {
     bank->set_parameter_from_editor(9, 0.125);
     EXPECT_FALSE(bank->take_editor_changes(changes));
     EXPECT_THAT(audio_take(), ElementsAre(9u));
     EXPECT_EQ(changes[9], 0.125);
 }
 
-TEST_F(ChangeTracking, EditorWritesAreClampedAndNanIgnored)
-{
+TEST_F(ChangeTracking, EditorWritesAreClampedAndNanIgnored) {
     struct Case {
         double written;
         double stored;
@@ -104,8 +96,7 @@ TEST_F(ChangeTracking, EditorWritesAreClampedAndNanIgnored)
     EXPECT_FALSE(bank->get_changed_parameters_from_processing(changes));
 }
 
-TEST_F(ChangeTracking, HostWritesAreClampedAndNanIgnored)
-{
+TEST_F(ChangeTracking, HostWritesAreClampedAndNanIgnored) {
     bank->set_parameter_from_host(2, 1.5);
     EXPECT_EQ(value(0, 2).get(), 1.0);
     bank->set_parameter_from_host(3, -0.5);
@@ -121,16 +112,14 @@ TEST_F(ChangeTracking, HostWritesAreClampedAndNanIgnored)
     EXPECT_FALSE(bank->take_editor_changes(changes));
 }
 
-TEST_F(ChangeTracking, ReadsMaskThePendingFlag)
-{
+TEST_F(ChangeTracking, ReadsMaskThePendingFlag) {
     bank->set_parameter_from_host(11, 0.5);
     EXPECT_EQ(value(0, 11).get(), 0.5);
     audio_take();
     EXPECT_EQ(value(0, 11).get(), 0.5);
 }
 
-TEST_F(ChangeTracking, SelectPresetDeliversEveryParameterAgain)
-{
+TEST_F(ChangeTracking, SelectPresetDeliversEveryParameterAgain) {
     for (int round = 0; round < 2; ++round) {
         bank->select_preset(3);
         EXPECT_EQ(bank->current_index(), 3u);
@@ -144,8 +133,7 @@ TEST_F(ChangeTracking, SelectPresetDeliversEveryParameterAgain)
     }
 }
 
-TEST_F(ChangeTracking, SelectPresetIgnoresIndicesOutOfRange)
-{
+TEST_F(ChangeTracking, SelectPresetIgnoresIndicesOutOfRange) {
     bank->select_preset(2);
     drain(*bank);
     bank->take_preset_list_changed();
@@ -156,8 +144,7 @@ TEST_F(ChangeTracking, SelectPresetIgnoresIndicesOutOfRange)
     EXPECT_FALSE(bank->get_changed_parameters_from_processing(changes));
 }
 
-TEST_F(ChangeTracking, WritesGoToTheCurrentPresetOnly)
-{
+TEST_F(ChangeTracking, WritesGoToTheCurrentPresetOnly) {
     bank->select_preset(5);
     bank->set_parameter_from_host(2, 0.875);
     EXPECT_EQ(value(5, 2).get(), 0.875);
@@ -167,8 +154,7 @@ TEST_F(ChangeTracking, WritesGoToTheCurrentPresetOnly)
 // A preset chunk without parameters marks everything while no value is pending:
 // the marks below the parameter count are looked at again every chunk without
 // delivering anything, those above it are dropped at once.
-TEST_F(ChangeTracking, MarkedButNotPendingIndicesAreRetriedWithoutDelivery)
-{
+TEST_F(ChangeTracking, MarkedButNotPendingIndicesAreRetriedWithoutDelivery) {
     const std::string chunk = std::string(chunk_header) + R"({"name": "empty", "parameters": []})";
     ASSERT_TRUE(bank->load_preset_chunk(chunk));
     for (int chunk_number = 0; chunk_number < 3; ++chunk_number) {
@@ -185,24 +171,21 @@ TEST_F(ChangeTracking, MarkedButNotPendingIndicesAreRetriedWithoutDelivery)
     EXPECT_FALSE(bank->get_changed_parameters_from_processing(changes));
 }
 
-TEST_F(ChangeTracking, EditorTakeDropsIndicesAtOrAboveTheParameterCount)
-{
+TEST_F(ChangeTracking, EditorTakeDropsIndicesAtOrAboveTheParameterCount) {
     bank->select_preset(0);
     const std::vector<std::size_t> shown = editor_take();
     EXPECT_EQ(shown.size(), parameter_count);
     EXPECT_FALSE(bank->take_editor_changes(changes));
 }
 
-TEST_F(ChangeTracking, RenameFlagsThePresetList)
-{
+TEST_F(ChangeTracking, RenameFlagsThePresetList) {
     bank->rename_current_preset("Bells");
     EXPECT_EQ(bank->current_preset().name.load().view(), "Bells");
     EXPECT_TRUE(bank->take_preset_list_changed());
     EXPECT_FALSE(bank->take_preset_list_changed());
 }
 
-TEST(ParameterChangeSet, MarksTakesAndIgnoresIndicesBeyond127)
-{
+TEST(ParameterChangeSet, MarksTakesAndIgnoresIndicesBeyond127) {
     ParameterChangeSet set;
     set.mark(0);
     set.mark(63);

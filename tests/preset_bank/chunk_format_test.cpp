@@ -19,41 +19,34 @@ namespace {
 
 using testing::drained_state;
 
-std::string as_text(const std::vector<char>& bytes)
-{
-    return {bytes.begin(), bytes.end()};
-}
+std::string as_text(const std::vector<char>& bytes) { return {bytes.begin(), bytes.end()}; }
 
 // A value for parameter i of slot k that is not a float and differs everywhere.
-double distinct_value(std::size_t slot, std::size_t index)
-{
+double distinct_value(std::size_t slot, std::size_t index) {
     return static_cast<double>((slot * 131 + index * 7) % 1009 + 1) / 1013.0;
 }
 
-std::uint64_t bits_of(const Preset& preset, std::size_t index)
-{
+std::uint64_t bits_of(const Preset& preset, std::size_t index) {
     return std::bit_cast<std::uint64_t>(preset.parameters[index].value.get());
 }
 
-TEST(ChunkFormat, PresetChunkIsTheHeaderThenPrettyJson)
-{
+TEST(ChunkFormat, PresetChunkIsTheHeaderThenPrettyJson) {
     auto state = drained_state();
     ASSERT_NE(state, nullptr);
     const std::string chunk = as_text(state->get_chunk(true));
-    const std::string expected_start = std::string(chunk_header) +
-                                       "{\n"
-                                       "  \"name\": \"001\",\n"
-                                       "  \"parameters\": [\n"
-                                       "    {\n"
-                                       "      \"name\": \"Master volume\",\n"
-                                       "      \"value_float\": \"0.5\",\n"
-                                       "      \"value_text\": \"0.00 dB\"\n"
-                                       "    },\n"
-                                       "    {\n"
-                                       "      \"name\": \"Master frequency\",\n"
-                                       "      \"value_float\": \"0.5454545454545455\",\n"
-                                       "      \"value_text\": \"440.00 Hz\"\n"
-                                       "    },\n";
+    const std::string expected_start = std::string(chunk_header) + "{\n"
+                                                                   "  \"name\": \"001\",\n"
+                                                                   "  \"parameters\": [\n"
+                                                                   "    {\n"
+                                                                   "      \"name\": \"Master volume\",\n"
+                                                                   "      \"value_float\": \"0.5\",\n"
+                                                                   "      \"value_text\": \"0.00 dB\"\n"
+                                                                   "    },\n"
+                                                                   "    {\n"
+                                                                   "      \"name\": \"Master frequency\",\n"
+                                                                   "      \"value_float\": \"0.5454545454545455\",\n"
+                                                                   "      \"value_text\": \"440.00 Hz\"\n"
+                                                                   "    },\n";
     EXPECT_EQ(chunk.substr(0, expected_start.size()), expected_start);
     const std::string expected_end = "      \"name\": \"LFO 4 amount\",\n"
                                      "      \"value_float\": \"0.5\",\n"
@@ -65,21 +58,18 @@ TEST(ChunkFormat, PresetChunkIsTheHeaderThenPrettyJson)
     EXPECT_EQ(chunk.substr(chunk.size() - expected_end.size()), expected_end);
 }
 
-nlohmann::json bank_json(const SyncState& state)
-{
+nlohmann::json bank_json(const SyncState& state) {
     return nlohmann::json::parse(as_text(state.get_chunk(false)).substr(chunk_header.size()));
 }
 
-TEST(ChunkFormat, FreshBankChunkListsNoPresets)
-{
+TEST(ChunkFormat, FreshBankChunkListsNoPresets) {
     auto state = drained_state();
     const std::string chunk = as_text(state->get_chunk(false));
     EXPECT_EQ(chunk, std::string(chunk_header) + "{\n  \"presets\": []\n}");
     EXPECT_LT(chunk.size(), 1000u);
 }
 
-TEST(ChunkFormat, BankChunkListsSlotsUpToTheLastEditedOneWithCurrentDisplayTexts)
-{
+TEST(ChunkFormat, BankChunkListsSlotsUpToTheLastEditedOneWithCurrentDisplayTexts) {
     auto state = drained_state();
     state->set_program(4);
     state->set_parameter(64, 0.75f);
@@ -107,18 +97,37 @@ TEST(ChunkFormat, BankChunkListsSlotsUpToTheLastEditedOneWithCurrentDisplayTexts
 
 // Only the trailing run of slots that are exactly fresh, the catalogue defaults
 // under their own number, is left out; a slot that differs in anything is listed.
-TEST(ChunkFormat, BankChunkLeavesOutOnlyTheTrailingFreshSlots)
-{
+TEST(ChunkFormat, BankChunkLeavesOutOnlyTheTrailingFreshSlots) {
     struct Case {
         const char* what;
         void (*edit)(SyncState&);
         std::size_t listed;
     };
     const Case cases[] = {
-        {"a value in the last slot", [](SyncState& s) { s.bank.select_preset(127); s.set_parameter(3, 0.25f); }, 128},
-        {"an LFO value", [](SyncState& s) { s.bank.select_preset(9); s.set_parameter(80, 0.25f); }, 10},
-        {"a name only", [](SyncState& s) { s.bank.select_preset(2); s.set_program_name("Lead"); }, 3},
-        {"the number of another slot", [](SyncState& s) { s.bank.select_preset(6); s.set_program_name("006"); }, 7},
+        {"a value in the last slot",
+         [](SyncState& s) {
+             s.bank.select_preset(127);
+             s.set_parameter(3, 0.25f);
+         },
+         128},
+        {"an LFO value",
+         [](SyncState& s) {
+             s.bank.select_preset(9);
+             s.set_parameter(80, 0.25f);
+         },
+         10},
+        {"a name only",
+         [](SyncState& s) {
+             s.bank.select_preset(2);
+             s.set_program_name("Lead");
+         },
+         3},
+        {"the number of another slot",
+         [](SyncState& s) {
+             s.bank.select_preset(6);
+             s.set_program_name("006");
+         },
+         7},
         {"a fresh slot between edited ones stays",
          [](SyncState& s) {
              s.bank.select_preset(60);
@@ -158,10 +167,10 @@ TEST(ChunkFormat, BankChunkLeavesOutOnlyTheTrailingFreshSlots)
     }
 }
 
-TEST(ChunkFormat, NamesAreEscapedAsJsonWithUtf8Kept)
-{
+TEST(ChunkFormat, NamesAreEscapedAsJsonWithUtf8Kept) {
     auto state = drained_state();
-    state->set_program_name("q\"b\\s/l\nc\x01\x1F t\tr\rb\bf\f Gr\xC3\xBC\xC3\x9F" "e \xE2\x9C\x93");
+    state->set_program_name("q\"b\\s/l\nc\x01\x1F t\tr\rb\bf\f Gr\xC3\xBC\xC3\x9F"
+                            "e \xE2\x9C\x93");
     const std::string chunk = as_text(state->get_chunk(true));
     EXPECT_NE(chunk.find("  \"name\": \"q\\\"b\\\\s/l\\nc\\u0001\\u001f t\\tr\\rb\\bf\\f Gr\xC3\xBC\xC3\x9F"
                          "e \xE2\x9C\x93\",\n"),
@@ -169,8 +178,7 @@ TEST(ChunkFormat, NamesAreEscapedAsJsonWithUtf8Kept)
         << chunk.substr(0, 120);
 }
 
-TEST(ChunkRoundTrip, PresetChunkRestoresValuesBitIdenticalAndTheName)
-{
+TEST(ChunkRoundTrip, PresetChunkRestoresValuesBitIdenticalAndTheName) {
     auto state = drained_state();
     state->set_program(7);
     const std::string name = "Quote\" back\\ line\nfeed \x02 \xC3\xA9t\xC3\xA9 \xE6\x97\xA5";
@@ -203,8 +211,7 @@ TEST(ChunkRoundTrip, PresetChunkRestoresValuesBitIdenticalAndTheName)
     EXPECT_EQ(testing::present_indices(changes).size(), parameter_count);
 }
 
-TEST(ChunkRoundTrip, BankChunkRestoresAllPresets)
-{
+TEST(ChunkRoundTrip, BankChunkRestoresAllPresets) {
     auto source = drained_state();
     for (std::size_t slot = 0; slot < PresetBank::preset_count; ++slot) {
         source->set_program(static_cast<std::int64_t>(slot));
@@ -231,8 +238,7 @@ TEST(ChunkRoundTrip, BankChunkRestoresAllPresets)
 
 // A state in which every slot differs from a fresh one in its name and every value,
 // so that a load that leaves a slot alone shows.
-std::shared_ptr<SyncState> everything_edited_state()
-{
+std::shared_ptr<SyncState> everything_edited_state() {
     auto state = drained_state();
     for (std::size_t slot = 0; slot < PresetBank::preset_count; ++slot) {
         state->set_program(static_cast<std::int64_t>(slot));
@@ -243,19 +249,18 @@ std::shared_ptr<SyncState> everything_edited_state()
     return state;
 }
 
-void expect_same_bank(const SyncState& loaded, const SyncState& expected)
-{
+void expect_same_bank(const SyncState& loaded, const SyncState& expected) {
     for (std::size_t slot = 0; slot < PresetBank::preset_count; ++slot) {
         ASSERT_EQ(loaded.bank.preset(slot).name.load().view(), expected.bank.preset(slot).name.load().view()) << slot;
         for (std::size_t i = 0; i < parameter_count; ++i)
-            ASSERT_EQ(bits_of(loaded.bank.preset(slot), i), bits_of(expected.bank.preset(slot), i)) << slot << " / " << i;
+            ASSERT_EQ(bits_of(loaded.bank.preset(slot), i), bits_of(expected.bank.preset(slot), i))
+                << slot << " / " << i;
     }
 }
 
 // Whichever slots were edited, and however little, the bank reads back exactly,
 // also into an instance whose every slot held something else.
-TEST(ChunkRoundTrip, BankChunkWithFreshSlotsLeftOutRestoresEveryPreset)
-{
+TEST(ChunkRoundTrip, BankChunkWithFreshSlotsLeftOutRestoresEveryPreset) {
     const std::vector<std::vector<std::size_t>> edited_slot_sets = {
         {}, {0}, {127}, {3, 4, 90}, {0, 1, 2, 3, 4, 5, 6, 7}, {64}};
     for (const std::vector<std::size_t>& edited : edited_slot_sets) {
@@ -281,14 +286,18 @@ TEST(ChunkRoundTrip, BankChunkWithFreshSlotsLeftOutRestoresEveryPreset)
 
 // What plays, what a chunk saves and what a reload gives back are one value: the
 // host's value clamped into 0..1 when it is stored; a NaN leaves the value as it was.
-TEST(ChunkRoundTrip, HostValuesOutsideTheRangePlaySaveAndReloadAsOneValue)
-{
+TEST(ChunkRoundTrip, HostValuesOutsideTheRangePlaySaveAndReloadAsOneValue) {
     constexpr float inf = std::numeric_limits<float>::infinity();
     struct Case {
         float sent;
         double kept; // NaN: the value before
     };
-    const Case cases[] = {{2.0f, 1.0}, {100.0f, 1.0}, {-1.0f, 0.0}, {-0.0f, 0.0}, {inf, 1.0}, {-inf, 0.0},
+    const Case cases[] = {{2.0f, 1.0},
+                          {100.0f, 1.0},
+                          {-1.0f, 0.0},
+                          {-0.0f, 0.0},
+                          {inf, 1.0},
+                          {-inf, 0.0},
                           {std::numeric_limits<float>::quiet_NaN(), std::nan("")}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.sent);

@@ -20,14 +20,12 @@ QUENMIRA_EMBEDDED(default_bank)
 
 namespace {
 
-std::string committed_file()
-{
+std::string committed_file() {
     std::ifstream file(QUENMIRA_SOURCE_DIR "/data/default_bank.json", std::ios::binary);
     return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
 }
 
-TEST(DefaultBank, FileHasItsSizeEndsWithOneLineFeedAndIsEmbedded)
-{
+TEST(DefaultBank, FileHasItsSizeEndsWithOneLineFeedAndIsEmbedded) {
     const std::string file = committed_file();
     ASSERT_EQ(file.size(), 944'534u);
     EXPECT_EQ(file.back(), '\n');
@@ -38,8 +36,7 @@ TEST(DefaultBank, FileHasItsSizeEndsWithOneLineFeedAndIsEmbedded)
     EXPECT_TRUE(std::equal(embedded.begin(), embedded.end(), file.begin(), file.end()));
 }
 
-TEST(DefaultBank, IsWhatTheGeneratorScriptWrites)
-{
+TEST(DefaultBank, IsWhatTheGeneratorScriptWrites) {
     if (test::run_command("python3 --version > /dev/null 2>&1") != 0)
         GTEST_SKIP() << "python3 is not available";
     const std::string out = QUENMIRA_BINARY_DIR "/default_bank_regenerated.json";
@@ -50,8 +47,7 @@ TEST(DefaultBank, IsWhatTheGeneratorScriptWrites)
     std::remove(out.c_str());
 }
 
-TEST(DefaultBank, HoldsTheCatalogueDefaultsOfMasterAndOperators)
-{
+TEST(DefaultBank, HoldsTheCatalogueDefaultsOfMasterAndOperators) {
     const RecordReadResult<BankRecord> read = read_bank_record(committed_file());
     ASSERT_TRUE(read.record) << read.error;
     ASSERT_EQ(read.record->presets.size(), 128u);
@@ -78,8 +74,7 @@ TEST(DefaultBank, HoldsTheCatalogueDefaultsOfMasterAndOperators)
     EXPECT_EQ(first[58].value_text, "0.25");
 }
 
-TEST(DefaultBank, LoadsIntoANewStateWithEverythingMarked)
-{
+TEST(DefaultBank, LoadsIntoANewStateWithEverythingMarked) {
     const auto state = create_sync_state();
     ASSERT_NE(state, nullptr);
     EXPECT_EQ(state->program(), 0);

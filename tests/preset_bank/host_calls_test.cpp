@@ -12,8 +12,8 @@
 namespace quenmira {
 namespace {
 
-using ::testing::ElementsAre;
 using testing::drained_state;
+using ::testing::ElementsAre;
 using testing::present_indices;
 
 class HostCalls : public ::testing::Test {
@@ -21,14 +21,12 @@ protected:
     std::shared_ptr<SyncState> state = drained_state();
     ParameterChanges changes;
 
-    std::vector<std::size_t> audio_take()
-    {
+    std::vector<std::size_t> audio_take() {
         changes.fill(std::nullopt);
         state->bank.get_changed_parameters_from_processing(changes);
         return present_indices(changes);
     }
-    std::vector<std::size_t> editor_take()
-    {
+    std::vector<std::size_t> editor_take() {
         changes.fill(std::nullopt);
         state->bank.take_editor_changes(changes);
         return present_indices(changes);
@@ -36,10 +34,10 @@ protected:
     double stored(std::size_t index) const { return state->bank.current_preset().parameters[index].value.get(); }
 };
 
-TEST_F(HostCalls, InvalidIndicesAnswerEmptyAndChangeNothing)
-{
+TEST_F(HostCalls, InvalidIndicesAnswerEmptyAndChangeNothing) {
     ASSERT_NE(state, nullptr);
-    for (const std::int64_t index : {std::int64_t{parameter_count}, std::int64_t{-1}, std::int64_t{1000}, std::int64_t{INT32_MIN}}) {
+    for (const std::int64_t index :
+         {std::int64_t{parameter_count}, std::int64_t{-1}, std::int64_t{1000}, std::int64_t{INT32_MIN}}) {
         SCOPED_TRACE(index);
         EXPECT_EQ(state->parameter_display(index), "");
         EXPECT_EQ(state->parameter_name(index), "");
@@ -52,8 +50,7 @@ TEST_F(HostCalls, InvalidIndicesAnswerEmptyAndChangeNothing)
     EXPECT_FALSE(state->bank.take_editor_changes(changes));
 }
 
-TEST_F(HostCalls, EveryCatalogueIndexIsAutomatableAndNamed)
-{
+TEST_F(HostCalls, EveryCatalogueIndexIsAutomatableAndNamed) {
     const SyncParameterList catalogue = create_parameters();
     for (std::int32_t i = 0; i < static_cast<std::int32_t>(parameter_count); ++i) {
         EXPECT_TRUE(state->can_be_automated(i)) << i;
@@ -61,22 +58,20 @@ TEST_F(HostCalls, EveryCatalogueIndexIsAutomatableAndNamed)
     }
 }
 
-TEST_F(HostCalls, BuiltInBankShowsTheDefaultTexts)
-{
+TEST_F(HostCalls, BuiltInBankShowsTheDefaultTexts) {
     struct Case {
         std::int32_t index;
         const char* text;
     };
-    for (const Case c : {Case{0, "0.00 dB"}, Case{1, "440.00 Hz"}, Case{2, "1.0000"}, Case{3, "C"}, Case{4, "Sine"},
-                         Case{15, "0.0000"}, Case{33, "Operator 2"}, Case{48, "Operator 3"},
-                         Case{59, "Master volume"}, Case{60, "On"}, Case{63, "LOOP"}, Case{64, "TRIANGLE"},
-                         Case{14, "0.25"}}) {
+    for (const Case c :
+         {Case{0, "0.00 dB"}, Case{1, "440.00 Hz"}, Case{2, "1.0000"}, Case{3, "C"}, Case{4, "Sine"},
+          Case{15, "0.0000"}, Case{33, "Operator 2"}, Case{48, "Operator 3"}, Case{59, "Master volume"},
+          Case{60, "On"}, Case{63, "LOOP"}, Case{64, "TRIANGLE"}, Case{14, "0.25"}}) {
         EXPECT_EQ(state->parameter_display(c.index), c.text) << c.index;
     }
 }
 
-TEST_F(HostCalls, SetParameterStoresFlaggedAndMarksBothSets)
-{
+TEST_F(HostCalls, SetParameterStoresFlaggedAndMarksBothSets) {
     state->set_parameter(3, 0.25f);
     EXPECT_EQ(state->get_parameter(3), 0.25f);
     EXPECT_EQ(state->parameter_display(3), "-25L");
@@ -84,8 +79,7 @@ TEST_F(HostCalls, SetParameterStoresFlaggedAndMarksBothSets)
     EXPECT_THAT(editor_take(), ElementsAre(3u));
 }
 
-TEST_F(HostCalls, ValuesCrossTheBoundaryExactly)
-{
+TEST_F(HostCalls, ValuesCrossTheBoundaryExactly) {
     // Outside 0..1 a value is kept at the nearer end.
     state->set_parameter(2, 1.5f);
     EXPECT_EQ(state->get_parameter(2), 1.0f);
@@ -103,8 +97,7 @@ TEST_F(HostCalls, ValuesCrossTheBoundaryExactly)
     EXPECT_EQ(changes[5], 0.0);
 }
 
-TEST_F(HostCalls, StringToParameterParsesOrLeavesEverythingAsItWas)
-{
+TEST_F(HostCalls, StringToParameterParsesOrLeavesEverythingAsItWas) {
     EXPECT_TRUE(state->set_parameter_text(2, "1"));
     EXPECT_EQ(stored(2), 0.5);
     EXPECT_THAT(audio_take(), ElementsAre(2u));
@@ -125,8 +118,7 @@ TEST_F(HostCalls, StringToParameterParsesOrLeavesEverythingAsItWas)
     }
 }
 
-TEST_F(HostCalls, ProgramsSelectRenameAndAnswerNames)
-{
+TEST_F(HostCalls, ProgramsSelectRenameAndAnswerNames) {
     state->set_program(5);
     EXPECT_EQ(state->program(), 5);
     EXPECT_TRUE(state->bank.take_preset_list_changed());
@@ -149,14 +141,12 @@ TEST_F(HostCalls, ProgramsSelectRenameAndAnswerNames)
     EXPECT_EQ(state->program_name(-1), "");
 }
 
-TEST_F(HostCalls, ProgramNameWithInvalidUtf8IsStoredWithReplacements)
-{
+TEST_F(HostCalls, ProgramNameWithInvalidUtf8IsStoredWithReplacements) {
     state->set_program_name(std::string_view("Br\xC3ght\xFF", 7));
     EXPECT_EQ(state->current_program_name(), "Br\xEF\xBF\xBDght\xEF\xBF\xBD");
 }
 
-TEST_F(HostCalls, ValueCallsWorkOnTheCurrentPreset)
-{
+TEST_F(HostCalls, ValueCallsWorkOnTheCurrentPreset) {
     state->set_program(9);
     state->set_parameter(20, 0.75f);
     EXPECT_EQ(state->bank.preset(9).parameters[20].value.get(), 0.75);

@@ -24,8 +24,7 @@ constexpr const char* one_parameter_preset = R"({
   ]
 })";
 
-TEST(RecordReader, ReadsObjectRecords)
-{
+TEST(RecordReader, ReadsObjectRecords) {
     const RecordReadResult<PresetRecord> read = read_preset_record(one_parameter_preset);
     ASSERT_TRUE(read.record) << read.error;
     EXPECT_EQ(read.record->name, "Pad");
@@ -35,8 +34,7 @@ TEST(RecordReader, ReadsObjectRecords)
     EXPECT_EQ(read.record->parameters[0].value_text, "x");
 }
 
-TEST(RecordReader, ReadsRecordsGivenAsArraysInFieldOrder)
-{
+TEST(RecordReader, ReadsRecordsGivenAsArraysInFieldOrder) {
     const RecordReadResult<BankRecord> bank =
         read_bank_record(R"([[["A", [["p0", "0.5", "t0"], {"name": "p1", "value_float": 0.75, "value_text": "t1"}]],
                                  {"name": "B", "parameters": []}]])");
@@ -50,8 +48,7 @@ TEST(RecordReader, ReadsRecordsGivenAsArraysInFieldOrder)
     EXPECT_EQ(bank.record->presets[1].name, "B");
 }
 
-TEST(RecordReader, SkipsUnknownKeysWithTheirValues)
-{
+TEST(RecordReader, SkipsUnknownKeysWithTheirValues) {
     const RecordReadResult<PresetRecord> read = read_preset_record(
         R"({"comment": {"deep": [1, {"name": 2}, [[]]]}, "name": "N", "extra": null,
             "parameters": [{"value_text": "t", "flag": true, "value_float": "0.5", "name": "p", "n": [{}]}]})");
@@ -61,8 +58,7 @@ TEST(RecordReader, SkipsUnknownKeysWithTheirValues)
     EXPECT_EQ(read.record->parameters[0].value_float, "0.5");
 }
 
-TEST(RecordReader, KeepsValueFloatTextsAndWritesJsonNumbersAsNumberText)
-{
+TEST(RecordReader, KeepsValueFloatTextsAndWritesJsonNumbersAsNumberText) {
     struct Case {
         const char* json_value;
         const char* text;
@@ -76,8 +72,7 @@ TEST(RecordReader, KeepsValueFloatTextsAndWritesJsonNumbersAsNumberText)
     }
 }
 
-TEST(RecordReader, RejectsWhatIsNotARecord)
-{
+TEST(RecordReader, RejectsWhatIsNotARecord) {
     struct Case {
         const char* json;
         const char* error;
@@ -91,7 +86,8 @@ TEST(RecordReader, RejectsWhatIsNotARecord)
         {R"({"name": "x", "parameters": [["p", 1, "t"]]})", "invalid type: integer `1`, expected f64 or string"},
         {R"({"name": "x", "parameters": [["p", -3, "t"]]})", "invalid type: integer `-3`, expected f64 or string"},
         {R"({"name": "x", "parameters": [["p", 100000000000000000000000, "t"]]})", "expected f64 or string"},
-        {R"({"name": "x", "parameters": [["p", true, "t"]]})", "invalid type: boolean `true`, expected f64 or string"},
+        {R"({"name": "x", "parameters": [["p", true, "t"]]})",
+         "invalid type: boolean `true`, expected f64 or string"},
         {R"({"name": "x", "parameters": [["p", null, "t"]]})", "invalid type: null, expected f64 or string"},
         {R"({"name": "x", "parameters": [["p", [], "t"]]})", "invalid type: sequence, expected f64 or string"},
         {R"({"name": "x", "parameters": [["p", {}, "t"]]})", "invalid type: map, expected f64 or string"},
@@ -119,13 +115,11 @@ TEST(RecordReader, RejectsWhatIsNotARecord)
     }
 }
 
-TEST(RecordReader, AcceptsWhitespaceAroundTheValue)
-{
+TEST(RecordReader, AcceptsWhitespaceAroundTheValue) {
     EXPECT_TRUE(read_preset_record(" \t\r\n{\"name\": \"x\", \"parameters\": []}\n\n ").record);
 }
 
-TEST(RecordReader, ReportsLineAndColumnOfTheError)
-{
+TEST(RecordReader, ReportsLineAndColumnOfTheError) {
     const RecordReadResult<PresetRecord> read = read_preset_record(R"({
   "name": "x",
   "parameters": [
@@ -135,15 +129,13 @@ TEST(RecordReader, ReportsLineAndColumnOfTheError)
     EXPECT_EQ(read.error, "invalid type: integer `1`, expected f64 or string at line 6 column 22");
 }
 
-TEST(RecordReader, BankNeedsItsPresetsField)
-{
+TEST(RecordReader, BankNeedsItsPresetsField) {
     const RecordReadResult<BankRecord> read = read_bank_record(R"({"presetz": []})");
     EXPECT_THAT(read.error, StartsWith("missing field `presets`"));
     EXPECT_TRUE(read_bank_record(R"({"presets": []})").record);
 }
 
-TEST(ChunkHeader, LocatesTheJsonAfterTheFirstHeader)
-{
+TEST(ChunkHeader, LocatesTheJsonAfterTheFirstHeader) {
     const std::string json = "{}";
     const std::string header(chunk_header);
     EXPECT_EQ(locate_chunk_json(header + json), json);

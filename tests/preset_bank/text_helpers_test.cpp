@@ -14,31 +14,36 @@ namespace {
 
 constexpr const char* fffd = "\xEF\xBF\xBD";
 
-TEST(Utf8Lossy, ReplacesEachInvalidSequence)
-{
+TEST(Utf8Lossy, ReplacesEachInvalidSequence) {
     struct Case {
         std::string_view input;
         std::string expected;
     };
     const Case cases[] = {
         {"plain", "plain"},
-        {"Gr\xC3\xBC\xC3\x9F" "e \xE2\x9C\x93 \xF0\x9F\x8E\xB9", "Gr\xC3\xBC\xC3\x9F" "e \xE2\x9C\x93 \xF0\x9F\x8E\xB9"},
-        {"a\xFF" "b", std::string("a") + fffd + "b"},
-        {"\x80\x80", std::string(fffd) + fffd},            // lone continuation bytes
-        {"\xC0\xAF", std::string(fffd) + fffd},            // overlong '/'
-        {"\xE0\x80\xAF", std::string(fffd) + fffd + fffd}, // overlong, three bytes
-        {"\xED\xA0\x80", std::string(fffd) + fffd + fffd}, // surrogate U+D800
+        {"Gr\xC3\xBC\xC3\x9F"
+         "e \xE2\x9C\x93 \xF0\x9F\x8E\xB9",
+         "Gr\xC3\xBC\xC3\x9F"
+         "e \xE2\x9C\x93 \xF0\x9F\x8E\xB9"},
+        {"a\xFF"
+         "b",
+         std::string("a") + fffd + "b"},
+        {"\x80\x80", std::string(fffd) + fffd},                       // lone continuation bytes
+        {"\xC0\xAF", std::string(fffd) + fffd},                       // overlong '/'
+        {"\xE0\x80\xAF", std::string(fffd) + fffd + fffd},            // overlong, three bytes
+        {"\xED\xA0\x80", std::string(fffd) + fffd + fffd},            // surrogate U+D800
         {"\xF4\x90\x80\x80", std::string(fffd) + fffd + fffd + fffd}, // above U+10FFFF
-        {"ab\xE2\x9C", std::string("ab") + fffd},          // cut off at the end
-        {"\xE2\x9C" "x", std::string(fffd) + "x"},         // cut off before ASCII
+        {"ab\xE2\x9C", std::string("ab") + fffd},                     // cut off at the end
+        {"\xE2\x9C"
+         "x",
+         std::string(fffd) + "x"}, // cut off before ASCII
         {std::string_view("a\0b", 3), std::string("a\0b", 3)},
     };
     for (const Case& c : cases)
         EXPECT_EQ(utf8_lossy(c.input), c.expected) << c.input;
 }
 
-TEST(Utf8Truncate, CutsAtCharacterBoundaries)
-{
+TEST(Utf8Truncate, CutsAtCharacterBoundaries) {
     struct Case {
         std::string_view text;
         std::size_t max_bytes;
@@ -48,10 +53,10 @@ TEST(Utf8Truncate, CutsAtCharacterBoundaries)
         {"short", 24, "short"},
         {"exactly", 7, "exactly"},
         {"abcdef", 3, "abc"},
-        {"ab\xC3\xBC", 3, "ab"},             // ü would be split
+        {"ab\xC3\xBC", 3, "ab"}, // ü would be split
         {"ab\xC3\xBC", 4, "ab\xC3\xBC"},
-        {"a\xE2\x9C\x93", 3, "a"},           // ✓ split after two of three bytes
-        {"a\xF0\x9F\x8E\xB9z", 4, "a"},      // 🎹 split
+        {"a\xE2\x9C\x93", 3, "a"},      // ✓ split after two of three bytes
+        {"a\xF0\x9F\x8E\xB9z", 4, "a"}, // 🎹 split
         {"a\xF0\x9F\x8E\xB9z", 5, "a\xF0\x9F\x8E\xB9"},
         {"\xC3\xBC", 1, ""},
         {"abc", 0, ""},
@@ -60,8 +65,7 @@ TEST(Utf8Truncate, CutsAtCharacterBoundaries)
         EXPECT_EQ(utf8_truncate(c.text, c.max_bytes), c.expected) << c.text << " / " << c.max_bytes;
 }
 
-TEST(NumberText, IsTheShortestRoundTripInPositionalNotation)
-{
+TEST(NumberText, IsTheShortestRoundTripInPositionalNotation) {
     struct Case {
         double value;
         const char* text;
@@ -81,8 +85,7 @@ TEST(NumberText, IsTheShortestRoundTripInPositionalNotation)
         EXPECT_EQ(number_text(c.value), c.text);
 }
 
-TEST(NumberText, EveryWrittenValueReadsBackBitIdentical)
-{
+TEST(NumberText, EveryWrittenValueReadsBackBitIdentical) {
     std::uint64_t bits = 0x3FD5555555555555; // 1/3
     for (int k = 0; k < 2000; ++k) {
         bits = bits * 6364136223846793005u + 1442695040888963407u;
@@ -98,8 +101,7 @@ TEST(NumberText, EveryWrittenValueReadsBackBitIdentical)
     EXPECT_EQ(parse_number_text(number_text(smallest)), smallest);
 }
 
-TEST(ParseNumberText, AcceptsDecimalNumbersOnly)
-{
+TEST(ParseNumberText, AcceptsDecimalNumbersOnly) {
     struct Case {
         const char* text;
         std::optional<double> value;
@@ -114,7 +116,7 @@ TEST(ParseNumberText, AcceptsDecimalNumbersOnly)
         {"2.5e-1", 0.25},
         {"25E-2", 0.25},
         {"1e+0", 1.0},
-        {"1e-400", 0.0},  // underflows to the nearest double
+        {"1e-400", 0.0}, // underflows to the nearest double
         {"0.0000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000"
          "000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000"
          "00000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000"

@@ -22,7 +22,7 @@ struct Span {
 
 // "Op. 1 volume" from 0.5 to 0.0 while a note plays, the change arriving in chunk 1.
 const std::vector<Span> volume_fade_timeline{
-    {1, 3, 1.0},    {4, 7, 0.875},  {8, 11, 0.75},  {12, 15, 0.625}, {16, 19, 0.5},
+    {1, 3, 1.0},     {4, 7, 0.875},  {8, 11, 0.75},   {12, 15, 0.625}, {16, 19, 0.5},
     {20, 23, 0.375}, {24, 27, 0.25}, {28, 31, 0.125}, {32, 48, 0.0},
 };
 
@@ -34,7 +34,7 @@ TEST_P(GlideTimeline, OperatorVolumeStepsEveryFourthChunkAndLandsAtChunk32) {
     const int reads_per_chunk = GetParam();
     ProcessingParameters parameters;
     auto& volume = parameters.operators[0].volume;
-    for (int chunk = -10; chunk < 1; ++chunk) {  // the note was already sounding
+    for (int chunk = -10; chunk < 1; ++chunk) { // the note was already sounding
         EXPECT_EQ(volume.get_value(chunk_time(chunk)), 1.0);
     }
     parameters.set_from_sync(2, 0.0);
@@ -87,7 +87,7 @@ TEST(InterpolatableValue, NewTargetMidGlideRestartsEightStepsFromWhereItIs) {
     for (int chunk = 9; chunk <= 11; ++chunk) {
         EXPECT_EQ(value.get_value(chunk_time(chunk)), 0.75);
     }
-    EXPECT_EQ(value.get_value(chunk_time(12)), 0.78125);  // 0.75 + 0.25 / 8
+    EXPECT_EQ(value.get_value(chunk_time(12)), 0.78125); // 0.75 + 0.25 / 8
     for (int chunk = 13; chunk <= 40; ++chunk) {
         value.get_value(chunk_time(chunk));
     }

@@ -26,12 +26,24 @@ TEST(LfoShape, ValuesAtKnownPhases) {
         double value;
     };
     const Case cases[] = {
-        {LfoShape::Saw, 0.0, 0.0},           {LfoShape::Saw, 0.45, 0.5},          {LfoShape::Saw, 0.9, 1.0},
-        {LfoShape::Saw, 0.95, 0.5},          {LfoShape::ReverseSaw, 0.05, 0.5},   {LfoShape::ReverseSaw, 0.1, 1.0},
-        {LfoShape::ReverseSaw, 0.55, 0.5},   {LfoShape::Triangle, 0.0, 0.0},      {LfoShape::Triangle, 0.25, 0.5},
-        {LfoShape::Triangle, 0.5, 1.0},      {LfoShape::Triangle, 0.75, 0.5},     {LfoShape::Square, 0.05, 0.5},
-        {LfoShape::Square, 0.3, 1.0},        {LfoShape::Square, 0.55, 0.5},       {LfoShape::Square, 0.8, 0.0},
-        {LfoShape::ReverseSquare, 0.2, 0.0}, {LfoShape::ReverseSquare, 0.45, 0.5}, {LfoShape::ReverseSquare, 0.7, 1.0},
+        {LfoShape::Saw, 0.0, 0.0},
+        {LfoShape::Saw, 0.45, 0.5},
+        {LfoShape::Saw, 0.9, 1.0},
+        {LfoShape::Saw, 0.95, 0.5},
+        {LfoShape::ReverseSaw, 0.05, 0.5},
+        {LfoShape::ReverseSaw, 0.1, 1.0},
+        {LfoShape::ReverseSaw, 0.55, 0.5},
+        {LfoShape::Triangle, 0.0, 0.0},
+        {LfoShape::Triangle, 0.25, 0.5},
+        {LfoShape::Triangle, 0.5, 1.0},
+        {LfoShape::Triangle, 0.75, 0.5},
+        {LfoShape::Square, 0.05, 0.5},
+        {LfoShape::Square, 0.3, 1.0},
+        {LfoShape::Square, 0.55, 0.5},
+        {LfoShape::Square, 0.8, 0.0},
+        {LfoShape::ReverseSquare, 0.2, 0.0},
+        {LfoShape::ReverseSquare, 0.45, 0.5},
+        {LfoShape::ReverseSquare, 0.7, 1.0},
         {LfoShape::ReverseSquare, 0.95, 0.5},
     };
     for (const Case& c : cases) {
@@ -136,17 +148,17 @@ TEST_F(LfoFixture, TempoSyncScalesTheRateOnlyWhenOn) {
 }
 
 TEST_F(LfoFixture, RatioAndFreeMultiplyTheRate) {
-    set(0, LfoRow::FrequencyRatio, 5.0 / 8.0);  // 2
-    set(0, LfoRow::FrequencyFree, 1.0);          // 16
+    set(0, LfoRow::FrequencyRatio, 5.0 / 8.0); // 2
+    set(0, LfoRow::FrequencyFree, 1.0);        // 16
     set_amount(0, 1.0);
     restart_voice_lfos(lfos);
     run(1);
-    EXPECT_EQ(lfos[0].phase, 0.5);  // 32 Hz for 1/64 s
+    EXPECT_EQ(lfos[0].phase, 0.5); // 32 Hz for 1/64 s
 }
 
 TEST_F(LfoFixture, AnUnusableHostTempoCountsAsNoTempo) {
-    for (const double bad : {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(),
-                             -120.0}) {
+    for (const double bad :
+         {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(), -120.0}) {
         ProcessingParameters fresh;
         parameters = fresh;
         lfos = VoiceLfos{};
@@ -163,7 +175,7 @@ TEST_F(LfoFixture, OnceRunsOneCycleThenAddsZeroUntilTheNextNote) {
     set_amount(0, 1.0);
     restart_voice_lfos(lfos);
     EXPECT_EQ(run(63).master(MasterParameter::Volume), 2.0 * (1.0 - 63.0 / 64.0));
-    EXPECT_EQ(run(1).master(MasterParameter::Volume), 0.0);  // the cycle completes at one second
+    EXPECT_EQ(run(1).master(MasterParameter::Volume), 0.0); // the cycle completes at one second
     EXPECT_FALSE(lfos[0].active);
     EXPECT_EQ(run(20).master(MasterParameter::Volume), 0.0);
     restart_voice_lfos(lfos);
@@ -184,13 +196,13 @@ TEST_F(LfoFixture, ForeverWrapsIntoTheNextCycle) {
 TEST_F(LfoFixture, RetriggerCrossfadesFromTheOldOutputOverTheFirstCycle) {
     set_amount(0, 1.0);
     restart_voice_lfos(lfos);
-    run(16);  // old output 0.5 at phase 0.25
+    run(16); // old output 0.5 at phase 0.25
     restart_voice_lfos(lfos);
     ASSERT_EQ(lfos[0].crossfade_source, 0.5);
     EXPECT_EQ(run(1).master(MasterParameter::Volume), (2.0 / 64.0) * (1.0 / 64.0) + (63.0 / 64.0) * 0.5);
     // At phase 1/8: triangle 0.25 blended by phase with the old 0.5.
     EXPECT_EQ(run(7).master(MasterParameter::Volume), 0.25 * 0.125 + 0.875 * 0.5);
-    run(56);  // the first cycle completes; the fade is over
+    run(56); // the first cycle completes; the fade is over
     EXPECT_FALSE(lfos[0].crossfade_source.has_value());
     EXPECT_EQ(run(16).master(MasterParameter::Volume), 0.5);
 }
@@ -210,10 +222,10 @@ TEST_F(LfoFixture, ShapeChangesAreFollowedAtOnceInTheFirstCycleAndLaterAtTheCycl
     set_amount(0, 1.0);
     restart_voice_lfos(lfos);
     run(8);
-    set(0, LfoRow::Shape, 0.25);  // Saw
+    set(0, LfoRow::Shape, 0.25); // Saw
     EXPECT_DOUBLE_EQ(*run(8).master(MasterParameter::Volume), 0.25 / 0.9);
-    run(48);  // second cycle, latched on Saw
-    set(0, LfoRow::Shape, 0.0);  // back to Triangle
+    run(48);                    // second cycle, latched on Saw
+    set(0, LfoRow::Shape, 0.0); // back to Triangle
     EXPECT_DOUBLE_EQ(*run(16).master(MasterParameter::Volume), 0.25 / 0.9) << "still Saw until the cycle ends";
     run(48);
     EXPECT_EQ(run(16).master(MasterParameter::Volume), 0.5);
@@ -233,12 +245,12 @@ TEST_F(LfoFixture, LfoOnALowerLfosAmountRaisesItWithinItsRange) {
 }
 
 TEST_F(LfoFixture, LfoOnALowerLfosRatioSpeedsItUp) {
-    set(2, LfoRow::Target, 33.0 / 40.0);  // "LFO 1 freq ratio"
-    set(2, LfoRow::Shape, 0.75);          // Square: 1 from phase 0.1 to 0.5
-    set_amount(2, 0.5);                   // adds 0.5: ratio step 8, 16×
+    set(2, LfoRow::Target, 33.0 / 40.0); // "LFO 1 freq ratio"
+    set(2, LfoRow::Shape, 0.75);         // Square: 1 from phase 0.1 to 0.5
+    set_amount(2, 0.5);                  // adds 0.5: ratio step 8, 16×
     set_amount(0, 1.0);
     restart_voice_lfos(lfos);
-    run(8);  // LFO 3 at phase 1/8: its output is 0.5 from here on
+    run(8); // LFO 3 at phase 1/8: its output is 0.5 from here on
     const double before = lfos[0].phase;
     run(1);
     EXPECT_EQ(lfos[0].phase - before, 16.0 / 64.0);

@@ -119,7 +119,7 @@ TEST(ProcessingParameters, StartAtTheTypedCatalogueDefaults) {
 
 struct RowCase {
     double sync;
-    double expected;  // the settled typed value
+    double expected; // the settled typed value
 };
 
 RowCase operator_case(OperatorRow row) {
@@ -136,7 +136,7 @@ RowCase operator_case(OperatorRow row) {
     case OperatorRow::FrequencyFine: return {1.0, 1.2};
     case OperatorRow::AttackDuration: return {0.5, 2.0};
     case OperatorRow::AttackVolume: return {0.25, 0.25};
-    case OperatorRow::DecayDuration: return {2.0, 8.0};  // a host value out of range is not clamped
+    case OperatorRow::DecayDuration: return {2.0, 8.0}; // a host value out of range is not clamped
     case OperatorRow::DecayVolume: return {0.25, 0.25};
     case OperatorRow::ReleaseDuration: return {0.0, 0.004};
     }
@@ -183,8 +183,8 @@ TEST(ProcessingParameters, SetFromSyncChangesExactlyTheMemberOfTheIndex) {
 
 TEST(ProcessingParameters, IndicesBeyondTheCatalogueAreIgnored) {
     const auto defaults = settled_reads(ProcessingParameters());
-    for (const std::size_t index : {parameter_count, std::size_t{127}, std::size_t{200},
-                                    std::numeric_limits<std::size_t>::max()}) {
+    for (const std::size_t index :
+         {parameter_count, std::size_t{127}, std::size_t{200}, std::numeric_limits<std::size_t>::max()}) {
         ProcessingParameters p;
         p.set_from_sync(index, 0.9);
         EXPECT_EQ(settled_reads(p), defaults) << index;
@@ -264,7 +264,7 @@ TEST(ProcessingParameters, HostValuesAboveOneReachUnclampedMembersAsTheyAre) {
 
 struct AdditionCase {
     const char* name;
-    std::size_t index;  // catalogue index set to `sync` (and settled) first
+    std::size_t index; // catalogue index set to `sync` (and settled) first
     double sync;
     double addition;
     double expected;

@@ -54,14 +54,16 @@ struct Sound {
 
 std::string trim(const std::string& text) {
     const auto first = text.find_first_not_of(" \t");
-    if (first == std::string::npos) return {};
+    if (first == std::string::npos)
+        return {};
     return text.substr(first, text.find_last_not_of(" \t") - first + 1);
 }
 
 // "NAME = VALUE" split at the first " = ".
 std::pair<std::string, std::string> split_at(const std::string& text, const std::string& separator) {
     const auto at = text.find(separator);
-    if (at == std::string::npos) throw std::runtime_error("no '" + separator + "' in '" + text + "'");
+    if (at == std::string::npos)
+        throw std::runtime_error("no '" + separator + "' in '" + text + "'");
     return {trim(text.substr(0, at)), trim(text.substr(at + separator.size()))};
 }
 
@@ -73,8 +75,10 @@ Sound read_sound(const fs::path& path) {
         const auto space = line.find(' ');
         const std::string keyword = line.substr(0, space);
         const std::string rest = space == std::string::npos ? "" : trim(line.substr(space));
-        if (keyword == "name") sound.name = rest;
-        if (keyword == "group") sound.group = rest;
+        if (keyword == "name")
+            sound.name = rest;
+        if (keyword == "group")
+            sound.group = rest;
         if (keyword == "set") {
             const auto [parameter, text] = split_at(rest, " = ");
             sound.settings.push_back({true, parameter, text, {}});
@@ -92,10 +96,12 @@ const std::vector<Sound>& factory_sounds() {
     static const std::vector<Sound> sounds = [] {
         std::vector<fs::path> paths;
         for (const auto& entry : fs::directory_iterator(kFactory / "sounds"))
-            if (entry.path().extension() == ".sound") paths.push_back(entry.path());
+            if (entry.path().extension() == ".sound")
+                paths.push_back(entry.path());
         std::sort(paths.begin(), paths.end());
         std::vector<Sound> read;
-        for (const auto& path : paths) read.push_back(read_sound(path));
+        for (const auto& path : paths)
+            read.push_back(read_sound(path));
         return read;
     }();
     return sounds;
@@ -125,7 +131,8 @@ public:
     std::string program_name() { return host_.text(vst2::effGetProgramName, 0, 64); }
     std::vector<float> values() {
         std::vector<float> all;
-        for (int index = 0; index < host_.effect()->numParams; ++index) all.push_back(host_.get_parameter(index));
+        for (int index = 0; index < host_.effect()->numParams; ++index)
+            all.push_back(host_.get_parameter(index));
         return all;
     }
     void load_chunk(const std::vector<std::uint8_t>& chunk, bool program) {
@@ -177,7 +184,8 @@ TEST(FactorySounds, ThirtyTwoSoundsInEightGroupsOfFour) {
         ++per_group[sound.group];
     }
     EXPECT_EQ(per_group.size(), 8u);
-    for (const auto& [group, count] : per_group) EXPECT_EQ(count, 4) << group;
+    for (const auto& [group, count] : per_group)
+        EXPECT_EQ(count, 4) << group;
 }
 
 // The committed bank and preset files are what the .sound files say (a sound edited
@@ -253,10 +261,12 @@ PhraseLevels measure(const Wav& wav, std::size_t phrase_frames) {
             levels.finite = levels.finite && std::isfinite(sample);
             levels.peak = std::max(levels.peak, std::fabs(sample));
             sum[channel] += sample;
-            if (frame < phrase_frames) phrase_square += sample * sample;
+            if (frame < phrase_frames)
+                phrase_square += sample * sample;
         }
     }
-    for (int channel = 0; channel < 2; ++channel) levels.dc[channel] = std::fabs(sum[channel] / double(wav.frames));
+    for (int channel = 0; channel < 2; ++channel)
+        levels.dc[channel] = std::fabs(sum[channel] / double(wav.frames));
     levels.rms = std::sqrt(phrase_square / double(2 * std::max<std::size_t>(phrase_frames, 1)));
     return levels;
 }
@@ -273,10 +283,11 @@ std::size_t phrase_frames(const fs::path& midi, int rate) {
 // sounds render, and `finish_spectrograms` waits for them.
 pid_t start_spectrogram(const fs::path& wav, const fs::path& png, const std::string& title) {
     fs::create_directories(png.parent_path());
-    std::vector<std::string> arguments = {"sox", "-V1", wav.string(), "-n", "remix", "1,2", "spectrogram",
-                                          "-x", "600", "-y", "300", "-t", title, "-o", png.string()};
+    std::vector<std::string> arguments = {"sox", "-V1", wav.string(), "-n", "remix", "1,2", "spectrogram", "-x",
+                                          "600", "-y",  "300",        "-t", title,   "-o",  png.string()};
     std::vector<char*> argv;
-    for (auto& argument : arguments) argv.push_back(argument.data());
+    for (auto& argument : arguments)
+        argv.push_back(argument.data());
     argv.push_back(nullptr);
     pid_t child = 0;
     EXPECT_EQ(posix_spawnp(&child, "sox", nullptr, nullptr, argv.data(), environ), 0) << "sox is not installed";
@@ -285,7 +296,8 @@ pid_t start_spectrogram(const fs::path& wav, const fs::path& png, const std::str
 
 void finish_spectrograms(const std::vector<pid_t>& children) {
     for (const pid_t child : children) {
-        if (child <= 0) continue;
+        if (child <= 0)
+            continue;
         const std::optional<int> status = quenmira::test::wait_for_exit(child, quenmira::test::command_deadline);
         if (!status) {
             ADD_FAILURE() << "sox still drew a spectrogram after the deadline, killed";
@@ -317,11 +329,12 @@ TEST(FactorySounds, EveryPhraseRendersAtASensibleLevel) {
         SCOPED_TRACE(sound.stem);
         const fs::path phrase = kFactory / "phrases" / (sound.group + ".mid");
         const fs::path wav = folder / (sound.stem + ".wav");
-        const auto result = run_render({phrase.string(), "--plugin", kQuenmira.string(), "--bank", kBankFile.string(),
-                                        "--program", std::to_string(program), "--tail", "1", "-q",
-                                        "-o", wav.string()});
+        const auto result =
+            run_render({phrase.string(), "--plugin", kQuenmira.string(), "--bank", kBankFile.string(), "--program",
+                        std::to_string(program), "--tail", "1", "-q", "-o", wav.string()});
         EXPECT_EQ(result.exit_code, 0) << result.err;
-        if (result.exit_code != 0) continue;
+        if (result.exit_code != 0)
+            continue;
         const Wav rendered = read_wav(wav);
         const PhraseLevels levels = measure(rendered, phrase_frames(phrase, rendered.rate));
         EXPECT_TRUE(levels.finite);
@@ -329,7 +342,7 @@ TEST(FactorySounds, EveryPhraseRendersAtASensibleLevel) {
         EXPECT_LE(decibels(levels.peak), -1.0);
         EXPECT_LT(std::max(levels.dc[0], levels.dc[1]), 0.001) << "DC offset above -60 dBFS";
         rms_by_group[sustained.count(sound.group) ? "sustained" : sound.group].emplace_back(sound.name,
-                                                                                             decibels(levels.rms));
+                                                                                            decibels(levels.rms));
         std::printf("%-20s %-11s peak %6.1f dBFS  RMS %6.1f dBFS  DC %6.1f dBFS\n", sound.name.c_str(),
                     sound.group.c_str(), decibels(levels.peak), decibels(levels.rms),
                     decibels(std::max(levels.dc[0], levels.dc[1])));
@@ -338,7 +351,8 @@ TEST(FactorySounds, EveryPhraseRendersAtASensibleLevel) {
     finish_spectrograms(spectrograms);
     for (const auto& [group, members] : rms_by_group) {
         std::vector<double> values;
-        for (const auto& member : members) values.push_back(member.second);
+        for (const auto& member : members)
+            values.push_back(member.second);
         const double middle = median(values);
         for (const auto& [name, rms] : members)
             EXPECT_NEAR(rms, middle, 4.0) << name << " in " << group << ": RMS " << rms << " dBFS, median " << middle;
@@ -376,7 +390,8 @@ TEST(FactorySounds, EverySoundIsHeardOnEveryKeyFrom24To96) {
                     std::all_of(out.right.begin(), out.right.end(), [](float s) { return s == 0.0f; }))
                     break;
             }
-            if (decibels(peak) < -40.0) silent_keys.push_back(key);
+            if (decibels(peak) < -40.0)
+                silent_keys.push_back(key);
             quietest = std::min(quietest, peak);
         }
         EXPECT_TRUE(silent_keys.empty()) << sounds[program].name << " is not heard on " << silent_keys.size()

@@ -27,7 +27,8 @@ Wav wav_of(const Bytes& file, const std::filesystem::path& scratch) {
 
 float peak(const Wav& wav) {
     float largest = 0.0f;
-    for (const float sample : wav.samples) largest = std::max(largest, std::fabs(sample));
+    for (const float sample : wav.samples)
+        largest = std::max(largest, std::fabs(sample));
     return largest;
 }
 
@@ -46,7 +47,8 @@ TEST(QuenmiraRender, EveryDemoPresetPlaysTheDemoPiece) {
     TemporaryFolder folder;
     int presets = 0;
     for (const auto& entry : std::filesystem::directory_iterator(kDemoFolder)) {
-        if (entry.path().extension() != ".fxp") continue;
+        if (entry.path().extension() != ".fxp")
+            continue;
         ++presets;
         SCOPED_TRACE(entry.path().filename().string());
         const auto wav = folder / "demo.wav";
@@ -56,7 +58,8 @@ TEST(QuenmiraRender, EveryDemoPresetPlaysTheDemoPiece) {
         const Wav out = read_wav(wav);
         // 14 bars at 100 BPM, two bars slowing from 97 to 76 BPM, then the tail.
         double seconds = 14 * 4 * 0.6;
-        for (int beat = 0; beat < 8; ++beat) seconds += 60.0 / (100 - 3 * (beat + 1));
+        for (int beat = 0; beat < 8; ++beat)
+            seconds += 60.0 / (100 - 3 * (beat + 1));
         EXPECT_NEAR(static_cast<double>(out.frames), std::round((seconds + 2.0) * 44100), 1.0);
         expect_sound_on_both_channels(out);
         EXPECT_LT(peak(out), 1.0f) << "demo presets leave headroom";
@@ -66,12 +69,14 @@ TEST(QuenmiraRender, EveryDemoPresetPlaysTheDemoPiece) {
 
 TEST(QuenmiraRender, AnyBlockSizeRenders) {
     TemporaryFolder folder;
-    write_file(folder / "in.mid", midi_file(0, 480, {track(concat({note_on(0, 57), note_on(0, 64), note_off(480, 57),
-                                                                   note_off(0, 64)}))}));
+    write_file(
+        folder / "in.mid",
+        midi_file(0, 480, {track(concat({note_on(0, 57), note_on(0, 64), note_off(480, 57), note_off(0, 64)}))}));
     for (const int block : {1, 7, 16, 4096}) {
         SCOPED_TRACE("block " + std::to_string(block));
-        const auto result = run_render({(folder / "in.mid").string(), "--plugin", kQuenmira.string(), "--block",
-                                        std::to_string(block), "--tail", "0.5", "-o", (folder / "out.wav").string(), "-q"});
+        const auto result =
+            run_render({(folder / "in.mid").string(), "--plugin", kQuenmira.string(), "--block",
+                        std::to_string(block), "--tail", "0.5", "-o", (folder / "out.wav").string(), "-q"});
         ASSERT_EQ(result.exit_code, 0) << result.err;
         const Wav out = read_wav(folder / "out.wav");
         EXPECT_EQ(out.frames, 44100);
@@ -100,9 +105,9 @@ TEST(QuenmiraRender, RawChunksAsThePluginWritesThemLoadLikePresetFiles) {
 }
 
 TEST(QuenmiraRender, ParametersAreFoundByNameAndSetFromText) {
-    const auto result = run_render({"--plugin", kQuenmira.string(), "--set", "Op. 3 mod out=1", "--set",
-                                    "LFO 2 shape=reverse saw", "--set", "Op. 1 attack time=2", "--set-value",
-                                    "Op. 1 feedback=0.5", "--list-params"});
+    const auto result =
+        run_render({"--plugin", kQuenmira.string(), "--set", "Op. 3 mod out=1", "--set", "LFO 2 shape=reverse saw",
+                    "--set", "Op. 1 attack time=2", "--set-value", "Op. 1 feedback=0.5", "--list-params"});
     ASSERT_EQ(result.exit_code, 0) << result.err;
     EXPECT_THAT(result.out, ContainsRegex("Op\\. 3 mod out +Operator 1"));
     EXPECT_THAT(result.out, ContainsRegex("LFO 2 shape +REV SAW"));
@@ -114,7 +119,8 @@ TEST(QuenmiraRender, ParametersAreFoundByNameAndSetFromText) {
     EXPECT_NE(refused.exit_code, 0);
     EXPECT_THAT(refused.err, HasSubstr("refused the text '60R' for parameter 'Op. 1 pan', which takes a position "
                                        "from -50L (left) through C to 50R (right), e.g. \"C\", \"25L\""));
-    const auto volume = run_render({"--plugin", kQuenmira.string(), "--set", "master volume=+20 dB", "--list-params"});
+    const auto volume =
+        run_render({"--plugin", kQuenmira.string(), "--set", "master volume=+20 dB", "--list-params"});
     EXPECT_NE(volume.exit_code, 0);
     EXPECT_THAT(volume.err, MatchesRegex("[^\n]*refused the text '\\+20 dB' for parameter 'master volume', which "
                                          "takes a level in dB from -inf to 6\\.02 dB, e\\.g\\. \"-6\", "
@@ -132,7 +138,8 @@ std::vector<ListedParameter> listed_parameters(const std::string& out) {
     std::istringstream lines(out);
     const auto trimmed = [](std::string text) { return text.erase(text.find_last_not_of(' ') + 1); };
     for (std::string line; std::getline(lines, line);) {
-        if (line.size() < 51) continue;
+        if (line.size() < 51)
+            continue;
         parameters.push_back({trimmed(line.substr(5, 24)), trimmed(line.substr(30, 20))});
     }
     return parameters;
@@ -179,12 +186,20 @@ TEST(QuenmiraRender, EveryListedDisplayTextSetsBackToTheSameText) {
 // so the same command writes the same file byte for byte.
 TEST(QuenmiraRender, TheSameSeedWritesTheSameFileAndOtherSeedsOtherNoise) {
     TemporaryFolder folder;
-    write_file(folder / "in.mid", midi_file(0, 480, {track(concat({note_on(0, 57), note_on(0, 64), note_off(960, 57),
-                                                                   note_off(0, 64)}))}));
+    write_file(
+        folder / "in.mid",
+        midi_file(0, 480, {track(concat({note_on(0, 57), note_on(0, 64), note_off(960, 57), note_off(0, 64)}))}));
     const auto render = [&](const std::string& preset, std::vector<std::string> seed) {
-        std::vector<std::string> arguments = {(folder / "in.mid").string(), "--plugin", kQuenmira.string(), "--preset",
-                                              (kDemoFolder / preset).string(), "--tail", "0.5", "-o",
-                                              (folder / "out.wav").string(), "-q"};
+        std::vector<std::string> arguments = {(folder / "in.mid").string(),
+                                              "--plugin",
+                                              kQuenmira.string(),
+                                              "--preset",
+                                              (kDemoFolder / preset).string(),
+                                              "--tail",
+                                              "0.5",
+                                              "-o",
+                                              (folder / "out.wav").string(),
+                                              "-q"};
         arguments.insert(arguments.end(), seed.begin(), seed.end());
         const auto result = run_render(arguments);
         EXPECT_EQ(result.exit_code, 0) << result.err;
@@ -209,8 +224,9 @@ TEST(QuenmiraRender, TheSameSeedWritesTheSameFileAndOtherSeedsOtherNoise) {
 // plays with the kind it detected.
 TEST(QuenmiraRender, GeneratorVariableChoosesTheKindAndTheLogNamesIt) {
     TemporaryFolder folder;
-    write_file(folder / "in.mid", midi_file(0, 480, {track(concat({note_on(0, 57), note_on(0, 64), note_off(960, 57),
-                                                                   note_off(0, 64)}))}));
+    write_file(
+        folder / "in.mid",
+        midi_file(0, 480, {track(concat({note_on(0, 57), note_on(0, 64), note_off(960, 57), note_off(0, 64)}))}));
     struct Run {
         Wav wav;
         std::string log;
@@ -254,7 +270,8 @@ TEST(QuenmiraRender, GeneratorVariableChoosesTheKindAndTheLogNamesIt) {
                                      detected + " (detected)\n"));
     EXPECT_TRUE(same_bits(bogus.wav, unset.wav));
 
-    if (!has_avx) return;
+    if (!has_avx)
+        return;
     const Run avx = render("avx");
     const Run avx512 = render("avx512");
     EXPECT_THAT(avx.log, HasSubstr("generator Avx (QUENMIRA_GENERATOR=avx)\n"));

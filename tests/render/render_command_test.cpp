@@ -46,9 +46,9 @@ struct ExpectedEvent {
 // Ticks 0, 48, 480 and 960 at 120 BPM (8.333 frames per tick); 961 and 1200 at
 // 240 BPM after frame 8000 (4.1667 frames per tick), rounded to the nearest frame.
 // Events on one frame keep their track order.
-const std::vector<ExpectedEvent> kTimingEvents = {
-    {0, 0x90, 60}, {0, 0x91, 36}, {400, 0x80, 60}, {4000, 0x90, 62}, {8000, 0x80, 62},
-    {8004, 0x90, 64}, {9000, 0x80, 64}, {9000, 0x81, 36}};
+const std::vector<ExpectedEvent> kTimingEvents = {{0, 0x90, 60},    {0, 0x91, 36},    {400, 0x80, 60},
+                                                  {4000, 0x90, 62}, {8000, 0x80, 62}, {8004, 0x90, 64},
+                                                  {9000, 0x80, 64}, {9000, 0x81, 36}};
 
 // One loud note of 0.5 s at 120 BPM: 22050 frames at 44.1 kHz.
 Bytes half_second_note() { return midi_file(0, 480, {track(concat({note_on(0, 70, 127), note_off(480, 70)}))}); }
@@ -76,14 +76,15 @@ TEST_F(RenderCommand, EventsArriveOnTheirFramesForEveryBlockSize) {
     const auto midi = write_midi(timing_piece());
     for (const int block : {1, 7, 64, 500, 4096}) {
         SCOPED_TRACE("block " + std::to_string(block));
-        const auto result = render_with_instrument(
-            {midi.string(), "-o", wav.string(), "--rate", std::to_string(kRate), "--block", std::to_string(block),
-             "--tail", "0.1", "--quiet"});
+        const auto result =
+            render_with_instrument({midi.string(), "-o", wav.string(), "--rate", std::to_string(kRate), "--block",
+                                    std::to_string(block), "--tail", "0.1", "--quiet"});
         ASSERT_EQ(result.exit_code, 0) << result.err;
 
         std::vector<ExpectedEvent> received;
         for (const auto& line : read_log(log)) {
-            if (line[0] != "event") continue;
+            if (line[0] != "event")
+                continue;
             const long long index = std::stoll(line[1]), start = std::stoll(line[2]), delta = std::stoll(line[3]);
             EXPECT_EQ(start, index * block);
             EXPECT_GE(delta, 0);
@@ -111,15 +112,16 @@ TEST_F(RenderCommand, TransportFollowsTheTempoMap) {
     ASSERT_EQ(result.exit_code, 0) << result.err;
     int blocks = 0;
     for (const auto& line : read_log(log)) {
-        if (line[0] != "block") continue;
+        if (line[0] != "block")
+            continue;
         ++blocks;
         const double start = std::stod(line[2]);
         const bool fast = start >= 8000;
         SCOPED_TRACE("block at " + line[2]);
-        EXPECT_EQ(std::stod(line[4]), start);                                         // samplePos
+        EXPECT_EQ(std::stod(line[4]), start);                                                   // samplePos
         EXPECT_NEAR(std::stod(line[5]), fast ? 2 + (start - 8000) / 2000 : start / 4000, 1e-9); // ppqPos
-        EXPECT_EQ(std::stod(line[6]), fast ? 240.0 : 120.0);                            // tempo
-        EXPECT_EQ(std::stod(line[7]), 4 * std::floor(std::stod(line[5]) / 4 + 1e-9));  // bar start in 4/4
+        EXPECT_EQ(std::stod(line[6]), fast ? 240.0 : 120.0);                                    // tempo
+        EXPECT_EQ(std::stod(line[7]), 4 * std::floor(std::stod(line[5]) / 4 + 1e-9));           // bar start in 4/4
         const int flags = std::stoi(line[10]);
         EXPECT_TRUE(flags & vst2::kVstTransportPlaying);
         EXPECT_TRUE(flags & vst2::kVstTempoValid);
@@ -139,8 +141,10 @@ TEST_F(RenderCommand, HostStartsAndStopsThePluginInTheUsualOrder) {
     for (const auto& line : read_log(log)) {
         if (line[0] == "dispatch") {
             std::string call = line[1];
-            if (line[1] == "10") call += " " + line[4];   // sample rate
-            if (line[1] == "11" || line[1] == "12") call += " " + line[3]; // block size, on/off
+            if (line[1] == "10")
+                call += " " + line[4]; // sample rate
+            if (line[1] == "11" || line[1] == "12")
+                call += " " + line[3]; // block size, on/off
             calls.push_back(call);
         } else if (line[0] != "event" && line[0] != "block") {
             answers[line[0] + (line.size() > 2 ? " " + line[1] : "")] = line.back();
@@ -160,7 +164,8 @@ TEST_F(RenderCommand, HostStartsAndStopsThePluginInTheUsualOrder) {
 float released_level(int n) {
     const double decay = 0.999f; // the instrument's default Decay parameter
     double level = 0.5;
-    for (int i = 0; i <= n; ++i) level *= decay;
+    for (int i = 0; i <= n; ++i)
+        level *= decay;
     return static_cast<float>(level);
 }
 
@@ -170,7 +175,8 @@ TEST_F(RenderCommand, AutomaticTailEndsHalfASecondAfterTheSoundFallsBelowMinus12
     const auto result = render_with_instrument({midi.string(), "-o", wav.string(), "--rate", "8000"});
     ASSERT_EQ(result.exit_code, 0) << result.err;
     int quiet_from = 0;
-    while (static_cast<double>(released_level(quiet_from)) >= 1e-6) ++quiet_from;
+    while (static_cast<double>(released_level(quiet_from)) >= 1e-6)
+        ++quiet_from;
     const Wav out = read_wav(wav);
     EXPECT_EQ(out.frames, 4800 + quiet_from + 4000);
     EXPECT_EQ(out.samples[2 * 799], 0.0f);
@@ -198,9 +204,8 @@ TEST_F(RenderCommand, FixedTailAndLatencyCompensation) {
 
 TEST_F(RenderCommand, SampleFormats) {
     const auto midi = write_midi(half_second_note());
-    for (const auto& [name, subtype] :
-         std::vector<std::pair<std::string, int>>{{"f32", SF_FORMAT_FLOAT}, {"s16", SF_FORMAT_PCM_16},
-                                                  {"s24", SF_FORMAT_PCM_24}}) {
+    for (const auto& [name, subtype] : std::vector<std::pair<std::string, int>>{
+             {"f32", SF_FORMAT_FLOAT}, {"s16", SF_FORMAT_PCM_16}, {"s24", SF_FORMAT_PCM_24}}) {
         SCOPED_TRACE(name);
         ASSERT_EQ(render_with_instrument({midi.string(), "-o", wav.string(), "--format", name, "--tail", "0", "-q"})
                       .exit_code,
@@ -215,16 +220,18 @@ TEST_F(RenderCommand, SampleFormats) {
 
 TEST_F(RenderCommand, AmsynthRendersTheExpectedLengthWithSound) {
     // A chord for one second at 120 BPM, then a fixed tail: amsynth's envelopes are its own.
-    const auto midi = write_midi(midi_file(0, 480, {track(concat({note_on(0, 60), note_on(0, 64), note_on(0, 67),
-                                                                  note_off(960, 60), note_off(0, 64), note_off(0, 67)}))}));
-    const auto fixed = run_render({midi.string(), "-o", wav.string(), "--plugin", kAmsynth.string(), "--tail", "1",
-                                   "--block", "100", "-q"});
+    const auto midi = write_midi(midi_file(0, 480,
+                                           {track(concat({note_on(0, 60), note_on(0, 64), note_on(0, 67),
+                                                          note_off(960, 60), note_off(0, 64), note_off(0, 67)}))}));
+    const auto fixed = run_render(
+        {midi.string(), "-o", wav.string(), "--plugin", kAmsynth.string(), "--tail", "1", "--block", "100", "-q"});
     ASSERT_EQ(fixed.exit_code, 0) << fixed.err;
     Wav out = read_wav(wav);
     EXPECT_EQ(out.channels, 2);
     EXPECT_EQ(out.frames, 2 * 44100);
     float peak = 0.0f;
-    for (std::int64_t i = 0; i < 44100 * 2; ++i) peak = std::max(peak, std::fabs(out.samples[std::size_t(i)]));
+    for (std::int64_t i = 0; i < 44100 * 2; ++i)
+        peak = std::max(peak, std::fabs(out.samples[std::size_t(i)]));
     EXPECT_GT(peak, 0.05f);
 
     const auto automatic = run_render({midi.string(), "-o", wav.string(), "--plugin", kAmsynth.string()});
@@ -264,12 +271,20 @@ TEST_F(RenderCommand, SavedPresetsAndBanksLoadBackToTheSameState) {
         bool chunk_form;
     };
     const std::vector<Case> cases = {
-        {"parameters", kTestInstrument, "", {"--program", "1", "--set", "Gain=0.125", "--program-name", "Soft keys"},
+        {"parameters",
+         kTestInstrument,
+         "",
+         {"--program", "1", "--set", "Gain=0.125", "--program-name", "Soft keys"},
          false},
-        {"chunks", kTestInstrument, "chunks", {"--program", "3", "--set", "Decay=0.5", "--program-name", "Pluck"},
+        {"chunks",
+         kTestInstrument,
+         "chunks",
+         {"--program", "3", "--set", "Decay=0.5", "--program-name", "Pluck"},
          true},
         {"amsynth", kAmsynth, "", {"--program", "3", "--set-value", "0=0.25"}, true},
-        {"quenmira", kQuenmira, "",
+        {"quenmira",
+         kQuenmira,
+         "",
          {"--program", "5", "--set", "Op. 2 volume=0.5", "--set", "LFO 1 shape=square", "--program-name", "Test"},
          true},
     };
@@ -282,7 +297,8 @@ TEST_F(RenderCommand, SavedPresetsAndBanksLoadBackToTheSameState) {
             EXPECT_EQ(result.exit_code, 0) << result.err;
         };
         std::vector<std::string> save = c.setup;
-        save.insert(save.end(), {"--save-preset", (folder / "a.fxp").string(), "--save-bank", (folder / "a.fxb").string()});
+        save.insert(save.end(),
+                    {"--save-preset", (folder / "a.fxp").string(), "--save-bank", (folder / "a.fxb").string()});
         run(save);
         run({"--preset", (folder / "a.fxp").string(), "--save-preset", (folder / "b.fxp").string()});
         run({"--bank", (folder / "a.fxb").string(), "--save-bank", (folder / "b.fxb").string()});
@@ -349,7 +365,8 @@ TEST_F(RenderCommand, InterruptedRenderRemovesItsUnfinishedOutput) {
 // each after the largest delta time a MIDI file can hold (2^28 - 1 ticks).
 Bytes endless_piece(int events) {
     Bytes body = tempo(0, 0xFFFFFF);
-    for (int i = 0; i < events; ++i) body = concat({body, note_on(0x0FFFFFFF, 60)});
+    for (int i = 0; i < events; ++i)
+        body = concat({body, note_on(0x0FFFFFFF, 60)});
     return midi_file(0, 1, {track(body)});
 }
 
@@ -364,8 +381,9 @@ TEST_F(RenderCommand, ARenderLongerThanMaxLengthIsRefusedBeforeItStarts) {
     };
     const Case cases[] = {
         {{huge.string()},
-         "'" + huge.string() + "' asks for 77:40:50 of audio (98.7 GB as a stereo f32 WAV file); "
-                               "--max-length allows 2:00:00\n"},
+         "'" + huge.string() +
+             "' asks for 77:40:50 of audio (98.7 GB as a stereo f32 WAV file); "
+             "--max-length allows 2:00:00\n"},
         {{two_seconds.string(), "--tail", "1", "--max-length", "2.5", "--format", "s16"},
          "asks for 0:00:03 of audio (529.2 kB as a stereo s16 WAV file); --max-length allows 0:00:02\n"},
         {{uncountable.string(), "--rate", "384000", "--max-length", "1e9"},
@@ -384,10 +402,11 @@ TEST_F(RenderCommand, ARenderLongerThanMaxLengthIsRefusedBeforeItStarts) {
         auto after = folder.entries();
         std::erase(after, log.filename().string());
         EXPECT_THAT(after, UnorderedElementsAreArray(before)) << "nothing is written, not even the preset";
-        for (const auto& line : read_log(log)) EXPECT_NE(line[0], "block") << "nothing is rendered";
+        for (const auto& line : read_log(log))
+            EXPECT_NE(line[0], "block") << "nothing is rendered";
     }
-    const auto accepted = render_with_instrument(
-        {two_seconds.string(), "--tail", "1", "--max-length", "3", "-o", wav.string(), "-q"});
+    const auto accepted =
+        render_with_instrument({two_seconds.string(), "--tail", "1", "--max-length", "3", "-o", wav.string(), "-q"});
     ASSERT_EQ(accepted.exit_code, 0) << accepted.err;
     EXPECT_EQ(read_wav(wav).frames, 3 * 44100);
 }
@@ -402,14 +421,14 @@ TEST_F(RenderCommand, ARenderTheDiskCannotHoldIsRefusedBeforeItStarts) {
                                          "116\\.0 PB, and .* has [0-9.]+ [kMGT]?B free\n"));
     EXPECT_FALSE(std::filesystem::exists(wav));
     EXPECT_THAT(folder.entries(), UnorderedElementsAre("in.mid", log.filename().string()));
-    for (const auto& line : read_log(log)) EXPECT_NE(line[0], "block") << "nothing is rendered";
+    for (const auto& line : read_log(log))
+        EXPECT_NE(line[0], "block") << "nothing is rendered";
 }
 
 // Reads everything written into a FIFO, on its own thread, as a pipe's reader would.
 class FifoReader {
 public:
-    explicit FifoReader(const std::filesystem::path& path)
-        : thread_([this, path] { bytes_ = read_bytes(path); }) {}
+    explicit FifoReader(const std::filesystem::path& path) : thread_([this, path] { bytes_ = read_bytes(path); }) {}
     Bytes take() {
         thread_.join();
         return std::move(bytes_);
@@ -434,7 +453,8 @@ TEST_F(RenderCommand, ASymlinkedOutputIsReplacedBesideItsTargetAndStaysALink) {
     std::filesystem::create_symlink("takes/new.wav", folder / "dangling.wav");
     for (const char* name : {"link-to-link.wav", "dangling.wav"}) {
         SCOPED_TRACE(name);
-        const auto result = render_with_instrument({midi.string(), "-o", (folder / name).string(), "--tail", "0", "-q"});
+        const auto result =
+            render_with_instrument({midi.string(), "-o", (folder / name).string(), "--tail", "0", "-q"});
         ASSERT_EQ(result.exit_code, 0) << result.err;
     }
     for (const char* name : {"link.wav", "link-to-link.wav", "dangling.wav"})
@@ -490,8 +510,8 @@ TEST_F(RenderCommand, FifosDevicesAndStandardOutputGetTheFileCopiedInNeverReplac
         ASSERT_EQ(render({"--set", "Gain=0.25", option, fifo.string()}).exit_code, 0);
         EXPECT_EQ(preset_reader.take(), bytes);
         // Rendering too: the summary keeps out of the saved file.
-        const auto beside = render({midi.string(), "-o", (folder / "song.wav").string(), "--tail", "0", "--set",
-                                    "Gain=0.25", option, "-"});
+        const auto beside = render(
+            {midi.string(), "-o", (folder / "song.wav").string(), "--tail", "0", "--set", "Gain=0.25", option, "-"});
         ASSERT_EQ(beside.exit_code, 0) << beside.err;
         EXPECT_EQ(Bytes(beside.out.begin(), beside.out.end()), bytes);
         EXPECT_THAT(beside.err, HasSubstr("song.wav: 0.50 s, 44100 Hz stereo f32"));
@@ -534,7 +554,8 @@ TEST_F(RenderCommand, OtherNamesOfStandardOutputAndOfPipesAreStreamsToo) {
     Bytes received;
     std::thread reader([&] {
         std::uint8_t buffer[4096];
-        for (ssize_t got; (got = read(ends[0], buffer, sizeof buffer)) > 0;) received.insert(received.end(), buffer, buffer + got);
+        for (ssize_t got; (got = read(ends[0], buffer, sizeof buffer)) > 0;)
+            received.insert(received.end(), buffer, buffer + got);
     });
     const std::string name = "/proc/self/fd/" + std::to_string(ends[1]);
     const auto result = render_with_instrument({midi.string(), "-o", name, "--tail", "0", "-q"});
@@ -578,7 +599,8 @@ TEST_F(RenderCommand, CtrlCEndsACopyIntoAReaderThatStalled) {
 TEST_F(RenderCommand, AFailedWriteIsAnErrorNotASuccess) {
     const auto midi = write_midi(half_second_note());
     const auto full = folder / "full"; // a device of the kind /dev/full is: every write fails
-    if (mknod(full.c_str(), S_IFCHR | 0666, makedev(1, 7)) != 0) GTEST_SKIP() << "cannot make a device node here";
+    if (mknod(full.c_str(), S_IFCHR | 0666, makedev(1, 7)) != 0)
+        GTEST_SKIP() << "cannot make a device node here";
     const auto result = render_with_instrument({midi.string(), "-o", full.string(), "--tail", "0"});
     EXPECT_EQ(result.exit_code, 1);
     EXPECT_EQ(result.err, "quenmira-render: cannot write '" + full.string() + "': No space left on device\n");
@@ -588,7 +610,8 @@ TEST_F(RenderCommand, AFailedWriteIsAnErrorNotASuccess) {
 TEST_F(RenderCommand, NamesUpToTheLongestAFolderTakesAreWritten) {
     const auto midi = write_midi(half_second_note());
     std::string umlauts;
-    for (int i = 0; i < 125; ++i) umlauts += "\xC3\xB6"; // 125 two-byte letters: cut between two of them
+    for (int i = 0; i < 125; ++i)
+        umlauts += "\xC3\xB6"; // 125 two-byte letters: cut between two of them
     for (const std::string& stem : {std::string(244, 'a'), std::string(251, 'b'), umlauts}) {
         SCOPED_TRACE(stem.size() + 4);
         const auto output = folder / (stem + ".wav");
@@ -619,10 +642,10 @@ TEST_F(RenderCommand, AnOutputThatIsAnInputByAnyNameIsRefusedAndTheInputKept) {
     const auto plugin = folder / "instrument.so";
     std::filesystem::copy_file(kTestInstrument, plugin);
     const std::string preset = (folder / "a.fxp").string(), bank = (folder / "a.fxb").string();
-    ASSERT_EQ(run_render({"--plugin", plugin.string(), "--set", "Gain=0.25", "--save-preset", preset, "--save-bank",
-                          bank})
-                  .exit_code,
-              0);
+    ASSERT_EQ(
+        run_render({"--plugin", plugin.string(), "--set", "Gain=0.25", "--save-preset", preset, "--save-bank", bank})
+            .exit_code,
+        0);
     std::filesystem::create_hard_link(midi, folder / "hard.mid");
     std::filesystem::create_symlink("song.mid", folder / "link.mid");
     std::filesystem::create_symlink(folder / "link.mid", folder / "link-to-link.mid");
@@ -656,7 +679,8 @@ TEST_F(RenderCommand, AnOutputThatIsAnInputByAnyNameIsRefusedAndTheInputKept) {
         EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
         EXPECT_TRUE(folder_contents(folder) == before) << "a file was written, replaced or left behind";
     }
-    for (const char* name : {"link.mid", "link-to-link.mid"}) EXPECT_TRUE(std::filesystem::is_symlink(folder / name));
+    for (const char* name : {"link.mid", "link-to-link.mid"})
+        EXPECT_TRUE(std::filesystem::is_symlink(folder / name));
     EXPECT_EQ(read_bytes(midi), half_second_note());
 }
 
@@ -676,7 +700,8 @@ TEST_F(RenderCommand, TwoOutputsThatAreOneFileAreRefused) {
     const Case cases[] = {
         {{m, "-o", fresh, "--save-preset", fresh}, "--save-preset '" + fresh + "' is also the output of -o"},
         {{m, "-o", fresh, "--save-bank", fresh_again}, "--save-bank '" + fresh_again + "' is also the output of -o"},
-        {{"--save-preset", kept, "--save-bank", link}, "--save-bank '" + link + "' is also the output of --save-preset"},
+        {{"--save-preset", kept, "--save-bank", link},
+         "--save-bank '" + link + "' is also the output of --save-preset"},
         {{m, "-o", link, "--save-preset", kept}, "--save-preset '" + kept + "' is also the output of -o"},
     };
     const auto before = folder_contents(folder);
@@ -760,15 +785,17 @@ TEST_F(RenderCommand, ASeedForAPluginThatTakesNoneIsAnError) {
         std::erase(after, log.filename().string());
         EXPECT_THAT(after, UnorderedElementsAreArray(before));
     }
-    for (const auto& line : read_log(log)) EXPECT_NE(line[0], "block") << "nothing is rendered";
+    for (const auto& line : read_log(log))
+        EXPECT_NE(line[0], "block") << "nothing is rendered";
 }
 
 TEST_F(RenderCommand, HelpDocumentsEveryOption) {
     const auto result = run_render({"--help"});
     EXPECT_EQ(result.exit_code, 0);
-    for (const char* option : {"INPUT", "--output", "--plugin", "--rate", "--block", "--format", "--tail", "--max-length", "--preset",
-                               "--bank", "--program", "--program-name", "--set", "--set-value", "--force",
-                               "--seed", "--save-preset", "--save-bank", "--list-params", "--quiet", "--version"})
+    for (const char* option :
+         {"INPUT",        "--output", "--plugin",      "--rate",      "--block",        "--format", "--tail",
+          "--max-length", "--preset", "--bank",        "--program",   "--program-name", "--set",    "--set-value",
+          "--force",      "--seed",   "--save-preset", "--save-bank", "--list-params",  "--quiet",  "--version"})
         EXPECT_THAT(result.out, HasSubstr(option));
 }
 
@@ -811,17 +838,22 @@ TEST_P(RenderErrors, FailWithOneLineAndLeaveNoOutput) {
     write_file(folder / "broken.fxb", encode_bank_file(broken_bank));
     Bytes noise(3000);
     std::uint32_t state = 12345;
-    for (auto& byte : noise) byte = static_cast<std::uint8_t>((state = state * 1103515245u + 12345u) >> 24);
+    for (auto& byte : noise)
+        byte = static_cast<std::uint8_t>((state = state * 1103515245u + 12345u) >> 24);
     write_file(folder / "random.bin", noise);
     write_file(wav, {'o', 'l', 'd'}); // an earlier render that a failure must not touch
     const auto before = folder.entries();
 
     std::vector<std::string> arguments;
     for (std::string argument : GetParam().arguments) {
-        for (const auto& [key, value] : std::vector<std::pair<std::string, std::string>>{
-                 {"{midi}", good.string()}, {"{wav}", wav.string()}, {"{folder}", folder.path().string()},
-                 {"{instrument}", kTestInstrument.string()}, {"{quenmira}", kQuenmira.string()}})
-            if (const auto at = argument.find(key); at != std::string::npos) argument.replace(at, key.size(), value);
+        for (const auto& [key, value] :
+             std::vector<std::pair<std::string, std::string>>{{"{midi}", good.string()},
+                                                              {"{wav}", wav.string()},
+                                                              {"{folder}", folder.path().string()},
+                                                              {"{instrument}", kTestInstrument.string()},
+                                                              {"{quenmira}", kQuenmira.string()}})
+            if (const auto at = argument.find(key); at != std::string::npos)
+                argument.replace(at, key.size(), value);
         arguments.push_back(argument);
     }
     const auto result = run_render(arguments, instrument_env(GetParam().mode));
@@ -847,58 +879,96 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"not_midi", {"{folder}/text.txt", "-o", "{wav}", "--plugin", I}, "", "not a standard MIDI file"},
         ErrorCase{"truncated_midi", {"{folder}/cut.mid", "-o", "{wav}", "--plugin", I}, "", "truncated MIDI file"},
         ErrorCase{"no_output_named", {"{midi}", "--plugin", I}, "", "no output file"},
-        ErrorCase{"output_folder_missing", {"{midi}", "-o", "{folder}/no/such/out.wav", "--plugin", I}, "",
-                  "cannot write"},
+        ErrorCase{
+            "output_folder_missing", {"{midi}", "-o", "{folder}/no/such/out.wav", "--plugin", I}, "", "cannot write"},
         ErrorCase{"missing_plugin", {"{midi}", "-o", "{wav}", "--plugin", "{folder}/none.so"}, "", "no such file"},
-        ErrorCase{"plugin_not_a_library", {"{midi}", "-o", "{wav}", "--plugin", "{folder}/text.txt"}, "",
+        ErrorCase{"plugin_not_a_library",
+                  {"{midi}", "-o", "{wav}", "--plugin", "{folder}/text.txt"},
+                  "",
                   "cannot load plug-in"},
-        ErrorCase{"no_entry_point", {"{midi}", "-o", "{wav}", "--plugin", "/lib/x86_64-linux-gnu/libm.so.6"}, "",
+        ErrorCase{"no_entry_point",
+                  {"{midi}", "-o", "{wav}", "--plugin", "/lib/x86_64-linux-gnu/libm.so.6"},
+                  "",
                   "no VSTPluginMain entry point"},
         ErrorCase{"null_effect", {"{midi}", "-o", "{wav}", "--plugin", I}, "null", "entry point returned null"},
         ErrorCase{"bad_magic", {"{midi}", "-o", "{wav}", "--plugin", I}, "bad-magic", "wrong magic number"},
         ErrorCase{"not_a_synth", {"{midi}", "-o", "{wav}", "--plugin", I}, "effect", "is not an instrument"},
         ErrorCase{"no_outputs", {"{midi}", "-o", "{wav}", "--plugin", I}, "no-outputs", "no audio outputs"},
-        ErrorCase{"bank_as_preset", {"{midi}", "-o", "{wav}", "--plugin", I, "--preset", "{folder}/bank.fxb"}, "",
+        ErrorCase{"bank_as_preset",
+                  {"{midi}", "-o", "{wav}", "--plugin", I, "--preset", "{folder}/bank.fxb"},
+                  "",
                   "is a bank file; load it with --bank"},
         ErrorCase{"raw_chunk_without_chunks",
-                  {"{midi}", "-o", "{wav}", "--plugin", I, "--preset", "{folder}/text.txt"}, "",
+                  {"{midi}", "-o", "{wav}", "--plugin", I, "--preset", "{folder}/text.txt"},
+                  "",
                   "does not take chunks"},
-        ErrorCase{"truncated_preset", {"{midi}", "-o", "{wav}", "--plugin", I, "--preset", "{folder}/cut.fxp"}, "",
+        ErrorCase{"truncated_preset",
+                  {"{midi}", "-o", "{wav}", "--plugin", I, "--preset", "{folder}/cut.fxp"},
+                  "",
                   "truncated VST program file"},
-        ErrorCase{"preset_as_bank", {"{midi}", "-o", "{wav}", "--plugin", I, "--bank", "{folder}/cut.fxp"}, "",
+        ErrorCase{"preset_as_bank",
+                  {"{midi}", "-o", "{wav}", "--plugin", I, "--bank", "{folder}/cut.fxp"},
+                  "",
                   "is a program file; load it with --preset"},
-        ErrorCase{"save_into_missing_folder", {"--plugin", I, "--save-preset", "{folder}/no/such/a.fxp"}, "",
+        ErrorCase{"save_into_missing_folder",
+                  {"--plugin", I, "--save-preset", "{folder}/no/such/a.fxp"},
+                  "",
                   "cannot write"},
-        ErrorCase{"missing_preset", {"{midi}", "-o", "{wav}", "--plugin", I, "--bank", "{folder}/none.fxb"}, "",
+        ErrorCase{"missing_preset",
+                  {"{midi}", "-o", "{wav}", "--plugin", I, "--bank", "{folder}/none.fxb"},
+                  "",
                   "cannot open bank file"},
-        ErrorCase{"unknown_parameter", {"{midi}", "-o", "{wav}", "--plugin", I, "--set", "Volume=1"}, "",
+        ErrorCase{"unknown_parameter",
+                  {"{midi}", "-o", "{wav}", "--plugin", I, "--set", "Volume=1"},
+                  "",
                   "unknown parameter 'Volume'"},
-        ErrorCase{"refused_text", {"{midi}", "-o", "{wav}", "--plugin", I, "--set", "Mode=Loud"}, "",
+        ErrorCase{"refused_text",
+                  {"{midi}", "-o", "{wav}", "--plugin", I, "--set", "Mode=Loud"},
+                  "",
                   "refused the text 'Loud' for parameter 'Mode'"},
         ErrorCase{"no_equals", {"{midi}", "-o", "{wav}", "--plugin", I, "--set", "Gain"}, "", "expects NAME=VALUE"},
-        ErrorCase{"value_out_of_range", {"{midi}", "-o", "{wav}", "--plugin", I, "--set-value", "0=1.5"}, "",
+        ErrorCase{"value_out_of_range",
+                  {"{midi}", "-o", "{wav}", "--plugin", I, "--set-value", "0=1.5"},
+                  "",
                   "value from 0 to 1"},
-        ErrorCase{"index_out_of_range", {"{midi}", "-o", "{wav}", "--plugin", I, "--set-value", "4=0.5"}, "",
+        ErrorCase{"index_out_of_range",
+                  {"{midi}", "-o", "{wav}", "--plugin", I, "--set-value", "4=0.5"},
+                  "",
                   "parameter index 4 does not exist"},
-        ErrorCase{"program_out_of_range", {"{midi}", "-o", "{wav}", "--plugin", I, "--program", "4"}, "",
+        ErrorCase{"program_out_of_range",
+                  {"{midi}", "-o", "{wav}", "--plugin", I, "--program", "4"},
+                  "",
                   "program 4 does not exist"},
         ErrorCase{"program_name_too_long",
-                  {"{midi}", "-o", "{wav}", "--plugin", I, "--program-name", "a name that is far too long"}, "",
+                  {"{midi}", "-o", "{wav}", "--plugin", I, "--program-name", "a name that is far too long"},
+                  "",
                   "longer than 24 bytes"},
         ErrorCase{"bad_block_size", {"{midi}", "-o", "{wav}", "--plugin", I, "--block", "0"}, "", "--block"},
         ErrorCase{"bad_format", {"{midi}", "-o", "{wav}", "--plugin", I, "--format", "mp3"}, "", "--format"},
         ErrorCase{"nothing_to_do", {"--plugin", I}, "", "nothing to do"},
-        ErrorCase{"refused_chunk", {"{midi}", "-o", "{wav}", "--plugin", I, "--preset", "{folder}/text.txt"}, "chunks",
+        ErrorCase{"refused_chunk",
+                  {"{midi}", "-o", "{wav}", "--plugin", I, "--preset", "{folder}/text.txt"},
+                  "chunks",
                   "text.txt': Render Test Instrument refused the preset it holds"},
-        ErrorCase{"quenmira_cut_chunk", {"{midi}", "-o", "{wav}", "--plugin", Q, "--preset", "{folder}/cut.chunk"}, "",
+        ErrorCase{"quenmira_cut_chunk",
+                  {"{midi}", "-o", "{wav}", "--plugin", Q, "--preset", "{folder}/cut.chunk"},
+                  "",
                   "cut.chunk': Quenmira refused the preset it holds"},
-        ErrorCase{"quenmira_broken_preset", {"{midi}", "-o", "{wav}", "--plugin", Q, "--preset", "{folder}/broken.fxp"},
-                  "", "broken.fxp': Quenmira refused the preset it holds"},
-        ErrorCase{"quenmira_broken_bank", {"{midi}", "-o", "{wav}", "--plugin", Q, "--bank", "{folder}/broken.fxb"}, "",
+        ErrorCase{"quenmira_broken_preset",
+                  {"{midi}", "-o", "{wav}", "--plugin", Q, "--preset", "{folder}/broken.fxp"},
+                  "",
+                  "broken.fxp': Quenmira refused the preset it holds"},
+        ErrorCase{"quenmira_broken_bank",
+                  {"{midi}", "-o", "{wav}", "--plugin", Q, "--bank", "{folder}/broken.fxb"},
+                  "",
                   "broken.fxb': Quenmira refused the bank it holds"},
-        ErrorCase{"quenmira_random_bytes", {"{midi}", "-o", "{wav}", "--plugin", Q, "--preset", "{folder}/random.bin"},
-                  "", "random.bin' is not a Quenmira preset (its chunk lacks the header"},
-        ErrorCase{"quenmira_refused_save", {"--plugin", Q, "--bank", "{folder}/cut.chunk", "--save-bank", "{wav}"}, "",
+        ErrorCase{"quenmira_random_bytes",
+                  {"{midi}", "-o", "{wav}", "--plugin", Q, "--preset", "{folder}/random.bin"},
+                  "",
+                  "random.bin' is not a Quenmira preset (its chunk lacks the header"},
+        ErrorCase{"quenmira_refused_save",
+                  {"--plugin", Q, "--bank", "{folder}/cut.chunk", "--save-bank", "{wav}"},
+                  "",
                   "cut.chunk': Quenmira refused the bank it holds"}),
     [](const auto& info) { return std::string(info.param.what); });
 

@@ -24,13 +24,15 @@ namespace quenmira::render::test_support {
 
 Bytes vlq(std::uint32_t value) {
     Bytes bytes{static_cast<std::uint8_t>(value & 0x7F)};
-    while (value >>= 7) bytes.insert(bytes.begin(), static_cast<std::uint8_t>(0x80 | (value & 0x7F)));
+    while (value >>= 7)
+        bytes.insert(bytes.begin(), static_cast<std::uint8_t>(0x80 | (value & 0x7F)));
     return bytes;
 }
 
 Bytes concat(std::initializer_list<Bytes> parts) {
     Bytes all;
-    for (const auto& part : parts) all.insert(all.end(), part.begin(), part.end());
+    for (const auto& part : parts)
+        all.insert(all.end(), part.begin(), part.end());
     return all;
 }
 
@@ -43,9 +45,22 @@ Bytes track(const Bytes& events) {
 }
 
 Bytes midi_file(int format, int division, const std::vector<Bytes>& tracks) {
-    Bytes bytes = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, std::uint8_t(format), 0, std::uint8_t(tracks.size()),
-                   std::uint8_t(division >> 8), std::uint8_t(division)};
-    for (const auto& t : tracks) bytes.insert(bytes.end(), t.begin(), t.end());
+    Bytes bytes = {'M',
+                   'T',
+                   'h',
+                   'd',
+                   0,
+                   0,
+                   0,
+                   6,
+                   0,
+                   std::uint8_t(format),
+                   0,
+                   std::uint8_t(tracks.size()),
+                   std::uint8_t(division >> 8),
+                   std::uint8_t(division)};
+    for (const auto& t : tracks)
+        bytes.insert(bytes.end(), t.begin(), t.end());
     return bytes;
 }
 
@@ -77,7 +92,8 @@ std::string drain(int descriptor) {
     std::string text;
     std::array<char, 4096> buffer;
     ssize_t got;
-    while ((got = read(descriptor, buffer.data(), buffer.size())) > 0) text.append(buffer.data(), std::size_t(got));
+    while ((got = read(descriptor, buffer.data(), buffer.size())) > 0)
+        text.append(buffer.data(), std::size_t(got));
     close(descriptor);
     return text;
 }
@@ -87,12 +103,15 @@ std::string drain_until(int descriptor, std::chrono::steady_clock::time_point en
     std::string text;
     std::array<char, 4096> buffer;
     for (;;) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
         pollfd readable{descriptor, POLLIN, 0};
         const int ready = left.count() > 0 ? poll(&readable, 1, static_cast<int>(left.count())) : 0;
-        if (ready < 0 && errno == EINTR) continue;
+        if (ready < 0 && errno == EINTR)
+            continue;
         const ssize_t got = ready > 0 ? read(descriptor, buffer.data(), buffer.size()) : 0;
-        if (got <= 0) break;
+        if (got <= 0)
+            break;
         text.append(buffer.data(), std::size_t(got));
     }
     close(descriptor);
@@ -108,22 +127,26 @@ CommandResult run_render(const std::vector<std::string>& arguments,
     char err_path[] = "/tmp/render-test-stderr-XXXXXX";
     const int err_descriptor = mkstemp(err_path);
     int out_pipe[2];
-    if (err_descriptor < 0 || pipe(out_pipe) != 0) throw std::runtime_error("cannot create pipes");
+    if (err_descriptor < 0 || pipe(out_pipe) != 0)
+        throw std::runtime_error("cannot create pipes");
     const pid_t child = fork();
     if (child == 0) {
         dup2(out_pipe[1], STDOUT_FILENO);
         dup2(err_descriptor, STDERR_FILENO);
         close(out_pipe[0]);
-        for (const auto& [name, value] : environment) setenv(name.c_str(), value.c_str(), 1);
+        for (const auto& [name, value] : environment)
+            setenv(name.c_str(), value.c_str(), 1);
         std::vector<char*> argv{const_cast<char*>(kRenderProgram.c_str())};
-        for (const auto& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+        for (const auto& argument : arguments)
+            argv.push_back(const_cast<char*>(argument.c_str()));
         argv.push_back(nullptr);
         execv(argv[0], argv.data());
         _exit(127);
     }
     close(out_pipe[1]);
     if (interrupt_when) {
-        for (int wait = 0; wait < 1000 && !interrupt_when(); ++wait) usleep(10000);
+        for (int wait = 0; wait < 1000 && !interrupt_when(); ++wait)
+            usleep(10000);
         kill(child, SIGINT);
     }
     CommandResult result;
@@ -144,7 +167,8 @@ CommandResult run_render(const std::vector<std::string>& arguments,
 Wav read_wav(const std::filesystem::path& path) {
     SF_INFO info{};
     SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
-    if (file == nullptr) throw std::runtime_error("cannot open " + path.string());
+    if (file == nullptr)
+        throw std::runtime_error("cannot open " + path.string());
     Wav wav;
     wav.rate = info.samplerate;
     wav.channels = info.channels;
@@ -158,7 +182,8 @@ Wav read_wav(const std::filesystem::path& path) {
 
 TemporaryFolder::TemporaryFolder() {
     char pattern[] = "/tmp/render-test-XXXXXX";
-    if (mkdtemp(pattern) == nullptr) throw std::runtime_error("cannot create a temporary folder");
+    if (mkdtemp(pattern) == nullptr)
+        throw std::runtime_error("cannot create a temporary folder");
     path_ = pattern;
 }
 
@@ -169,7 +194,8 @@ TemporaryFolder::~TemporaryFolder() {
 
 std::vector<std::string> TemporaryFolder::entries() const {
     std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(path_)) names.push_back(entry.path().filename());
+    for (const auto& entry : std::filesystem::directory_iterator(path_))
+        names.push_back(entry.path().filename());
     return names;
 }
 

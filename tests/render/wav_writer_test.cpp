@@ -104,7 +104,8 @@ std::optional<Bytes> riff_chunk(const Bytes& file, const char* id) {
         const std::uint32_t size = little_endian_u32(file, at + 4);
         if (std::memcmp(&file[at], id, 4) == 0)
             return Bytes(file.begin() + static_cast<std::ptrdiff_t>(at + 8),
-                         file.begin() + static_cast<std::ptrdiff_t>(std::min<std::size_t>(file.size(), at + 8 + size)));
+                         file.begin() +
+                             static_cast<std::ptrdiff_t>(std::min<std::size_t>(file.size(), at + 8 + size)));
         at += 8 + size + (size & 1);
     }
     return std::nullopt;
@@ -135,7 +136,8 @@ TEST(WavWriter, ThePeakChunkKeepsItsPeaksButNoTimeOfWriting) {
         return value;
     };
     float left_peak = 0.0f;
-    for (std::size_t i = 0; i < samples.size(); i += 2) left_peak = std::max(left_peak, std::fabs(samples[i]));
+    for (std::size_t i = 0; i < samples.size(); i += 2)
+        left_peak = std::max(left_peak, std::fabs(samples[i]));
     EXPECT_EQ(peak_value(0), left_peak);
     EXPECT_EQ(peak_value(1), 0.75f);
     EXPECT_EQ(little_endian_u32(*peak, 8 + 8 + 4), 500u) << "the frame of the right channel's peak";

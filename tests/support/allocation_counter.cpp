@@ -100,4 +100,3 @@ void* realloc(void* p, std::size_t size) {
 }
 }
 #endif
-

@@ -18,8 +18,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 // Waits for `child` until `end`, checking often at first and then every 20 ms.
-std::optional<int> reap_before(pid_t child, Clock::time_point end)
-{
+std::optional<int> reap_before(pid_t child, Clock::time_point end) {
     auto pause = std::chrono::milliseconds(1);
     for (;;) {
         int status = 0;
@@ -35,8 +34,7 @@ std::optional<int> reap_before(pid_t child, Clock::time_point end)
     }
 }
 
-void kill_and_reap(pid_t target, pid_t child)
-{
+void kill_and_reap(pid_t target, pid_t child) {
     kill(target, SIGKILL);
     waitpid(child, nullptr, 0);
 }
@@ -44,8 +42,7 @@ void kill_and_reap(pid_t target, pid_t child)
 // Starts `sh -c command` as the leader of a process group of its own, so that
 // everything it starts can be ended with it; its standard output goes to
 // `output_descriptor` when that is not -1.
-pid_t start_shell(const std::string& command, int output_descriptor, int unused_descriptor)
-{
+pid_t start_shell(const std::string& command, int output_descriptor, int unused_descriptor) {
     const pid_t child = fork();
     if (child == 0) {
         setpgid(0, 0);
@@ -62,15 +59,11 @@ pid_t start_shell(const std::string& command, int output_descriptor, int unused_
     return child;
 }
 
-int exit_code_of(int status)
-{
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-}
+int exit_code_of(int status) { return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status); }
 
 // Answers the command's exit code, or kills its group and answers 124 when it has
 // not ended by `end`.
-int finish_shell(pid_t child, Clock::time_point end, std::chrono::milliseconds timeout, const std::string& command)
-{
+int finish_shell(pid_t child, Clock::time_point end, std::chrono::milliseconds timeout, const std::string& command) {
     if (const std::optional<int> status = reap_before(child, end))
         return exit_code_of(*status);
     kill_and_reap(-child, child);
@@ -81,8 +74,7 @@ int finish_shell(pid_t child, Clock::time_point end, std::chrono::milliseconds t
 
 } // namespace
 
-std::optional<int> wait_for_exit(pid_t child, std::chrono::milliseconds timeout)
-{
+std::optional<int> wait_for_exit(pid_t child, std::chrono::milliseconds timeout) {
     if (const std::optional<int> status = reap_before(child, Clock::now() + timeout))
         return status;
     // Only a child of ours that still runs is killed: a pid that is not ours (an
@@ -96,8 +88,7 @@ std::optional<int> wait_for_exit(pid_t child, std::chrono::milliseconds timeout)
     return std::nullopt;
 }
 
-int run_command(const std::string& command, std::chrono::milliseconds timeout)
-{
+int run_command(const std::string& command, std::chrono::milliseconds timeout) {
     const auto end = Clock::now() + timeout;
     const pid_t child = start_shell(command, -1, -1);
     if (child < 0)
@@ -105,8 +96,7 @@ int run_command(const std::string& command, std::chrono::milliseconds timeout)
     return finish_shell(child, end, timeout, command);
 }
 
-std::string command_output(const std::string& command, std::chrono::milliseconds timeout)
-{
+std::string command_output(const std::string& command, std::chrono::milliseconds timeout) {
     const auto end = Clock::now() + timeout;
     int ends[2];
     if (pipe(ends) != 0)

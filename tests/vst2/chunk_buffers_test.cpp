@@ -22,8 +22,7 @@ namespace {
 class Caller {
 public:
     Caller() : thread_([this] { serve(); }) {}
-    ~Caller()
-    {
+    ~Caller() {
         run({});
         thread_.join();
     }
@@ -31,8 +30,7 @@ public:
     Caller& operator=(const Caller&) = delete;
 
     // Runs `task` on the thread and waits for it; an empty task ends the thread.
-    void run(std::function<void()> task)
-    {
+    void run(std::function<void()> task) {
         std::unique_lock lock(mutex_);
         task_ = std::move(task);
         pending_ = true;
@@ -41,8 +39,7 @@ public:
     }
 
 private:
-    void serve()
-    {
+    void serve() {
         for (;;) {
             std::unique_lock lock(mutex_);
             changed_.wait(lock, [this] { return pending_; });
@@ -63,19 +60,14 @@ private:
     std::thread thread_;
 };
 
-std::vector<char> filled(std::size_t size, char fill)
-{
-    return std::vector<char>(size, fill);
-}
+std::vector<char> filled(std::size_t size, char fill) { return std::vector<char>(size, fill); }
 
-bool holds(std::span<const char> kept, std::size_t size, char fill)
-{
+bool holds(std::span<const char> kept, std::size_t size, char fill) {
     return kept.size() == size && std::all_of(kept.begin(), kept.end(), [fill](char c) { return c == fill; });
 }
 
 // Buffers of 1, 2, 4, 8, … bytes: the live byte count says which of them are kept.
-TEST(ChunkBuffers, BytesStayUntilTheSameThreadAsksAgainOrFourFurtherCallsWereMade)
-{
+TEST(ChunkBuffers, BytesStayUntilTheSameThreadAsksAgainOrFourFurtherCallsWereMade) {
     ASSERT_EQ(ChunkBuffers::capacity, 4u);
     ChunkBuffers buffers;
     Caller a, b, c, d, e;
@@ -109,8 +101,7 @@ TEST(ChunkBuffers, BytesStayUntilTheSameThreadAsksAgainOrFourFurtherCallsWereMad
 
 // Hosts that save from short-lived threads, or from many at once, leave at most
 // four buffers, however many threads ever asked.
-TEST(ChunkBuffersStress, ManyThreadsLeaveAtMostFourBuffers)
-{
+TEST(ChunkBuffersStress, ManyThreadsLeaveAtMostFourBuffers) {
     constexpr std::size_t size = 64 * 1024;
     ChunkBuffers buffers;
     for (int n = 0; n < 1000; ++n)

@@ -27,14 +27,12 @@ constexpr auto run_time = std::chrono::seconds(2);
 constexpr auto time_limit = std::chrono::seconds(30);
 constexpr long enough_calls = 20;
 
-vst2::intptr quiet_host(vst2::AEffect*, vst2::int32 opcode, vst2::int32, vst2::intptr, void*, float)
-{
+vst2::intptr quiet_host(vst2::AEffect*, vst2::int32 opcode, vst2::int32, vst2::intptr, void*, float) {
     return opcode == vst2::audioMasterVersion ? 2400 : 0;
 }
 
 vst2::intptr dispatch(vst2::AEffect* effect, vst2::int32 opcode, vst2::int32 index = 0, vst2::intptr value = 0,
-                      void* ptr = nullptr)
-{
+                      void* ptr = nullptr) {
     return effect->dispatcher(effect, opcode, index, value, ptr, 0.0f);
 }
 
@@ -44,22 +42,19 @@ struct HandedOut {
     std::string copy() const { return {data, size}; }
 };
 
-HandedOut get_chunk(vst2::AEffect* effect, bool preset_only)
-{
+HandedOut get_chunk(vst2::AEffect* effect, bool preset_only) {
     void* data = nullptr;
     const vst2::intptr size = dispatch(effect, vst2::effGetChunk, preset_only ? 1 : 0, 0, &data);
     return {static_cast<const char*>(data), static_cast<std::size_t>(size)};
 }
 
-bool set_chunk(vst2::AEffect* effect, const std::string& chunk)
-{
+bool set_chunk(vst2::AEffect* effect, const std::string& chunk) {
     return dispatch(effect, vst2::effSetChunk, 1, static_cast<vst2::intptr>(chunk.size()),
                     const_cast<char*>(chunk.data())) == 1;
 }
 
 // A preset chunk in which every value and the name differ from the other state's.
-std::string whole_state(vst2::AEffect* effect, float value, const char* name)
-{
+std::string whole_state(vst2::AEffect* effect, float value, const char* name) {
     for (vst2::int32 i = 0; i < effect->numParams; ++i)
         effect->setParameter(effect, i, value + 0.001f * static_cast<float>(i));
     dispatch(effect, vst2::effSetProgramName, 0, 0, const_cast<char*>(name));
@@ -72,8 +67,7 @@ struct Failures {
     std::atomic<int> refused_loads{0};
 };
 
-TEST(ChunkStress, TwoChunkThreadsAndTheAudioThreadNeverSeeFreedOrMixedChunks)
-{
+TEST(ChunkStress, TwoChunkThreadsAndTheAudioThreadNeverSeeFreedOrMixedChunks) {
     vst2::AEffect* effect = create_effect(quiet_host);
     ASSERT_NE(effect, nullptr);
     const std::array<std::string, 2> states = {whole_state(effect, 0.125f, "state A"),
@@ -101,7 +95,8 @@ TEST(ChunkStress, TwoChunkThreadsAndTheAudioThreadNeverSeeFreedOrMixedChunks)
                     ++failures.mixed_states;
                 const long seen = calls[static_cast<std::size_t>(other)].load();
                 const auto give_up = Clock::now() + std::chrono::milliseconds(200);
-                while (calls[static_cast<std::size_t>(other)].load() == seen && !stop.load() && Clock::now() < give_up)
+                while (calls[static_cast<std::size_t>(other)].load() == seen && !stop.load() &&
+                       Clock::now() < give_up)
                     std::this_thread::yield();
                 if (std::memcmp(handed.data, copy.data(), copy.size()) != 0)
                     ++failures.bytes_changed_under_caller;
@@ -153,8 +148,7 @@ TEST(ChunkStress, TwoChunkThreadsAndTheAudioThreadNeverSeeFreedOrMixedChunks)
 // (presets only, the quick kind), and 200 alive at once, in rounds in which each
 // asks once and one of them for the bank. However many asked, the plug-in keeps at most four buffers, those of the
 // last four calls, and their bytes are whole; bytes no longer kept are not read.
-TEST(ChunkStress, TwoHundredSaversOfAFullBankLeaveAtMostFourBuffers)
-{
+TEST(ChunkStress, TwoHundredSaversOfAFullBankLeaveAtMostFourBuffers) {
     vst2::AEffect* effect = create_effect(quiet_host);
     ASSERT_NE(effect, nullptr);
     for (vst2::int32 program = 0; program < 128; ++program) {

@@ -9,11 +9,10 @@
 #include <climits>
 #include <cstdint>
 
-using quenmira::PluginInstance;
 using quenmira::host_index;
+using quenmira::PluginInstance;
 
-TEST(HostParameterIndex, SignExtendsAndComparesUnsigned)
-{
+TEST(HostParameterIndex, SignExtendsAndComparesUnsigned) {
     constexpr std::size_t count = PluginInstance::parameter_count();
     EXPECT_EQ(host_index(0), 0u);
     EXPECT_EQ(host_index(static_cast<std::int64_t>(count) - 1), count - 1);

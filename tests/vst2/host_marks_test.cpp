@@ -8,8 +8,7 @@ using namespace quenmira;
 
 namespace {
 
-std::vector<std::size_t> present(const ParameterChanges& changes)
-{
+std::vector<std::size_t> present(const ParameterChanges& changes) {
     std::vector<std::size_t> indices;
     for (std::size_t i = 0; i < changes.size(); ++i)
         if (changes[i])
@@ -19,8 +18,7 @@ std::vector<std::size_t> present(const ParameterChanges& changes)
 
 } // namespace
 
-TEST(HostMarks, ASetParameterIsDeliveredOnceToTheAudioSideAndToTheEditor)
-{
+TEST(HostMarks, ASetParameterIsDeliveredOnceToTheAudioSideAndToTheEditor) {
     auto plugin = Quenmira::create(nullptr, 7);
     ASSERT_TRUE(plugin);
     PresetBank& bank = plugin->instance().sync().bank;

@@ -16,8 +16,7 @@ const float integer_read_as_float = std::bit_cast<float>(std::int32_t{44100});
 
 } // namespace
 
-TEST(SampleRate, FollowsTheHostWithinTheAcceptedRangeAndIgnoresTheRest)
-{
+TEST(SampleRate, FollowsTheHostWithinTheAcceptedRangeAndIgnoresTheRest) {
     auto plugin = Quenmira::create(nullptr, 1);
     ASSERT_TRUE(plugin);
     EXPECT_EQ(plugin->engine().sample_rate(), 44100.0);

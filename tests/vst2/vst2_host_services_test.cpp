@@ -21,14 +21,12 @@ struct Call {
 std::vector<Call> calls;
 vst2::VstTimeInfo time_info{};
 
-vst2::intptr recorder(vst2::AEffect*, vst2::int32 opcode, vst2::int32 index, vst2::intptr value, void*, float opt)
-{
+vst2::intptr recorder(vst2::AEffect*, vst2::int32 opcode, vst2::int32 index, vst2::intptr value, void*, float opt) {
     calls.push_back({opcode, index, value, opt});
     return opcode == vst2::audioMasterGetTime ? reinterpret_cast<vst2::intptr>(&time_info) : 0;
 }
 
-void report_everything(HostServices& host)
-{
+void report_everything(HostServices& host) {
     host.begin_edit(12);
     host.automate(12, 0.25f);
     host.end_edit(12);
@@ -37,8 +35,7 @@ void report_everything(HostServices& host)
 
 } // namespace
 
-TEST(Vst2HostServices, ReportsAreTheHostsOpcodesInTheOrderMade)
-{
+TEST(Vst2HostServices, ReportsAreTheHostsOpcodesInTheOrderMade) {
     vst2::AEffect effect{};
     effect.magic = vst2::kEffectMagic;
     Vst2HostServices host(HostHandle{recorder, &effect});
@@ -53,8 +50,7 @@ TEST(Vst2HostServices, ReportsAreTheHostsOpcodesInTheOrderMade)
     EXPECT_EQ(calls, expected);
 }
 
-TEST(Vst2HostServices, NothingReachesARecordWithoutMagicOrAMissingHost)
-{
+TEST(Vst2HostServices, NothingReachesARecordWithoutMagicOrAMissingHost) {
     vst2::AEffect effect{};
     Vst2HostServices torn_down(HostHandle{recorder, &effect});
     Vst2HostServices no_record(HostHandle{recorder, nullptr});
@@ -66,8 +62,7 @@ TEST(Vst2HostServices, NothingReachesARecordWithoutMagicOrAMissingHost)
     EXPECT_TRUE(calls.empty());
 }
 
-TEST(Vst2HostServices, TempoIsTheHostsOrOneHundredTwentyWithoutOne)
-{
+TEST(Vst2HostServices, TempoIsTheHostsOrOneHundredTwentyWithoutOne) {
     time_info.tempo = 97.5;
     Vst2HostServices host(HostHandle{recorder, nullptr});
     calls.clear();

@@ -10,8 +10,7 @@ using namespace quenmira;
 
 namespace {
 
-vst2::VstMidiEvent midi(unsigned char status, unsigned char key, unsigned char velocity, vst2::int32 delta = 0)
-{
+vst2::VstMidiEvent midi(unsigned char status, unsigned char key, unsigned char velocity, vst2::int32 delta = 0) {
     vst2::VstMidiEvent event{};
     event.type = vst2::kVstMidiType;
     event.byteSize = sizeof(event);
@@ -26,8 +25,7 @@ vst2::VstMidiEvent midi(unsigned char status, unsigned char key, unsigned char v
 // declared two); a null event pointer stands for an entry the host left empty.
 struct EventList {
     explicit EventList(std::vector<vst2::VstMidiEvent> midi_events, std::vector<bool> present = {})
-        : events(std::move(midi_events))
-    {
+        : events(std::move(midi_events)) {
         storage.resize(sizeof(vst2::VstEvents) + events.size() * sizeof(vst2::VstEvent*));
         auto* list = reinterpret_cast<vst2::VstEvents*>(storage.data());
         list->numEvents = static_cast<vst2::int32>(events.size());
@@ -45,13 +43,11 @@ struct EventList {
 class Vst2MidiInput : public ::testing::Test {
 protected:
     // Delivers the list and renders one chunk, after which its events have acted.
-    void deliver(const vst2::VstEvents* events)
-    {
+    void deliver(const vst2::VstEvents* events) {
         send_midi_events(events, *instance);
         render_chunk();
     }
-    void render_chunk()
-    {
+    void render_chunk() {
         float left[16], right[16];
         instance->render(left, right, 0, 16);
     }
@@ -62,8 +58,7 @@ protected:
 
 } // namespace
 
-TEST_F(Vst2MidiInput, EveryEventOfALongListActsInListOrder)
-{
+TEST_F(Vst2MidiInput, EveryEventOfALongListActsInListOrder) {
     std::vector<vst2::VstMidiEvent> events;
     for (unsigned char key = 0; key < 100; ++key)
         events.push_back(midi(0x90, key, 100));
@@ -75,24 +70,21 @@ TEST_F(Vst2MidiInput, EveryEventOfALongListActsInListOrder)
     EXPECT_TRUE(voice(50).active);
 }
 
-TEST_F(Vst2MidiInput, SkipsNullEntriesOtherEventTypesAndANullList)
-{
+TEST_F(Vst2MidiInput, SkipsNullEntriesOtherEventTypesAndANullList) {
     vst2::VstMidiEvent sysex = midi(0x90, 61, 100);
     sysex.type = vst2::kVstSysExType;
     deliver(nullptr);
-    deliver(EventList({midi(0x90, 60, 100), sysex, midi(0x90, 62, 100), midi(0x90, 63, 100)},
-                      {true, true, false, true})
-                .get());
+    deliver(
+        EventList({midi(0x90, 60, 100), sysex, midi(0x90, 62, 100), midi(0x90, 63, 100)}, {true, true, false, true})
+            .get());
     EXPECT_TRUE(voice(60).active);
     EXPECT_FALSE(voice(61).active) << "a sysex event is not a note";
     EXPECT_FALSE(voice(62).active) << "its entry was null";
     EXPECT_TRUE(voice(63).active) << "events after a null entry still arrive";
 }
 
-TEST_F(Vst2MidiInput, TheThreeBytesAndTheDeltaFramesArriveAsSent)
-{
-    deliver(EventList({midi(0x90, 60, 127), midi(0x90, 64, 64), midi(0x91, 65, 100), midi(0x90, 66, 100, 5)})
-                .get());
+TEST_F(Vst2MidiInput, TheThreeBytesAndTheDeltaFramesArriveAsSent) {
+    deliver(EventList({midi(0x90, 60, 127), midi(0x90, 64, 64), midi(0x91, 65, 100), midi(0x90, 66, 100, 5)}).get());
     EXPECT_EQ(voice(60).velocity, 1.0);
     EXPECT_EQ(voice(64).velocity, 64.0 / 127.0);
     EXPECT_FALSE(voice(65).active) << "channel 2";

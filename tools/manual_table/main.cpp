@@ -27,8 +27,8 @@ std::optional<std::string> read_text(const std::string& path) {
 }
 
 struct TableSpan {
-    std::size_t begin = 0;  // first character of the table
-    std::size_t end = 0;    // the end marker's first character
+    std::size_t begin = 0; // first character of the table
+    std::size_t end = 0;   // the end marker's first character
 };
 
 std::optional<TableSpan> find_table(const std::string& manual) {
@@ -72,8 +72,8 @@ int main(int argc, char** argv) {
         }
         const std::optional<TableSpan> span = find_table(*manual);
         if (!span) {
-            std::cerr << "quenmira-manual-table: " << path << " lacks the marker lines\n  " << begin_marker
-                      << "  " << end_marker;
+            std::cerr << "quenmira-manual-table: " << path << " lacks the marker lines\n  " << begin_marker << "  "
+                      << end_marker;
             return 1;
         }
         const std::string current = manual->substr(span->begin, span->end - span->begin);

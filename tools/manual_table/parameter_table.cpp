@@ -90,10 +90,9 @@ std::string parameter_table_markdown() {
         }
         const RowValue& value = parameter.value;
         const std::vector<std::string> labels = step_labels(value.mapping);
-        table += "| " + std::to_string(index) + " | " + cell(parameter.name) + " | " +
-                 group_name(parameter.address) + " | " + cell(std::string(parameter.meaning)) + " | " +
-                 cell(range_text(value, labels)) + " | " + kind_text(value.mapping, labels) + " | " +
-                 cell(value.text_from_value(value.default_sync)) + " |\n";
+        table += "| " + std::to_string(index) + " | " + cell(parameter.name) + " | " + group_name(parameter.address) +
+                 " | " + cell(std::string(parameter.meaning)) + " | " + cell(range_text(value, labels)) + " | " +
+                 kind_text(value.mapping, labels) + " | " + cell(value.text_from_value(value.default_sync)) + " |\n";
     }
     return table;
 }

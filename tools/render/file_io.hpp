@@ -65,10 +65,10 @@ private:
     [[noreturn]] void fail(const std::string& reason) const;
     void copy_into_stream();
 
-    std::filesystem::path target_;    // symlinks resolved; empty for standard output
+    std::filesystem::path target_; // symlinks resolved; empty for standard output
     std::filesystem::path temporary_;
     std::string description_;
-    bool stream_ = false;             // FIFO, device or standard output
+    bool stream_ = false; // FIFO, device or standard output
     int descriptor_ = -1;
     bool committed_ = false;
 };

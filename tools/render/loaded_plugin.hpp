@@ -15,21 +15,20 @@ public:
     // Loads and opens the plug-in and gives it the rate and maximum block size.
     // Throws RenderError when the library does not load, has no entry point, returns no
     // effect or a wrong magic number, or is not an instrument with audio outputs.
-    static std::unique_ptr<LoadedPlugin> load(const std::filesystem::path& path, int sample_rate,
-                                              int max_block_size);
+    static std::unique_ptr<LoadedPlugin> load(const std::filesystem::path& path, int sample_rate, int max_block_size);
     ~LoadedPlugin();
     LoadedPlugin(const LoadedPlugin&) = delete;
     LoadedPlugin& operator=(const LoadedPlugin&) = delete;
 
     vst2::AEffect& effect() { return *effect_; }
     const std::filesystem::path& path() const { return path_; }
-    vst2::intptr dispatch(vst2::int32 opcode, vst2::int32 index = 0, vst2::intptr value = 0,
-                          void* ptr = nullptr, float opt = 0.0f);
+    vst2::intptr dispatch(vst2::int32 opcode, vst2::int32 index = 0, vst2::intptr value = 0, void* ptr = nullptr,
+                          float opt = 0.0f);
     bool has_chunks() const { return (effect_->flags & vst2::effFlagsProgramChunks) != 0; }
     std::string name();
 
-    void start();  // effMainsChanged 1, effStartProcess
-    void stop();   // effStopProcess, effMainsChanged 0 (also done by the destructor)
+    void start(); // effMainsChanged 1, effStartProcess
+    void stop();  // effStopProcess, effMainsChanged 0 (also done by the destructor)
     // Replacing processing when offered, otherwise the old accumulating call on
     // zeroed outputs.
     void process(float** inputs, float** outputs, int frames);

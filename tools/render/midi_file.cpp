@@ -16,8 +16,7 @@ namespace {
 // any read past its end.
 class ByteReader {
 public:
-    ByteReader(std::span<const std::uint8_t> bytes, std::string what)
-        : bytes_(bytes), what_(std::move(what)) {}
+    ByteReader(std::span<const std::uint8_t> bytes, std::string what) : bytes_(bytes), what_(std::move(what)) {}
 
     bool at_end() const { return position_ >= bytes_.size(); }
     std::size_t remaining() const { return bytes_.size() - position_; }
@@ -32,7 +31,8 @@ public:
     }
     std::uint32_t big_endian(int size) {
         std::uint32_t value = 0;
-        for (int i = 0; i < size; ++i) value = (value << 8) | byte();
+        for (int i = 0; i < size; ++i)
+            value = (value << 8) | byte();
         return value;
     }
     // At most four bytes, seven bits each, high bit set on all but the last.
@@ -41,7 +41,8 @@ public:
         for (int i = 0; i < 4; ++i) {
             const std::uint8_t b = byte();
             value = (value << 7) | (b & 0x7F);
-            if ((b & 0x80) == 0) return value;
+            if ((b & 0x80) == 0)
+                return value;
         }
         throw RenderError("invalid MIDI file: " + what_ + " has a variable-length number longer than 4 bytes");
     }
@@ -54,7 +55,8 @@ public:
 
 private:
     void require(std::size_t size) const {
-        if (remaining() < size) throw RenderError("truncated MIDI file: " + what_ + " ends inside an event");
+        if (remaining() < size)
+            throw RenderError("truncated MIDI file: " + what_ + " ends inside an event");
     }
 
     std::span<const std::uint8_t> bytes_;
@@ -82,9 +84,11 @@ void read_meta_event(ByteReader& reader, std::uint64_t tick, TrackContent& track
     if (type == 0x2F) {
         ended = true;
     } else if (type == 0x51) {
-        if (data.size() < 3) throw RenderError("invalid MIDI file: " + what + " has a short tempo event");
+        if (data.size() < 3)
+            throw RenderError("invalid MIDI file: " + what + " has a short tempo event");
         const std::uint32_t microseconds = (std::uint32_t{data[0]} << 16) | (std::uint32_t{data[1]} << 8) | data[2];
-        if (microseconds == 0) throw RenderError("invalid MIDI file: " + what + " sets a tempo of zero");
+        if (microseconds == 0)
+            throw RenderError("invalid MIDI file: " + what + " sets a tempo of zero");
         track.tempos.push_back({tick, microseconds});
     } else if (type == 0x58) {
         if (data.size() < 2 || data[0] == 0 || data[1] > 6)
@@ -117,13 +121,15 @@ TrackContent read_track(std::span<const std::uint8_t> chunk, int track_number) {
             running_status = status;
             MidiMessage message{tick, status, 0, 0};
             message.data1 = reader.byte();
-            if (channel_data_bytes(status) == 2) message.data2 = reader.byte();
+            if (channel_data_bytes(status) == 2)
+                message.data2 = reader.byte();
             if ((message.data1 | message.data2) & 0x80)
                 throw RenderError("invalid MIDI file: " + what + " has a status byte where data was expected");
             // A note-on with velocity 0 means note-off; files use it to stay in running
             // status. It is sent as the note-off it stands for, as DAWs do on import,
             // since not every instrument reads it as one.
-            if ((status & 0xF0) == 0x90 && message.data2 == 0) message.status = static_cast<std::uint8_t>(0x80 | (status & 0x0F));
+            if ((status & 0xF0) == 0x90 && message.data2 == 0)
+                message.status = static_cast<std::uint8_t>(0x80 | (status & 0x0F));
             track.messages.push_back(message);
         } else if (status == 0xFF) {
             read_meta_event(reader, tick, track, ended, what);
@@ -147,7 +153,8 @@ MidiTiming read_timing(std::uint16_t division) {
             throw RenderError("invalid MIDI file: unsupported SMPTE time division");
         timing.frames_per_second = frames == 29 ? 30000.0 / 1001.0 : frames;
     } else {
-        if (division == 0) throw RenderError("invalid MIDI file: time division is zero");
+        if (division == 0)
+            throw RenderError("invalid MIDI file: time division is zero");
         timing.ticks_per_quarter = division;
     }
     return timing;
@@ -163,16 +170,20 @@ MidiFile parse_midi_file(std::span<const std::uint8_t> bytes) {
     ByteReader file(bytes, "the file");
     file.take(4);
     const std::uint32_t header_size = file.big_endian(4);
-    if (header_size < 6) throw RenderError("invalid MIDI file: header is too short");
-    if (file.remaining() < header_size) throw RenderError("truncated MIDI file: header is incomplete");
+    if (header_size < 6)
+        throw RenderError("invalid MIDI file: header is too short");
+    if (file.remaining() < header_size)
+        throw RenderError("truncated MIDI file: header is incomplete");
     ByteReader header(file.take(header_size), "the header");
 
     MidiFile midi;
     midi.format = static_cast<int>(header.big_endian(2));
     midi.track_count = static_cast<int>(header.big_endian(2));
     midi.timing = read_timing(static_cast<std::uint16_t>(header.big_endian(2)));
-    if (midi.format == 2) throw RenderError("MIDI file type 2 (independent sequences) is not supported");
-    if (midi.format > 2) throw RenderError("invalid MIDI file: unknown type " + std::to_string(midi.format));
+    if (midi.format == 2)
+        throw RenderError("MIDI file type 2 (independent sequences) is not supported");
+    if (midi.format > 2)
+        throw RenderError("invalid MIDI file: unknown type " + std::to_string(midi.format));
 
     std::vector<TrackContent> tracks;
     while (static_cast<int>(tracks.size()) < midi.track_count) {
@@ -182,8 +193,7 @@ MidiFile parse_midi_file(std::span<const std::uint8_t> bytes) {
         const auto id = file.take(4);
         const std::uint32_t size = file.big_endian(4);
         if (file.remaining() < size)
-            throw RenderError("truncated MIDI file: track " + std::to_string(tracks.size() + 1) +
-                              " is cut off");
+            throw RenderError("truncated MIDI file: track " + std::to_string(tracks.size() + 1) + " is cut off");
         const auto chunk = file.take(size);
         if (std::equal(id.begin(), id.end(), "MTrk"))
             tracks.push_back(read_track(chunk, static_cast<int>(tracks.size()) + 1));
@@ -206,9 +216,11 @@ MidiFile parse_midi_file(std::span<const std::uint8_t> bytes) {
 
 MidiFile read_midi_file(const std::filesystem::path& path) {
     std::ifstream stream(path, std::ios::binary);
-    if (!stream || std::filesystem::is_directory(path)) throw RenderError("cannot open MIDI file '" + path.string() + "'");
+    if (!stream || std::filesystem::is_directory(path))
+        throw RenderError("cannot open MIDI file '" + path.string() + "'");
     std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(stream)), std::istreambuf_iterator<char>());
-    if (stream.bad()) throw RenderError("cannot read MIDI file '" + path.string() + "'");
+    if (stream.bad())
+        throw RenderError("cannot read MIDI file '" + path.string() + "'");
     try {
         return parse_midi_file(bytes);
     } catch (const RenderError& error) {

@@ -42,10 +42,10 @@ struct MidiFile {
     int format = 0;
     int track_count = 0;
     MidiTiming timing;
-    std::vector<MidiMessage> messages; // all tracks, stable-merged by tick
-    std::vector<TempoChange> tempo_map; // sorted by tick; empty means 120 BPM throughout
+    std::vector<MidiMessage> messages;                // all tracks, stable-merged by tick
+    std::vector<TempoChange> tempo_map;               // sorted by tick; empty means 120 BPM throughout
     std::vector<TimeSignatureChange> time_signatures; // sorted by tick
-    std::uint64_t end_tick = 0; // the latest end of any track (End of Track or last event)
+    std::uint64_t end_tick = 0;                       // the latest end of any track (End of Track or last event)
 };
 
 // Throws RenderError with a one-line description for anything that is not a readable

@@ -38,7 +38,8 @@ std::string lower(std::string text) {
 std::string describe(const std::filesystem::path& path) { return "'" + path.string() + "'"; }
 
 void check_identity(LoadedPlugin& plugin, const std::filesystem::path& path, int32 fx_id, bool force) {
-    if (fx_id == plugin.effect().uniqueID || force) return;
+    if (fx_id == plugin.effect().uniqueID || force)
+        return;
     throw RenderError(describe(path) + " belongs to another plug-in (fxID " + fx_id_text(fx_id) + ", " +
                       plugin.name() + " is " + fx_id_text(plugin.effect().uniqueID) +
                       "); use --force to load it anyway");
@@ -70,7 +71,8 @@ void set_chunk(LoadedPlugin& plugin, std::span<const std::uint8_t> chunk, bool p
                const std::filesystem::path& path) {
     if (!plugin.has_chunks())
         throw RenderError(describe(path) + " holds a chunk, but " + plugin.name() + " does not take chunks");
-    if (chunk.empty()) throw RenderError(describe(path) + " holds an empty chunk");
+    if (chunk.empty())
+        throw RenderError(describe(path) + " holds an empty chunk");
     const char* kind = program ? "preset" : "bank";
     const std::string_view text(reinterpret_cast<const char*>(chunk.data()), chunk.size());
     if (is_quenmira(plugin) && text.find(chunk_header) == std::string_view::npos)
@@ -89,7 +91,8 @@ void apply_program_parameters(LoadedPlugin& plugin, const ProgramFile& program, 
     std::string name = program.name;
     plugin.dispatch(effSetProgramName, 0, 0, name.data());
     const int32 shared = std::min<int32>(count, static_cast<int32>(program.parameters.size()));
-    for (int32 i = 0; i < shared; ++i) plugin.effect().setParameter(&plugin.effect(), i, program.parameters[i]);
+    for (int32 i = 0; i < shared; ++i)
+        plugin.effect().setParameter(&plugin.effect(), i, program.parameters[i]);
 }
 
 void apply_program(LoadedPlugin& plugin, const ProgramFile& program, const std::filesystem::path& path, bool force) {
@@ -122,21 +125,24 @@ std::optional<std::string> own_text_forms(LoadedPlugin& plugin, int index) {
         return std::nullopt;
     const std::unique_ptr<SyncParameterList> catalogue(new SyncParameterList(create_parameters()));
     const SyncParameter& parameter = (*catalogue)[static_cast<std::size_t>(index)];
-    if (parameter.name != query_text(plugin, effGetParamName, index)) return std::nullopt;
+    if (parameter.name != query_text(plugin, effGetParamName, index))
+        return std::nullopt;
     return parameter.text_forms();
 }
 
 std::optional<int> parse_int(const std::string& text) {
     int value = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc{} || end != text.data() + text.size()) return std::nullopt;
+    if (error != std::errc{} || end != text.data() + text.size())
+        return std::nullopt;
     return value;
 }
 
 std::optional<float> parse_float(const std::string& text) {
     float value = 0.0f;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc{} || end != text.data() + text.size()) return std::nullopt;
+    if (error != std::errc{} || end != text.data() + text.size())
+        return std::nullopt;
     return value;
 }
 
@@ -151,12 +157,14 @@ std::vector<float> current_parameters(LoadedPlugin& plugin) {
 
 void load_preset(LoadedPlugin& plugin, const std::filesystem::path& path, bool force) {
     const auto bytes = read_file(path, "preset file");
-    if (bytes.empty()) throw RenderError("preset file " + describe(path) + " is empty");
+    if (bytes.empty())
+        throw RenderError("preset file " + describe(path) + " is empty");
     if (!is_fx_file(bytes)) {
         set_chunk(plugin, bytes, true, path); // a raw chunk in the plug-in's own format
         return;
     }
-    if (is_bank_file(bytes)) throw RenderError(describe(path) + " is a bank file; load it with --bank");
+    if (is_bank_file(bytes))
+        throw RenderError(describe(path) + " is a bank file; load it with --bank");
     ProgramFile program;
     try {
         program = decode_program_file(bytes);
@@ -169,12 +177,14 @@ void load_preset(LoadedPlugin& plugin, const std::filesystem::path& path, bool f
 
 void load_bank(LoadedPlugin& plugin, const std::filesystem::path& path, bool force) {
     const auto bytes = read_file(path, "bank file");
-    if (bytes.empty()) throw RenderError("bank file " + describe(path) + " is empty");
+    if (bytes.empty())
+        throw RenderError("bank file " + describe(path) + " is empty");
     if (!is_fx_file(bytes)) {
         set_chunk(plugin, bytes, false, path);
         return;
     }
-    if (!is_bank_file(bytes)) throw RenderError(describe(path) + " is a program file; load it with --preset");
+    if (!is_bank_file(bytes))
+        throw RenderError(describe(path) + " is a program file; load it with --preset");
     BankFile bank;
     try {
         bank = decode_bank_file(bytes);
@@ -197,7 +207,8 @@ void load_bank(LoadedPlugin& plugin, const std::filesystem::path& path, bool for
         plugin.dispatch(effSetProgram, 0, i);
         apply_program_parameters(plugin, bank.programs[static_cast<std::size_t>(i)], path, force);
     }
-    if (count > 0) plugin.dispatch(effSetProgram, 0, std::clamp<int32>(bank.current_program, 0, count - 1));
+    if (count > 0)
+        plugin.dispatch(effSetProgram, 0, std::clamp<int32>(bank.current_program, 0, count - 1));
 }
 
 void select_program(LoadedPlugin& plugin, int program) {
@@ -210,7 +221,8 @@ void select_program(LoadedPlugin& plugin, int program) {
 
 void set_program_name(LoadedPlugin& plugin, const std::string& name) {
     if (name.size() > static_cast<std::size_t>(kVstMaxProgNameLen))
-        throw RenderError("program name '" + name + "' is longer than " + std::to_string(kVstMaxProgNameLen) + " bytes");
+        throw RenderError("program name '" + name + "' is longer than " + std::to_string(kVstMaxProgNameLen) +
+                          " bytes");
     std::string writable = name;
     plugin.dispatch(effSetProgramName, 0, 0, writable.data());
 }
@@ -245,13 +257,15 @@ void set_parameter_value(LoadedPlugin& plugin, const std::string& assignment) {
 
 void set_noise_seed(LoadedPlugin& plugin, std::uint64_t seed) {
     if (plugin.dispatch(effVendorSpecific, kQuenmiraNoiseSeedTag, static_cast<intptr>(seed)) != 1)
-        throw RenderError("--seed: " + plugin.name() + " takes no noise seed (it does not answer Quenmira's seed call)");
+        throw RenderError("--seed: " + plugin.name() +
+                          " takes no noise seed (it does not answer Quenmira's seed call)");
 }
 
 std::vector<std::uint8_t> get_chunk(LoadedPlugin& plugin, bool program) {
     void* data = nullptr;
     const intptr size = plugin.dispatch(effGetChunk, program ? 1 : 0, 0, &data);
-    if (size <= 0 || data == nullptr) throw RenderError(plugin.name() + " returned no state chunk");
+    if (size <= 0 || data == nullptr)
+        throw RenderError(plugin.name() + " returned no state chunk");
     const auto* bytes = static_cast<const std::uint8_t*>(data);
     return {bytes, bytes + size};
 }
@@ -305,7 +319,8 @@ std::vector<ParameterInfo> list_parameters(LoadedPlugin& plugin) {
         info.name = query_text(plugin, effGetParamName, i);
         info.display = query_text(plugin, effGetParamDisplay, i);
         const std::string label = query_text(plugin, effGetParamLabel, i);
-        if (!label.empty()) info.display += " " + label;
+        if (!label.empty())
+            info.display += " " + label;
         info.value = plugin.effect().getParameter(&plugin.effect(), i);
         parameters.push_back(std::move(info));
     }
@@ -318,7 +333,8 @@ int find_parameter(LoadedPlugin& plugin, const std::string& name) {
     const std::string wanted = lower(name);
     for (int32 i = 0; i < plugin.effect().numParams; ++i) {
         const std::string candidate = query_text(plugin, effGetParamName, i);
-        if (candidate == name) return i;
+        if (candidate == name)
+            return i;
         if (lower(candidate) == wanted) {
             folded_match = i;
             ++folded_count;

@@ -23,7 +23,7 @@ struct ParameterInfo {
 void load_preset(LoadedPlugin& plugin, const std::filesystem::path& path, bool force);
 void load_bank(LoadedPlugin& plugin, const std::filesystem::path& path, bool force);
 void select_program(LoadedPlugin& plugin, int program);
-void set_program_name(LoadedPlugin& plugin, const std::string& name); // at most 24 bytes
+void set_program_name(LoadedPlugin& plugin, const std::string& name);          // at most 24 bytes
 void set_parameter_text(LoadedPlugin& plugin, const std::string& assignment);  // "NAME=TEXT"
 void set_parameter_value(LoadedPlugin& plugin, const std::string& assignment); // "INDEX=X" or "NAME=X"
 // Sends Quenmira's noise-seed call (effVendorSpecific, kQuenmiraNoiseSeedTag);

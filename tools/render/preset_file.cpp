@@ -35,7 +35,8 @@ public:
     std::int32_t i32() { return static_cast<std::int32_t>(u32()); }
     float f32() { return std::bit_cast<float>(u32()); }
     std::span<const std::uint8_t> take(std::size_t size) {
-        if (bytes_.size() - position_ < size) throw RenderError(std::string("truncated ") + what_);
+        if (bytes_.size() - position_ < size)
+            throw RenderError(std::string("truncated ") + what_);
         const auto part = bytes_.subspan(position_, size);
         position_ += size;
         return part;
@@ -51,7 +52,8 @@ private:
 class BigEndianWriter {
 public:
     void u32(std::uint32_t value) {
-        for (int shift = 24; shift >= 0; shift -= 8) bytes.push_back(static_cast<std::uint8_t>(value >> shift));
+        for (int shift = 24; shift >= 0; shift -= 8)
+            bytes.push_back(static_cast<std::uint8_t>(value >> shift));
     }
     void i32(std::int32_t value) { u32(static_cast<std::uint32_t>(value)); }
     void f32(float value) { u32(std::bit_cast<std::uint32_t>(value)); }
@@ -60,7 +62,8 @@ public:
     // byteSize counts the bytes after itself, i.e. everything after offset 8.
     void patch_byte_size(std::size_t record_start) {
         const auto size = static_cast<std::uint32_t>(bytes.size() - record_start - 8);
-        for (int i = 0; i < 4; ++i) bytes[record_start + 4 + i] = static_cast<std::uint8_t>(size >> (24 - 8 * i));
+        for (int i = 0; i < 4; ++i)
+            bytes[record_start + 4 + i] = static_cast<std::uint8_t>(size >> (24 - 8 * i));
     }
 
     std::vector<std::uint8_t> bytes;
@@ -68,14 +71,16 @@ public:
 
 // One program record, from 'CcnK' to the end of its parameters or chunk.
 ProgramFile read_program(BigEndianReader& reader) {
-    if (reader.u32() != kChunkMagic) throw RenderError("not a VST program file (no 'CcnK' magic)");
+    if (reader.u32() != kChunkMagic)
+        throw RenderError("not a VST program file (no 'CcnK' magic)");
     const std::uint32_t byte_size = reader.u32();
     const std::size_t body_start = reader.position();
     const std::uint32_t magic = reader.u32();
     if (magic == kBankPrograms || magic == kBankChunk)
         throw RenderError("this is a bank file (.fxb), not a program file");
     if (magic != kProgramParameters && magic != kProgramChunk)
-        throw RenderError("not a VST program file (unknown type " + fx_id_text(static_cast<std::int32_t>(magic)) + ")");
+        throw RenderError("not a VST program file (unknown type " + fx_id_text(static_cast<std::int32_t>(magic)) +
+                          ")");
 
     ProgramFile program;
     program.chunk_form = magic == kProgramChunk;
@@ -90,12 +95,15 @@ ProgramFile read_program(BigEndianReader& reader) {
         const auto chunk = reader.take(reader.u32());
         program.chunk.assign(chunk.begin(), chunk.end());
     } else {
-        if (program.num_params < 0) throw RenderError("malformed VST program file (negative parameter count)");
-        for (std::int32_t i = 0; i < program.num_params; ++i) program.parameters.push_back(reader.f32());
+        if (program.num_params < 0)
+            throw RenderError("malformed VST program file (negative parameter count)");
+        for (std::int32_t i = 0; i < program.num_params; ++i)
+            program.parameters.push_back(reader.f32());
     }
     // Some writers count byteSize differently; skip to its end only when it is larger.
     const std::size_t used = reader.position() - body_start;
-    if (byte_size > used) reader.take(byte_size - used);
+    if (byte_size > used)
+        reader.take(byte_size - used);
     return program;
 }
 
@@ -115,7 +123,8 @@ void write_program(BigEndianWriter& writer, const ProgramFile& program) {
         writer.u32(static_cast<std::uint32_t>(program.chunk.size()));
         writer.raw(program.chunk);
     } else {
-        for (const float value : program.parameters) writer.f32(value);
+        for (const float value : program.parameters)
+            writer.f32(value);
     }
     writer.patch_byte_size(start);
 }
@@ -127,7 +136,8 @@ bool is_fx_file(std::span<const std::uint8_t> bytes) {
 }
 
 bool is_bank_file(std::span<const std::uint8_t> bytes) {
-    if (!is_fx_file(bytes) || bytes.size() < 12) return false;
+    if (!is_fx_file(bytes) || bytes.size() < 12)
+        return false;
     const std::uint32_t magic = BigEndianReader(bytes.subspan(8), "").u32();
     return magic == kBankPrograms || magic == kBankChunk;
 }
@@ -139,7 +149,8 @@ ProgramFile decode_program_file(std::span<const std::uint8_t> bytes) {
 
 BankFile decode_bank_file(std::span<const std::uint8_t> bytes) {
     BigEndianReader reader(bytes, "VST bank file");
-    if (reader.u32() != kChunkMagic) throw RenderError("not a VST bank file (no 'CcnK' magic)");
+    if (reader.u32() != kChunkMagic)
+        throw RenderError("not a VST bank file (no 'CcnK' magic)");
     reader.u32(); // byteSize
     const std::uint32_t magic = reader.u32();
     if (magic == kProgramParameters || magic == kProgramChunk)
@@ -155,7 +166,8 @@ BankFile decode_bank_file(std::span<const std::uint8_t> bytes) {
     bank.fx_id = reader.i32();
     bank.fx_version = reader.i32();
     bank.num_programs = reader.i32();
-    if (bank.num_programs < 0) throw RenderError("malformed VST bank file (negative program count)");
+    if (bank.num_programs < 0)
+        throw RenderError("malformed VST bank file (negative program count)");
     const std::int32_t current = reader.i32();
     bank.current_program = bank.version >= 2 ? current : 0;
     reader.take(kBankReservedSize);
@@ -165,7 +177,8 @@ BankFile decode_bank_file(std::span<const std::uint8_t> bytes) {
     } else {
         for (std::int32_t i = 0; i < bank.num_programs; ++i) {
             ProgramFile program = read_program(reader);
-            if (program.chunk_form) throw RenderError("malformed VST bank file (chunk program inside a parameter bank)");
+            if (program.chunk_form)
+                throw RenderError("malformed VST bank file (chunk program inside a parameter bank)");
             bank.programs.push_back(std::move(program));
         }
     }
@@ -193,7 +206,8 @@ std::vector<std::uint8_t> encode_bank_file(const BankFile& bank) {
         writer.u32(static_cast<std::uint32_t>(bank.chunk.size()));
         writer.raw(bank.chunk);
     } else {
-        for (const auto& program : bank.programs) write_program(writer, program);
+        for (const auto& program : bank.programs)
+            write_program(writer, program);
     }
     writer.patch_byte_size(0);
     return std::move(writer.bytes);

@@ -14,8 +14,8 @@ struct ProgramFile {
     std::int32_t fx_id = 0;
     std::int32_t fx_version = 0;
     std::int32_t num_params = 0;
-    std::string name;               // at most 27 bytes are stored
-    std::vector<float> parameters;  // parameter form: num_params values
+    std::string name;                // at most 27 bytes are stored
+    std::vector<float> parameters;   // parameter form: num_params values
     std::vector<std::uint8_t> chunk; // chunk form
 };
 
@@ -25,7 +25,7 @@ struct BankFile {
     std::int32_t fx_id = 0;
     std::int32_t fx_version = 0;
     std::int32_t num_programs = 0;
-    std::int32_t current_program = 0; // stored from version 2 on
+    std::int32_t current_program = 0;  // stored from version 2 on
     std::vector<ProgramFile> programs; // parameter form: num_programs records
     std::vector<std::uint8_t> chunk;   // chunk form
 };

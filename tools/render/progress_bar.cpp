@@ -13,16 +13,19 @@ bool stderr_is_terminal() { return isatty(STDERR_FILENO) == 1; }
 ProgressBar::ProgressBar(bool enabled) : enabled_(enabled) {}
 
 void ProgressBar::clear() {
-    if (!drawn_) return;
+    if (!drawn_)
+        return;
     std::fputs("\r\033[K", stderr);
     std::fflush(stderr);
     drawn_ = false;
 }
 
 void ProgressBar::update(double fraction, double speed) {
-    if (!enabled_) return;
+    if (!enabled_)
+        return;
     const auto now = std::chrono::steady_clock::now();
-    if (drawn_ && fraction < 1.0 && now - last_draw_ < std::chrono::milliseconds(100)) return;
+    if (drawn_ && fraction < 1.0 && now - last_draw_ < std::chrono::milliseconds(100))
+        return;
     last_draw_ = now;
     drawn_ = true;
 

@@ -62,26 +62,28 @@ struct Options {
     bool quiet = false;
 };
 
-const char* kDescription =
-    "Plays a standard MIDI file (type 0 or 1) through a VST 2.4 instrument and writes the\n"
-    "result as a WAV file. The preset options (--preset, --bank, --program, --program-name,\n"
-    "--set, --set-value) are applied in the order given, before rendering; --save-preset and\n"
-    "--save-bank then write the resulting state (INPUT and -o may be left out to only make\n"
-    "presets).";
+const char* kDescription = "Plays a standard MIDI file (type 0 or 1) through a VST 2.4 instrument and writes the\n"
+                           "result as a WAV file. The preset options (--preset, --bank, --program, --program-name,\n"
+                           "--set, --set-value) are applied in the order given, before rendering; --save-preset and\n"
+                           "--save-bank then write the resulting state (INPUT and -o may be left out to only make\n"
+                           "presets).";
 
 fs::path default_plugin_path() {
     std::error_code error;
     const fs::path beside = fs::read_symlink("/proc/self/exe", error).parent_path() / "quenmira.so";
-    if (!error && fs::exists(beside)) return beside;
+    if (!error && fs::exists(beside))
+        return beside;
     const char* home = std::getenv("HOME");
     const fs::path installed = fs::path(home ? home : "") / ".vst" / "quenmira.so";
-    if (fs::exists(installed)) return installed;
+    if (fs::exists(installed))
+        return installed;
     throw RenderError("no plug-in found: neither " + beside.string() + " nor " + installed.string() +
                       " exists; name one with --plugin");
 }
 
 std::string decibels(double amplitude) {
-    if (amplitude <= 0.0) return "-inf dBFS";
+    if (amplitude <= 0.0)
+        return "-inf dBFS";
     char text[32];
     std::snprintf(text, sizeof text, "%.1f dBFS", 20.0 * std::log10(amplitude));
     return text;
@@ -114,11 +116,13 @@ std::uint64_t checked_render_bytes(const Options& options, const MidiFile& midi,
     const std::string allowed = "; --max-length allows " + clock_text(options.max_length);
     const std::optional<std::int64_t> frames = max_output_frames(midi, settings);
     const std::optional<std::uint64_t> bytes = wav_data_bytes(frames.value_or(-1), channels, format);
-    if (!frames || !bytes) throw RenderError(piece + " asks for more audio than can be counted" + allowed);
+    if (!frames || !bytes)
+        throw RenderError(piece + " asks for more audio than can be counted" + allowed);
     const double seconds = static_cast<double>(*frames) / options.rate;
     if (seconds > options.max_length)
-        throw RenderError(piece + " asks for " + clock_text(seconds) + " of audio (" + byte_size_text(*bytes) + " as " +
-                          (channels == 1 ? "a mono " : "a stereo ") + options.format + " WAV file)" + allowed);
+        throw RenderError(piece + " asks for " + clock_text(seconds) + " of audio (" + byte_size_text(*bytes) +
+                          " as " + (channels == 1 ? "a mono " : "a stereo ") + options.format + " WAV file)" +
+                          allowed);
     return *bytes;
 }
 
@@ -127,7 +131,8 @@ void check_standard_output_use(const Options& options) {
     const int files = is_standard_output(options.output) + is_standard_output(options.save_preset) +
                       is_standard_output(options.save_bank);
     if (files > 1 || (files == 1 && options.list_params))
-        throw RenderError("only one of -o, --save-preset, --save-bank and --list-params can write to standard output");
+        throw RenderError(
+            "only one of -o, --save-preset, --save-bank and --list-params can write to standard output");
 }
 
 struct NamedFile {
@@ -142,16 +147,22 @@ struct NamedFile {
 // written atomically.
 void check_outputs_spare_inputs(const Options& options, const fs::path& plugin_path) {
     std::vector<NamedFile> program_inputs{{"the plug-in", plugin_path.string()}};
-    if (!options.input.empty()) program_inputs.push_back({"the MIDI file", options.input});
+    if (!options.input.empty())
+        program_inputs.push_back({"the MIDI file", options.input});
     std::vector<NamedFile> state_inputs;
     for (const auto& change : options.state_changes) {
-        if (change.kind == StateChange::Kind::Preset) state_inputs.push_back({"the preset file", change.argument});
-        if (change.kind == StateChange::Kind::Bank) state_inputs.push_back({"the bank file", change.argument});
+        if (change.kind == StateChange::Kind::Preset)
+            state_inputs.push_back({"the preset file", change.argument});
+        if (change.kind == StateChange::Kind::Bank)
+            state_inputs.push_back({"the bank file", change.argument});
     }
-    const auto refuse_if_read = [](const char* option, const std::string& output, const std::vector<NamedFile>& inputs) {
-        if (output.empty() || is_standard_output(output)) return;
+    const auto refuse_if_read = [](const char* option, const std::string& output,
+                                   const std::vector<NamedFile>& inputs) {
+        if (output.empty() || is_standard_output(output))
+            return;
         const std::optional<FileIdentity> target = regular_file_identity(output);
-        if (!target) return; // a new file, or a stream that is copied into, never replaced
+        if (!target)
+            return; // a new file, or a stream that is copied into, never replaced
         for (const NamedFile& input : inputs) {
             if (regular_file_identity(input.name) == target)
                 throw RenderError(std::string(option) + " '" + output + "' is " + input.role + " '" + input.name +
@@ -169,21 +180,22 @@ void check_outputs_spare_inputs(const Options& options, const fs::path& plugin_p
 // folders resolved.
 bool same_output_file(const std::string& a, const std::string& b) {
     const std::optional<FileIdentity> first = regular_file_identity(a), second = regular_file_identity(b);
-    if (first || second) return first == second;
+    if (first || second)
+        return first == second;
     std::error_code error;
     const fs::path resolved_a = fs::weakly_canonical(a, error), resolved_b = fs::weakly_canonical(b, error);
     return !error && resolved_a == resolved_b;
 }
 
 void check_outputs_are_distinct(const Options& options) {
-    const NamedFile outputs[] = {{"-o", options.output},
-                                 {"--save-preset", options.save_preset},
-                                 {"--save-bank", options.save_bank}};
+    const NamedFile outputs[] = {
+        {"-o", options.output}, {"--save-preset", options.save_preset}, {"--save-bank", options.save_bank}};
     for (std::size_t later = 1; later < std::size(outputs); ++later) {
         for (std::size_t earlier = 0; earlier < later; ++earlier) {
             const NamedFile& a = outputs[earlier];
             const NamedFile& b = outputs[later];
-            if (a.name.empty() || b.name.empty() || is_standard_output(a.name) || is_standard_output(b.name)) continue;
+            if (a.name.empty() || b.name.empty() || is_standard_output(a.name) || is_standard_output(b.name))
+                continue;
             if (same_output_file(a.name, b.name))
                 throw RenderError(b.role + " '" + b.name + "' is also the output of " + a.role +
                                   "; one would replace the other");
@@ -227,8 +239,10 @@ void print_parameters(LoadedPlugin& plugin) {
 
 void run(const Options& options) {
     const bool rendering = !options.input.empty();
-    if (rendering && options.output.empty()) throw RenderError("no output file: give one with -o OUTPUT.wav");
-    if (!rendering && !options.output.empty()) throw RenderError("no MIDI file to render into " + options.output);
+    if (rendering && options.output.empty())
+        throw RenderError("no output file: give one with -o OUTPUT.wav");
+    if (!rendering && !options.output.empty())
+        throw RenderError("no MIDI file to render into " + options.output);
     if (!rendering && options.save_preset.empty() && options.save_bank.empty() && !options.list_params)
         throw RenderError("nothing to do: give INPUT.mid -o OUTPUT.wav, --save-preset, --save-bank or --list-params");
 
@@ -237,7 +251,8 @@ void run(const Options& options) {
 
     // Everything that can be checked before the plug-in starts is checked first.
     std::optional<MidiFile> midi;
-    if (rendering) midi = read_midi_file(options.input);
+    if (rendering)
+        midi = read_midi_file(options.input);
     const SampleFormat format = parse_sample_format(options.format);
     const fs::path plugin_path = options.plugin.empty() ? default_plugin_path() : fs::path(options.plugin);
     const RenderSettings settings{options.rate, options.block, options.tail};
@@ -245,7 +260,8 @@ void run(const Options& options) {
     check_outputs_are_distinct(options);
 
     auto plugin = LoadedPlugin::load(plugin_path, options.rate, options.block);
-    if (options.seed) set_noise_seed(*plugin, seed);
+    if (options.seed)
+        set_noise_seed(*plugin, seed);
     // A render too long, or too large for the disk, is refused before any preset is saved.
     std::optional<WavWriter> writer;
     if (rendering) {
@@ -254,11 +270,16 @@ void run(const Options& options) {
         writer.emplace(options.output, options.rate, channels, format, wav_container_for(max_bytes));
         writer->check_free_space(max_bytes);
     }
-    for (const auto& change : options.state_changes) apply_state_change(*plugin, change, options.force);
-    if (options.list_params) print_parameters(*plugin);
-    if (!options.save_preset.empty()) save_preset(*plugin, options.save_preset);
-    if (!options.save_bank.empty()) save_bank(*plugin, options.save_bank);
-    if (!rendering) return;
+    for (const auto& change : options.state_changes)
+        apply_state_change(*plugin, change, options.force);
+    if (options.list_params)
+        print_parameters(*plugin);
+    if (!options.save_preset.empty())
+        save_preset(*plugin, options.save_preset);
+    if (!options.save_bank.empty())
+        save_bank(*plugin, options.save_bank);
+    if (!rendering)
+        return;
 
     ProgressBar progress(!options.quiet && stderr_is_terminal());
     const RenderStats stats = render_midi(
@@ -270,7 +291,8 @@ void run(const Options& options) {
     // With a file on standard output, the summary goes where the progress bar was.
     const bool output_taken = is_standard_output(options.output) || is_standard_output(options.save_preset) ||
                               is_standard_output(options.save_bank);
-    if (!options.quiet) std::fprintf(output_taken ? stderr : stdout, "%s\n", summary_line(options, stats).c_str());
+    if (!options.quiet)
+        std::fprintf(output_taken ? stderr : stdout, "%s\n", summary_line(options, stats).c_str());
 }
 
 // Collects the state options in command-line order: CLI11 keeps each option's values
@@ -281,7 +303,8 @@ std::vector<StateChange> ordered_state_changes(const CLI::App& app,
     std::map<const CLI::Option*, std::size_t> used;
     for (const CLI::Option* option : app.parse_order()) {
         const auto kind = kinds.find(option);
-        if (kind == kinds.end()) continue;
+        if (kind == kinds.end())
+            continue;
         const std::size_t position = used[option]++;
         changes.push_back({kind->second, option->results().at(position)});
     }
@@ -306,7 +329,10 @@ int run_render_command(int argc, const char* const* argv) {
     app.add_option("--plugin", options.plugin,
                    "VST 2.4 instrument to play (default: quenmira.so beside this program, else ~/.vst/quenmira.so)")
         ->type_name("PATH");
-    app.add_option("--rate", options.rate, "Sample rate in Hz")->type_name("HZ")->capture_default_str()->check(CLI::Range(8000, 384000));
+    app.add_option("--rate", options.rate, "Sample rate in Hz")
+        ->type_name("HZ")
+        ->capture_default_str()
+        ->check(CLI::Range(8000, 384000));
     app.add_option("--block", options.block, "Block size in frames (any size from 1)")
         ->type_name("FRAMES")
         ->capture_default_str()

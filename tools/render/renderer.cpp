@@ -64,7 +64,8 @@ VstTimeInfo time_info_at(const TempoMap& tempo, std::int64_t frame, int sample_r
 std::vector<ScheduledEvent> schedule(const MidiFile& midi, const TempoMap& tempo) {
     std::vector<ScheduledEvent> events;
     events.reserve(midi.messages.size());
-    for (const auto& message : midi.messages) events.push_back({*tempo.frame_of_tick(message.tick), message});
+    for (const auto& message : midi.messages)
+        events.push_back({*tempo.frame_of_tick(message.tick), message});
     return events;
 }
 
@@ -72,10 +73,12 @@ std::int64_t tail_frames(const RenderSettings& settings) {
     return std::llround(settings.tail_seconds.value_or(kMaxTailSeconds) * settings.sample_rate);
 }
 
-std::optional<std::int64_t> output_limit(const MidiFile& midi, const TempoMap& tempo, const RenderSettings& settings) {
+std::optional<std::int64_t> output_limit(const MidiFile& midi, const TempoMap& tempo,
+                                         const RenderSettings& settings) {
     const std::optional<std::int64_t> end_frame = tempo.frame_of_tick(midi.end_tick);
     std::int64_t limit = 0;
-    if (!end_frame || __builtin_add_overflow(*end_frame, tail_frames(settings), &limit)) return std::nullopt;
+    if (!end_frame || __builtin_add_overflow(*end_frame, tail_frames(settings), &limit))
+        return std::nullopt;
     return limit;
 }
 
@@ -84,11 +87,14 @@ struct Buses {
     Buses(int inputs, int outputs, int frames)
         : input_data(static_cast<std::size_t>(std::max(inputs, 0)), std::vector<float>(frames)),
           output_data(static_cast<std::size_t>(outputs), std::vector<float>(frames)) {
-        for (auto& channel : input_data) input_pointers.push_back(channel.data());
-        for (auto& channel : output_data) output_pointers.push_back(channel.data());
+        for (auto& channel : input_data)
+            input_pointers.push_back(channel.data());
+        for (auto& channel : output_data)
+            output_pointers.push_back(channel.data());
     }
     void clear_inputs() {
-        for (auto& channel : input_data) std::fill(channel.begin(), channel.end(), 0.0f);
+        for (auto& channel : input_data)
+            std::fill(channel.begin(), channel.end(), 0.0f);
     }
 
     std::vector<std::vector<float>> input_data, output_data;
@@ -108,7 +114,8 @@ RenderStats render_midi(LoadedPlugin& plugin, const MidiFile& midi, const Render
     const int block = settings.block_size;
     const TempoMap tempo(midi, rate);
     const std::optional<std::int64_t> limit = output_limit(midi, tempo, settings);
-    if (!limit) throw RenderError("the piece is too long to render");
+    if (!limit)
+        throw RenderError("the piece is too long to render");
     const std::int64_t max_output = *limit;
     const std::int64_t end_frame = *tempo.frame_of_tick(midi.end_tick);
     const std::vector<ScheduledEvent> events = schedule(midi, tempo);
@@ -142,7 +149,8 @@ RenderStats render_midi(LoadedPlugin& plugin, const MidiFile& midi, const Render
         }
         const std::int64_t block_end = block_start + block;
         const std::size_t first_event = next_event;
-        while (next_event < events.size() && events[next_event].frame < block_end) ++next_event;
+        while (next_event < events.size() && events[next_event].frame < block_end)
+            ++next_event;
 
         plugin.set_time_info(time_info_at(tempo, block_start, rate, block_start == 0));
         if (next_event > first_event) {
@@ -155,7 +163,8 @@ RenderStats render_midi(LoadedPlugin& plugin, const MidiFile& midi, const Render
         std::int64_t kept = 0;
         for (int i = 0; i < block && !finished; ++i) {
             const std::int64_t output_frame = block_start + i - latency;
-            if (output_frame < 0) continue;
+            if (output_frame < 0)
+                continue;
             bool quiet = true;
             for (int c = 0; c < channels; ++c) {
                 const float sample = buses.output_data[static_cast<std::size_t>(c)][static_cast<std::size_t>(i)];
@@ -166,14 +175,17 @@ RenderStats render_midi(LoadedPlugin& plugin, const MidiFile& midi, const Render
                 quiet = quiet && magnitude < kSilenceLevel;
             }
             ++kept;
-            if (output_frame >= end_frame) quiet_frames = quiet ? quiet_frames + 1 : 0;
+            if (output_frame >= end_frame)
+                quiet_frames = quiet ? quiet_frames + 1 : 0;
             finished = output_frame + 1 >= max_output || (automatic_tail && quiet_frames >= hold_frames);
         }
-        if (kept > 0) sink(std::span<const float>(interleaved.data(), static_cast<std::size_t>(kept * channels)), kept);
+        if (kept > 0)
+            sink(std::span<const float>(interleaved.data(), static_cast<std::size_t>(kept * channels)), kept);
         stats.frames += kept;
 
         if (progress) {
-            const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - wall_start).count();
+            const double elapsed =
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - wall_start).count();
             const double speed = elapsed > 0.0 ? stats.frames / (elapsed * rate) : 0.0;
             progress(finished ? 1.0 : std::min(0.99, stats.frames / std::max(expected_output, 1.0)), speed);
         }

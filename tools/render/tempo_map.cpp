@@ -23,8 +23,8 @@ TempoMap::TempoMap(const MidiFile& midi, int sample_rate) : timing_(midi.timing)
                 last.microseconds_per_quarter = change.microseconds_per_quarter;
                 continue;
             }
-            const unsigned __int128 start =
-                last.start_tick_microseconds + tick_microseconds(change.tick - last.tick, last.microseconds_per_quarter);
+            const unsigned __int128 start = last.start_tick_microseconds +
+                                            tick_microseconds(change.tick - last.tick, last.microseconds_per_quarter);
             segments_.push_back({change.tick, change.microseconds_per_quarter, start,
                                  static_cast<double>(start) / (1.0e6 * timing_.ticks_per_quarter)});
         }
@@ -34,7 +34,8 @@ TempoMap::TempoMap(const MidiFile& midi, int sample_rate) : timing_(midi.timing)
     const double ticks_per_quarter = timing_.smpte ? 1.0 : timing_.ticks_per_quarter;
     for (const auto& change : midi.time_signatures) {
         const double ppq = timing_.smpte ? 0.0 : change.tick / ticks_per_quarter;
-        if (ppq <= signatures_.back().ppq) signatures_.pop_back();
+        if (ppq <= signatures_.back().ppq)
+            signatures_.pop_back();
         signatures_.push_back({ppq, change.numerator, change.denominator});
     }
 }
@@ -49,7 +50,8 @@ std::optional<std::int64_t> TempoMap::frame_of_tick(std::uint64_t tick) const {
     constexpr auto kMaxFrame = static_cast<double>(std::numeric_limits<std::int64_t>::max());
     if (timing_.smpte) {
         const double frame = std::round(tick / (timing_.frames_per_second * timing_.ticks_per_frame) * sample_rate_);
-        if (!(frame < kMaxFrame)) return std::nullopt;
+        if (!(frame < kMaxFrame))
+            return std::nullopt;
         return static_cast<std::int64_t>(frame);
     }
     // Exact: frame = tick-microseconds x rate / (ticks per quarter x 10^6), rounded.
@@ -61,7 +63,8 @@ std::optional<std::int64_t> TempoMap::frame_of_tick(std::uint64_t tick) const {
         static_cast<unsigned>(sample_rate_);
     const unsigned __int128 denominator = static_cast<unsigned __int128>(timing_.ticks_per_quarter) * 1000000u;
     const unsigned __int128 frame = (numerator + denominator / 2) / denominator;
-    if (frame > static_cast<unsigned __int128>(std::numeric_limits<std::int64_t>::max())) return std::nullopt;
+    if (frame > static_cast<unsigned __int128>(std::numeric_limits<std::int64_t>::max()))
+        return std::nullopt;
     return static_cast<std::int64_t>(frame);
 }
 
@@ -72,9 +75,9 @@ MusicalPosition TempoMap::position_at_frame(std::int64_t frame) const {
         position.ppq = seconds * 2.0; // no tempo in SMPTE time: report the default 120 BPM
     } else {
         // The last segment that starts at or before this time.
-        const auto segment = std::prev(std::upper_bound(
-            segments_.begin(), segments_.end(), seconds,
-            [](double s, const Segment& segment) { return s < segment.start_seconds; }));
+        const auto segment =
+            std::prev(std::upper_bound(segments_.begin(), segments_.end(), seconds,
+                                       [](double s, const Segment& segment) { return s < segment.start_seconds; }));
         const double quarters_per_second = 1.0e6 / segment->microseconds_per_quarter;
         position.ppq = static_cast<double>(segment->tick) / timing_.ticks_per_quarter +
                        (seconds - segment->start_seconds) * quarters_per_second;

@@ -46,7 +46,7 @@ private:
 
     MidiTiming timing_;
     int sample_rate_;
-    std::vector<Segment> segments_; // never empty; the first starts at tick 0
+    std::vector<Segment> segments_;     // never empty; the first starts at tick 0
     std::vector<Signature> signatures_; // never empty; the first starts at 0
 };
 

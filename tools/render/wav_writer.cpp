@@ -46,8 +46,10 @@ bool clear_peak_time_stamp(int descriptor) {
     std::array<std::uint8_t, 8> header{};
     for (off_t at = kFirstChunk; at < kHeaderEnd;) {
         const ssize_t got = ::pread(descriptor, header.data(), header.size(), at);
-        if (got < 0) return false;
-        if (got < static_cast<ssize_t>(header.size()) || std::memcmp(header.data(), "data", 4) == 0) return true;
+        if (got < 0)
+            return false;
+        if (got < static_cast<ssize_t>(header.size()) || std::memcmp(header.data(), "data", 4) == 0)
+            return true;
         const std::uint32_t size = little_endian_u32(header.data() + 4);
         if (std::memcmp(header.data(), "PEAK", 4) == 0) {
             // The chunk starts with the version and the time stamp, 32 bits each.
@@ -63,9 +65,12 @@ bool clear_peak_time_stamp(int descriptor) {
 } // namespace
 
 SampleFormat parse_sample_format(const std::string& text) {
-    if (text == "f32") return SampleFormat::Float32;
-    if (text == "s16") return SampleFormat::Int16;
-    if (text == "s24") return SampleFormat::Int24;
+    if (text == "f32")
+        return SampleFormat::Float32;
+    if (text == "s16")
+        return SampleFormat::Int16;
+    if (text == "s24")
+        return SampleFormat::Int24;
     throw RenderError("unknown sample format '" + text + "' (use f32, s16 or s24)");
 }
 
@@ -79,10 +84,12 @@ std::string sample_format_name(SampleFormat format) {
 }
 
 std::optional<std::uint64_t> wav_data_bytes(std::int64_t frames, int channels, SampleFormat format) {
-    if (frames < 0 || channels < 0) return std::nullopt;
+    if (frames < 0 || channels < 0)
+        return std::nullopt;
     std::uint64_t bytes = 0;
     const auto frame_bytes = static_cast<std::uint64_t>(channels * bytes_per_sample(format));
-    if (__builtin_mul_overflow(static_cast<std::uint64_t>(frames), frame_bytes, &bytes)) return std::nullopt;
+    if (__builtin_mul_overflow(static_cast<std::uint64_t>(frames), frame_bytes, &bytes))
+        return std::nullopt;
     return bytes;
 }
 
@@ -113,7 +120,8 @@ WavWriter::WavWriter(const std::filesystem::path& path, int sample_rate, int cha
 }
 
 WavWriter::~WavWriter() {
-    if (sound_ != nullptr) sf_close(sound_);
+    if (sound_ != nullptr)
+        sf_close(sound_);
 }
 
 void WavWriter::write(std::span<const float> interleaved, std::int64_t frames) {
@@ -124,7 +132,8 @@ void WavWriter::write(std::span<const float> interleaved, std::int64_t frames) {
 void WavWriter::finish() {
     const int closed = sf_close(sound_);
     sound_ = nullptr;
-    if (closed != 0) throw RenderError("cannot write " + file_.description() + ": " + sf_error_number(closed));
+    if (closed != 0)
+        throw RenderError("cannot write " + file_.description() + ": " + sf_error_number(closed));
     if (!clear_peak_time_stamp(file_.descriptor()))
         throw RenderError("cannot write " + file_.description() + ": " + std::strerror(errno));
     file_.commit();

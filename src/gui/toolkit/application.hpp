@@ -32,14 +32,12 @@ public:
     virtual std::optional<Message> frame_message() { return std::nullopt; }
 
 private:
-    void apply(std::any message) final
-    {
+    void apply(std::any message) final {
         if (auto* typed = std::any_cast<Message>(&message)) {
             update(std::move(*typed));
         }
     }
-    std::optional<std::any> frame_any() final
-    {
+    std::optional<std::any> frame_any() final {
         if (auto message = frame_message()) {
             return std::any(std::move(*message));
         }

@@ -13,8 +13,7 @@ namespace quenmira::toolkit {
 class CachedElement {
 public:
     template <class Build>
-    Element get(Build&& build)
-    {
+    Element get(Build&& build) {
         if (!element_) {
             element_ = std::forward<Build>(build)();
         }

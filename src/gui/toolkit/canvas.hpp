@@ -21,18 +21,17 @@ namespace quenmira::toolkit {
 enum class Alignment { Start, Center, End };
 
 // The share of the free room that lies before something placed with a.
-constexpr float align_fraction(Alignment a)
-{
+constexpr float align_fraction(Alignment a) {
     return a == Alignment::Start ? 0.0f : a == Alignment::Center ? 0.5f : 1.0f;
 }
 
 struct PathSegment {
     enum class Kind { MoveTo, LineTo, CubicTo, Circle, Close };
     Kind kind = Kind::MoveTo;
-    Point a;   // MoveTo/LineTo: the point; CubicTo: first control point; Circle: centre
-    Point b;   // CubicTo: second control point
-    Point c;   // CubicTo: end point
-    float radius = 0.0f;   // Circle
+    Point a;             // MoveTo/LineTo: the point; CubicTo: first control point; Circle: centre
+    Point b;             // CubicTo: second control point
+    Point c;             // CubicTo: end point
+    float radius = 0.0f; // Circle
 };
 
 class Path {
@@ -40,8 +39,8 @@ public:
     Path& move_to(Point p);
     Path& line_to(Point p);
     Path& bezier_curve_to(Point control_a, Point control_b, Point to);
-    Path& rectangle(Point top_left, Size size);   // a closed sub-path
-    Path& circle(Point center, float radius);     // a closed sub-path
+    Path& rectangle(Point top_left, Size size); // a closed sub-path
+    Path& circle(Point center, float radius);   // a closed sub-path
     Path& close();
 
     static Path line(Point from, Point to);
@@ -117,7 +116,7 @@ public:
     Stamp(Geometry drawing, Rectangle extent);
     const Geometry& drawing() const { return drawing_; }
     Rectangle extent() const { return extent_; }
-    std::uint64_t key() const { return key_; }   // changes with the drawing
+    std::uint64_t key() const { return key_; } // changes with the drawing
 
 private:
     Geometry drawing_;
@@ -141,7 +140,7 @@ public:
     void stroke(const Path& path, Stroke stroke);
     void fill_text(CanvasText text);
     void stamp(const std::shared_ptr<const Stamp>& stamp, Point at);
-    void draw(const Geometry& geometry);   // appends a cached drawing
+    void draw(const Geometry& geometry); // appends a cached drawing
 
     const std::vector<DrawCommand>& commands() const;
     Geometry into_geometry() &&;
@@ -163,8 +162,7 @@ public:
 
     // The cached drawing, built with build(Frame&) first if there is none.
     template <class Build>
-    Geometry draw(Size size, Build&& build) const
-    {
+    Geometry draw(Size size, Build&& build) const {
         if (!geometry_ || size_ != size) {
             Frame frame(size);
             build(frame);
@@ -195,14 +193,12 @@ public:
 template <class Message>
 class CanvasProgram : public CanvasProgramBase {
 public:
-    virtual std::optional<Message> on_event(const Event& /*event*/, Rectangle /*bounds*/, Point /*cursor*/)
-    {
+    virtual std::optional<Message> on_event(const Event& /*event*/, Rectangle /*bounds*/, Point /*cursor*/) {
         return std::nullopt;
     }
 
 private:
-    std::optional<std::any> handle_event(const Event& event, Rectangle bounds, Point cursor) final
-    {
+    std::optional<std::any> handle_event(const Event& event, Rectangle bounds, Point cursor) final {
         if (auto message = on_event(event, bounds, cursor)) {
             return std::any(std::move(*message));
         }

@@ -7,25 +7,21 @@
 namespace quenmira::toolkit {
 namespace {
 
-bool meet(const PixelRect& a, const PixelRect& b)
-{
+bool meet(const PixelRect& a, const PixelRect& b) {
     return a.x <= b.right() && b.x <= a.right() && a.y <= b.bottom() && b.y <= a.bottom();
 }
 
-bool overlap(const PixelRect& a, const PixelRect& b)
-{
+bool overlap(const PixelRect& a, const PixelRect& b) {
     return a.x < b.right() && b.x < a.right() && a.y < b.bottom() && b.y < a.bottom();
 }
 
-bool holds(const PixelRect& outer, const PixelRect& inner)
-{
+bool holds(const PixelRect& outer, const PixelRect& inner) {
     return outer.x <= inner.x && outer.y <= inner.y && inner.right() <= outer.right() &&
            inner.bottom() <= outer.bottom();
 }
 
 // The pixels an area touches, rounded outward and cut to the image.
-std::optional<PixelRect> whole_pixels(const Rectangle& a, float scale, PixelSize image)
-{
+std::optional<PixelRect> whole_pixels(const Rectangle& a, float scale, PixelSize image) {
     const int left = std::max(static_cast<int>(std::floor(a.x * scale)), 0);
     const int top = std::max(static_cast<int>(std::floor(a.y * scale)), 0);
     const int right = std::min(static_cast<int>(std::ceil(a.right() * scale)), image.width);
@@ -37,8 +33,7 @@ std::optional<PixelRect> whole_pixels(const Rectangle& a, float scale, PixelSize
 }
 
 // Merges until no two meet, so no pixel is painted or sent twice.
-void merge(std::vector<PixelRect>& rects)
-{
+void merge(std::vector<PixelRect>& rects) {
     for (bool merging = true; merging;) {
         merging = false;
         for (std::size_t i = 0; i < rects.size() && !merging; ++i) {
@@ -55,8 +50,7 @@ void merge(std::vector<PixelRect>& rects)
 }
 
 // True when it grew any rectangle.
-bool grow_to_whole_texts(std::vector<PixelRect>& rects, const std::vector<PixelRect>& texts)
-{
+bool grow_to_whole_texts(std::vector<PixelRect>& rects, const std::vector<PixelRect>& texts) {
     bool grown = false;
     for (PixelRect& r : rects) {
         for (const PixelRect& text : texts) {
@@ -71,8 +65,7 @@ bool grow_to_whole_texts(std::vector<PixelRect>& rects, const std::vector<PixelR
 
 } // namespace
 
-std::vector<PaintedItem> painted(const std::vector<PaintItem>& items)
-{
+std::vector<PaintedItem> painted(const std::vector<PaintItem>& items) {
     std::vector<PaintedItem> out;
     out.reserve(items.size());
     for (const PaintItem& item : items) {
@@ -81,8 +74,7 @@ std::vector<PaintedItem> painted(const std::vector<PaintItem>& items)
     return out;
 }
 
-std::vector<Rectangle> changed_areas(const std::vector<PaintedItem>& before, const std::vector<PaintedItem>& after)
-{
+std::vector<Rectangle> changed_areas(const std::vector<PaintedItem>& before, const std::vector<PaintedItem>& after) {
     std::vector<Rectangle> areas;
     const std::size_t common = std::min(before.size(), after.size());
     for (std::size_t i = 0; i < common; ++i) {
@@ -103,8 +95,7 @@ std::vector<Rectangle> changed_areas(const std::vector<PaintedItem>& before, con
 }
 
 std::vector<PixelRect> pixel_rects(const std::vector<Rectangle>& areas, float scale, PixelSize image,
-                                   const std::vector<PaintedItem>& painting)
-{
+                                   const std::vector<PaintedItem>& painting) {
     std::vector<PixelRect> rects;
     for (const Rectangle& a : areas) {
         if (const auto r = whole_pixels(a, scale, image)) {

@@ -14,7 +14,7 @@ namespace quenmira::toolkit {
 struct PaintedItem {
     Rectangle ink;
     std::uint64_t look = 0;
-    Rectangle text;   // where its text lies; empty without text
+    Rectangle text; // where its text lies; empty without text
     friend bool operator==(const PaintedItem&, const PaintedItem&) = default;
 };
 

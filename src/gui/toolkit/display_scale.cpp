@@ -11,8 +11,7 @@
 
 namespace quenmira::toolkit {
 
-float scale_from_resources(std::string_view resources)
-{
+float scale_from_resources(std::string_view resources) {
     // Only a key at the start of a line counts ("Xft.dpi:" inside a value does not).
     constexpr std::string_view key = "Xft.dpi:";
     std::size_t at = resources.find(key);
@@ -28,8 +27,7 @@ float scale_from_resources(std::string_view resources)
     return dpi > 0.0f ? std::clamp(dpi / 96.0f, 0.5f, 4.0f) : 1.0f;
 }
 
-float display_scale_factor(xcb_connection_t* connection, std::uint32_t root)
-{
+float display_scale_factor(xcb_connection_t* connection, std::uint32_t root) {
     const xcb_get_property_cookie_t cookie =
         xcb_get_property(connection, 0, root, XCB_ATOM_RESOURCE_MANAGER, XCB_ATOM_STRING, 0, 1u << 16);
     const Reply<xcb_get_property_reply_t> reply(xcb_get_property_reply(connection, cookie, nullptr));
@@ -40,8 +38,7 @@ float display_scale_factor(xcb_connection_t* connection, std::uint32_t root)
                                  static_cast<std::size_t>(xcb_get_property_value_length(reply.get()))});
 }
 
-float display_scale_factor()
-{
+float display_scale_factor() {
     int screen_number = 0;
     xcb_connection_t* connection = xcb_connect(nullptr, &screen_number);
     float scale = 1.0f;

@@ -3,8 +3,7 @@
 namespace quenmira::toolkit {
 namespace {
 
-const std::shared_ptr<const detail::Node>& empty_node()
-{
+const std::shared_ptr<const detail::Node>& empty_node() {
     static const auto node = std::make_shared<const detail::Node>();
     return node;
 }
@@ -15,8 +14,7 @@ Element::Element() : node_(empty_node()) {}
 
 namespace {
 
-bool fills(const detail::Node& node, bool horizontal)
-{
+bool fills(const detail::Node& node, bool horizontal) {
     const Length own = horizontal ? node.width : node.height;
     if (own.kind != Length::Kind::Shrink) {
         return own.kind == Length::Kind::Fill;
@@ -25,8 +23,7 @@ bool fills(const detail::Node& node, bool horizontal)
 }
 
 // Whether a shrinking node fills an axis because one of its children does.
-void find_fills(detail::Node& node)
-{
+void find_fills(detail::Node& node) {
     if (!std::holds_alternative<detail::FlexData>(node.data) &&
         !std::holds_alternative<detail::ContainerData>(node.data)) {
         return;
@@ -39,8 +36,7 @@ void find_fills(detail::Node& node)
 
 } // namespace
 
-Element::Element(detail::Node node)
-{
+Element::Element(detail::Node node) {
     find_fills(node);
     node_ = std::make_shared<const detail::Node>(std::move(node));
 }

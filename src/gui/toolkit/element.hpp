@@ -35,7 +35,7 @@ namespace quenmira::toolkit {
 struct Length {
     enum class Kind { Shrink, Fill, Fixed };
     Kind kind = Kind::Shrink;
-    float value = 0.0f;   // Fixed: the size; Fill: the portion
+    float value = 0.0f; // Fixed: the size; Fill: the portion
 
     constexpr Length() = default;
     constexpr Length(float fixed) : kind(Kind::Fixed), value(fixed) {}
@@ -52,7 +52,7 @@ struct Node;
 
 class Element {
 public:
-    Element();   // an empty space of size 0 x 0
+    Element(); // an empty space of size 0 x 0
     explicit Element(detail::Node node);
     const detail::Node& node() const { return *node_; }
 
@@ -67,7 +67,7 @@ struct SpaceData {};
 struct FlexData {
     bool horizontal = false;
     float spacing = 0.0f;
-    Alignment align_items = Alignment::Start;   // across the main axis
+    Alignment align_items = Alignment::Start; // across the main axis
 };
 
 struct ContainerData {
@@ -77,16 +77,16 @@ struct ContainerData {
 };
 
 struct TextData {
-    std::string content;   // '\n' separates lines
+    std::string content; // '\n' separates lines
     float size = default_text_size;
     FontFace face = FontFace::Regular;
-    std::optional<Color> color;   // unset: the enclosing button's text colour, else black
-    Alignment align_x = Alignment::Start;   // within the element's box
+    std::optional<Color> color;           // unset: the enclosing button's text colour, else black
+    Alignment align_x = Alignment::Start; // within the element's box
     Alignment align_y = Alignment::Start;
 };
 
 struct ButtonData {
-    std::optional<std::any> on_press;   // unset: the button does nothing
+    std::optional<std::any> on_press; // unset: the button does nothing
     ButtonStyle style;
 };
 
@@ -95,7 +95,7 @@ struct RadioData {
     bool selected = false;
     std::any on_select;
     float circle_size = 14.0f;
-    float spacing = 4.0f;   // between circle and label
+    float spacing = 4.0f; // between circle and label
     float text_size = default_text_size;
     FontFace face = FontFace::Regular;
     RadioStyle style;
@@ -108,7 +108,7 @@ struct PickListData {
     std::function<std::any(std::size_t)> on_select;
     float text_size = default_text_size;
     FontFace face = FontFace::Regular;
-    std::string placeholder;   // shown when nothing is selected
+    std::string placeholder; // shown when nothing is selected
     PickListStyle style;
 };
 
@@ -123,7 +123,7 @@ struct KnobData {
 
 struct CanvasData {
     CanvasProgramBase* program = nullptr;
-    Padding overflow;   // room the drawing may use outside the bounds
+    Padding overflow; // room the drawing may use outside the bounds
 };
 
 struct RuleData {
@@ -131,8 +131,8 @@ struct RuleData {
     RuleStyle style;
 };
 
-using NodeData = std::variant<SpaceData, FlexData, ContainerData, TextData, ButtonData, RadioData,
-                              PickListData, KnobData, CanvasData, RuleData>;
+using NodeData = std::variant<SpaceData, FlexData, ContainerData, TextData, ButtonData, RadioData, PickListData,
+                              KnobData, CanvasData, RuleData>;
 
 struct Node {
     NodeData data;
@@ -140,7 +140,7 @@ struct Node {
     Length height;
     Padding padding;
     std::vector<Element> children;
-    std::string id;   // for finding the element in tests; not shown
+    std::string id; // for finding the element in tests; not shown
     // A shrinking row, column or container fills an axis when a child does
     // (worked out once, when the element is made).
     bool fills_width = false;
@@ -153,19 +153,36 @@ struct Node {
 template <class Self>
 class ElementBuilder {
 public:
-    Self& width(Length length) { node_.width = length; return self(); }
-    Self& height(Length length) { node_.height = length; return self(); }
-    Self& size(Length w, Length h) { node_.width = w; node_.height = h; return self(); }
-    Self& id(std::string name) { node_.id = std::move(name); return self(); }
+    Self& width(Length length) {
+        node_.width = length;
+        return self();
+    }
+    Self& height(Length length) {
+        node_.height = length;
+        return self();
+    }
+    Self& size(Length w, Length h) {
+        node_.width = w;
+        node_.height = h;
+        return self();
+    }
+    Self& id(std::string name) {
+        node_.id = std::move(name);
+        return self();
+    }
 
     operator Element() const& { return Element(node_); }
     operator Element() && { return Element(std::move(node_)); }
 
 protected:
     template <class Data>
-    explicit ElementBuilder(Data data) { node_.data = std::move(data); }
+    explicit ElementBuilder(Data data) {
+        node_.data = std::move(data);
+    }
     template <class Data>
-    Data& data() { return std::get<Data>(node_.data); }
+    Data& data() {
+        return std::get<Data>(node_.data);
+    }
     Self& self() { return static_cast<Self&>(*this); }
 
     detail::Node node_;
@@ -177,16 +194,27 @@ class Flex : public ElementBuilder<Flex<Horizontal>> {
     using Base = ElementBuilder<Flex<Horizontal>>;
 
 public:
-    explicit Flex(std::vector<Element> children = {}) : Base(detail::FlexData{})
-    {
+    explicit Flex(std::vector<Element> children = {}) : Base(detail::FlexData{}) {
         this->template data<detail::FlexData>().horizontal = Horizontal;
         this->node_.children = std::move(children);
     }
-    Flex& push(Element child) { this->node_.children.push_back(std::move(child)); return *this; }
-    Flex& spacing(float units) { this->template data<detail::FlexData>().spacing = units; return *this; }
-    Flex& padding(Padding p) { this->node_.padding = p; return *this; }
+    Flex& push(Element child) {
+        this->node_.children.push_back(std::move(child));
+        return *this;
+    }
+    Flex& spacing(float units) {
+        this->template data<detail::FlexData>().spacing = units;
+        return *this;
+    }
+    Flex& padding(Padding p) {
+        this->node_.padding = p;
+        return *this;
+    }
     // Alignment of the children across the main axis (vertical for a row).
-    Flex& align_items(Alignment a) { this->template data<detail::FlexData>().align_items = a; return *this; }
+    Flex& align_items(Alignment a) {
+        this->template data<detail::FlexData>().align_items = a;
+        return *this;
+    }
 };
 
 using Column = Flex<false>;
@@ -195,16 +223,27 @@ using Row = Flex<true>;
 // One child with padding, alignment and an optional background and border.
 class Container : public ElementBuilder<Container> {
 public:
-    explicit Container(Element content) : ElementBuilder(detail::ContainerData{})
-    {
+    explicit Container(Element content) : ElementBuilder(detail::ContainerData{}) {
         node_.children.push_back(std::move(content));
     }
-    Container& padding(Padding p) { node_.padding = p; return *this; }
-    Container& align_x(Alignment a) { data<detail::ContainerData>().align_x = a; return *this; }
-    Container& align_y(Alignment a) { data<detail::ContainerData>().align_y = a; return *this; }
+    Container& padding(Padding p) {
+        node_.padding = p;
+        return *this;
+    }
+    Container& align_x(Alignment a) {
+        data<detail::ContainerData>().align_x = a;
+        return *this;
+    }
+    Container& align_y(Alignment a) {
+        data<detail::ContainerData>().align_y = a;
+        return *this;
+    }
     Container& center_x() { return align_x(Alignment::Center); }
     Container& center_y() { return align_y(Alignment::Center); }
-    Container& style(ContainerStyle s) { data<detail::ContainerData>().style = s; return *this; }
+    Container& style(ContainerStyle s) {
+        data<detail::ContainerData>().style = s;
+        return *this;
+    }
 };
 
 // Blank space.
@@ -219,15 +258,29 @@ public:
 // box fits the text; with a larger box the alignments place the text in it.
 class Text : public ElementBuilder<Text> {
 public:
-    explicit Text(std::string content) : ElementBuilder(detail::TextData{})
-    {
+    explicit Text(std::string content) : ElementBuilder(detail::TextData{}) {
         data<detail::TextData>().content = std::move(content);
     }
-    Text& size(float s) { data<detail::TextData>().size = s; return *this; }
-    Text& face(FontFace f) { data<detail::TextData>().face = f; return *this; }
-    Text& color(Color c) { data<detail::TextData>().color = c; return *this; }
-    Text& align_x(Alignment a) { data<detail::TextData>().align_x = a; return *this; }
-    Text& align_y(Alignment a) { data<detail::TextData>().align_y = a; return *this; }
+    Text& size(float s) {
+        data<detail::TextData>().size = s;
+        return *this;
+    }
+    Text& face(FontFace f) {
+        data<detail::TextData>().face = f;
+        return *this;
+    }
+    Text& color(Color c) {
+        data<detail::TextData>().color = c;
+        return *this;
+    }
+    Text& align_x(Alignment a) {
+        data<detail::TextData>().align_x = a;
+        return *this;
+    }
+    Text& align_y(Alignment a) {
+        data<detail::TextData>().align_y = a;
+        return *this;
+    }
     Text& center() { return align_x(Alignment::Center).align_y(Alignment::Center); }
     using ElementBuilder::size;
 };
@@ -239,19 +292,23 @@ class Button : public ElementBuilder<Button<Message>> {
     using Base = ElementBuilder<Button<Message>>;
 
 public:
-    explicit Button(Element content) : Base(detail::ButtonData{})
-    {
+    explicit Button(Element content) : Base(detail::ButtonData{}) {
         this->node_.padding = Padding(5.0f);
         this->node_.children.push_back(std::move(content));
     }
     explicit Button(std::string label) : Button(Element(Text(std::move(label)))) {}
-    Button& on_press(Message message)
-    {
+    Button& on_press(Message message) {
         this->template data<detail::ButtonData>().on_press = std::any(std::move(message));
         return *this;
     }
-    Button& padding(Padding p) { this->node_.padding = p; return *this; }
-    Button& style(ButtonStyle s) { this->template data<detail::ButtonData>().style = s; return *this; }
+    Button& padding(Padding p) {
+        this->node_.padding = p;
+        return *this;
+    }
+    Button& style(ButtonStyle s) {
+        this->template data<detail::ButtonData>().style = s;
+        return *this;
+    }
 };
 
 // A round radio button with its label to the right; a left-button press on
@@ -261,18 +318,31 @@ class Radio : public ElementBuilder<Radio<Message>> {
     using Base = ElementBuilder<Radio<Message>>;
 
 public:
-    Radio(std::string label, bool selected, Message on_select)
-        : Base(detail::RadioData{})
-    {
+    Radio(std::string label, bool selected, Message on_select) : Base(detail::RadioData{}) {
         d().label = std::move(label);
         d().selected = selected;
         d().on_select = std::any(std::move(on_select));
     }
-    Radio& circle_size(float s) { d().circle_size = s; return *this; }
-    Radio& spacing(float s) { d().spacing = s; return *this; }
-    Radio& text_size(float s) { d().text_size = s; return *this; }
-    Radio& face(FontFace f) { d().face = f; return *this; }
-    Radio& style(RadioStyle s) { d().style = s; return *this; }
+    Radio& circle_size(float s) {
+        d().circle_size = s;
+        return *this;
+    }
+    Radio& spacing(float s) {
+        d().spacing = s;
+        return *this;
+    }
+    Radio& text_size(float s) {
+        d().text_size = s;
+        return *this;
+    }
+    Radio& face(FontFace f) {
+        d().face = f;
+        return *this;
+    }
+    Radio& style(RadioStyle s) {
+        d().style = s;
+        return *this;
+    }
 
 private:
     detail::RadioData& d() { return this->template data<detail::RadioData>(); }
@@ -288,22 +358,36 @@ class PickList : public ElementBuilder<PickList<Message>> {
     using Base = ElementBuilder<PickList<Message>>;
 
 public:
-    template <class OnSelect>   // OnSelect: (std::size_t index) -> Message
+    template <class OnSelect> // OnSelect: (std::size_t index) -> Message
     PickList(PickListState& state, std::vector<std::string> options, std::optional<std::size_t> selected,
              OnSelect on_select)
-        : Base(detail::PickListData{})
-    {
+        : Base(detail::PickListData{}) {
         d().state = &state;
         d().options = std::move(options);
         d().selected = selected;
         d().on_select = [f = std::move(on_select)](std::size_t i) { return std::any(Message(f(i))); };
         this->node_.padding = Padding(5.0f);
     }
-    PickList& padding(Padding p) { this->node_.padding = p; return *this; }
-    PickList& text_size(float s) { d().text_size = s; return *this; }
-    PickList& face(FontFace f) { d().face = f; return *this; }
-    PickList& placeholder(std::string text) { d().placeholder = std::move(text); return *this; }
-    PickList& style(PickListStyle s) { d().style = s; return *this; }
+    PickList& padding(Padding p) {
+        this->node_.padding = p;
+        return *this;
+    }
+    PickList& text_size(float s) {
+        d().text_size = s;
+        return *this;
+    }
+    PickList& face(FontFace f) {
+        d().face = f;
+        return *this;
+    }
+    PickList& placeholder(std::string text) {
+        d().placeholder = std::move(text);
+        return *this;
+    }
+    PickList& style(PickListStyle s) {
+        d().style = s;
+        return *this;
+    }
 
 private:
     detail::PickListData& d() { return this->template data<detail::PickListData>(); }
@@ -318,19 +402,32 @@ class Knob : public ElementBuilder<Knob<Message>> {
     using Base = ElementBuilder<Knob<Message>>;
 
 public:
-    template <class OnChange>   // OnChange: (float position) -> Message
-    Knob(KnobState& state, OnChange on_change)
-        : Base(detail::KnobData{})
-    {
+    template <class OnChange> // OnChange: (float position) -> Message
+    Knob(KnobState& state, OnChange on_change) : Base(detail::KnobData{}) {
         d().state = &state;
         d().on_change = [f = std::move(on_change)](float p) { return std::any(Message(f(p))); };
         diameter(28.0f);
     }
-    Knob& diameter(float units) { this->size(units, units); return *this; }
-    Knob& tick_marks(std::vector<TickMark> marks) { d().tick_marks = std::move(marks); return *this; }
-    Knob& style(KnobStyle s) { d().style = s; return *this; }
-    Knob& tick_style(TickMarkStyle s) { d().tick_style = s; return *this; }
-    Knob& settings(KnobSettings s) { d().settings = s; return *this; }
+    Knob& diameter(float units) {
+        this->size(units, units);
+        return *this;
+    }
+    Knob& tick_marks(std::vector<TickMark> marks) {
+        d().tick_marks = std::move(marks);
+        return *this;
+    }
+    Knob& style(KnobStyle s) {
+        d().style = s;
+        return *this;
+    }
+    Knob& tick_style(TickMarkStyle s) {
+        d().tick_style = s;
+        return *this;
+    }
+    Knob& settings(KnobSettings s) {
+        d().settings = s;
+        return *this;
+    }
 
 private:
     detail::KnobData& d() { return this->template data<detail::KnobData>(); }
@@ -342,12 +439,14 @@ private:
 // no room in the layout and no events.
 class Canvas : public ElementBuilder<Canvas> {
 public:
-    Canvas(CanvasProgramBase& program, Length w, Length h) : ElementBuilder(detail::CanvasData{})
-    {
+    Canvas(CanvasProgramBase& program, Length w, Length h) : ElementBuilder(detail::CanvasData{}) {
         data<detail::CanvasData>().program = &program;
         size(w, h);
     }
-    Canvas& overflow(Padding room) { data<detail::CanvasData>().overflow = room; return *this; }
+    Canvas& overflow(Padding room) {
+        data<detail::CanvasData>().overflow = room;
+        return *this;
+    }
 };
 
 // A divider: a thin line centred across a slot. A vertical rule is `width`
@@ -356,11 +455,13 @@ class Rule : public ElementBuilder<Rule> {
 public:
     static Rule vertical(float width) { return Rule(true, width); }
     static Rule horizontal(float height) { return Rule(false, height); }
-    Rule& style(RuleStyle s) { data<detail::RuleData>().style = s; return *this; }
+    Rule& style(RuleStyle s) {
+        data<detail::RuleData>().style = s;
+        return *this;
+    }
 
 private:
-    Rule(bool is_vertical, float thickness) : ElementBuilder(detail::RuleData{})
-    {
+    Rule(bool is_vertical, float thickness) : ElementBuilder(detail::RuleData{}) {
         data<detail::RuleData>().vertical = is_vertical;
         if (is_vertical) {
             size(thickness, Length::fill());

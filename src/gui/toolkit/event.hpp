@@ -40,7 +40,7 @@ struct Event {
     };
 
     Kind kind = Kind::CursorMoved;
-    Point position;                        // cursor position, window coordinates
+    Point position;                         // cursor position, window coordinates
     MouseButton button = MouseButton::Left; // ButtonPressed / ButtonReleased
     ScrollDelta scroll;                     // WheelScrolled
     Key key = Key::Other;                   // KeyPressed / KeyReleased

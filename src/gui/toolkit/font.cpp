@@ -23,8 +23,8 @@ namespace {
 
 struct LoadedFace {
     cairo_font_face_t* cairo = nullptr;
-    double ascent = 0.0;    // em units
-    double descent = 0.0;   // em units, positive below the baseline
+    double ascent = 0.0;  // em units
+    double descent = 0.0; // em units, positive below the baseline
 };
 
 struct Registry {
@@ -33,8 +33,7 @@ struct Registry {
     cairo_font_options_t* options = nullptr;
 };
 
-LoadedFace load_face(FT_Library library, std::span<const unsigned char> data)
-{
+LoadedFace load_face(FT_Library library, std::span<const unsigned char> data) {
     FT_Face ft_face = nullptr;
     if (FT_New_Memory_Face(library, data.data(), static_cast<FT_Long>(data.size()), 0, &ft_face) != 0) {
         // The fonts are part of the binary; without them nothing can be drawn.
@@ -48,8 +47,7 @@ LoadedFace load_face(FT_Library library, std::span<const unsigned char> data)
     return face;
 }
 
-Registry* create_registry()
-{
+Registry* create_registry() {
     auto* registry = new Registry;
     if (FT_Init_FreeType(&registry->library) != 0) {
         std::fputs("quenmira: FreeType could not be initialised\n", stderr);
@@ -65,37 +63,26 @@ Registry* create_registry()
     return registry;
 }
 
-const Registry& registry()
-{
+const Registry& registry() {
     static Registry* const instance = create_registry();
     return *instance;
 }
 
-const LoadedFace& loaded(FontFace face)
-{
-    return registry().faces[static_cast<std::size_t>(face)];
-}
+const LoadedFace& loaded(FontFace face) { return registry().faces[static_cast<std::size_t>(face)]; }
 
 } // namespace
 
 namespace detail {
 
-cairo_font_face_t* cairo_face(FontFace face)
-{
-    return loaded(face).cairo;
-}
+cairo_font_face_t* cairo_face(FontFace face) { return loaded(face).cairo; }
 
-const cairo_font_options_t* text_options()
-{
-    return registry().options;
-}
+const cairo_font_options_t* text_options() { return registry().options; }
 
 } // namespace detail
 
 namespace {
 
-float measure(std::string_view line, float size, FontFace face)
-{
+float measure(std::string_view line, float size, FontFace face) {
     cairo_matrix_t font_matrix;
     cairo_matrix_t identity;
     const double em = em_size(size, face);
@@ -115,8 +102,7 @@ float measure(std::string_view line, float size, FontFace face)
 // layout, and so would a lookup that allocates its key.
 class WidthCache {
 public:
-    float width(std::string_view line, float size, FontFace face)
-    {
+    float width(std::string_view line, float size, FontFace face) {
         const KeyView key{line, size, face};
         std::lock_guard lock(mutex_);
         if (auto found = widths_.find(key); found != widths_.end()) {
@@ -145,8 +131,7 @@ private:
     };
     struct KeyHash {
         using is_transparent = void;
-        std::size_t operator()(const KeyView& k) const
-        {
+        std::size_t operator()(const KeyView& k) const {
             return std::hash<std::string_view>{}(k.text) ^ (std::hash<float>{}(k.size) * 31u) ^
                    static_cast<std::size_t>(k.face);
         }
@@ -164,8 +149,7 @@ private:
 
 } // namespace
 
-float text_width(std::string_view line, float size, FontFace face)
-{
+float text_width(std::string_view line, float size, FontFace face) {
     if (line.empty() || size <= 0.0f) {
         return 0.0f;
     }
@@ -173,14 +157,12 @@ float text_width(std::string_view line, float size, FontFace face)
     return cache.width(line, size, face);
 }
 
-float em_size(float size, FontFace face)
-{
+float em_size(float size, FontFace face) {
     const LoadedFace& f = loaded(face);
     return static_cast<float>(size / (f.ascent + f.descent));
 }
 
-float baseline_offset(float size, FontFace face)
-{
+float baseline_offset(float size, FontFace face) {
     // The ascent + descent box fills the line box exactly.
     return static_cast<float>(loaded(face).ascent * em_size(size, face));
 }

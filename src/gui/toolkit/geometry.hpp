@@ -33,8 +33,7 @@ struct Rectangle {
     float bottom() const { return y + height; }
     // Edges included, as the editor's hit tests expect.
     bool contains(Point p) const { return p.x >= x && p.x <= x + width && p.y >= y && p.y <= y + height; }
-    bool intersects(const Rectangle& o) const
-    {
+    bool intersects(const Rectangle& o) const {
         return x < o.x + o.width && o.x < x + width && y < o.y + o.height && o.y < y + height;
     }
     Rectangle expanded(float by) const { return {x - by, y - by, width + 2.0f * by, height + 2.0f * by}; }
@@ -61,8 +60,7 @@ struct PixelRect {
 // pixels (PixelRect). The second argument takes the type of the first, so it
 // may be written as a braced list.
 template <typename Rect>
-Rect united(const Rect& a, const std::type_identity_t<Rect>& b)
-{
+Rect united(const Rect& a, const std::type_identity_t<Rect>& b) {
     const auto left = std::min(a.x, b.x);
     const auto top = std::min(a.y, b.y);
     return {left, top, std::max(a.right(), b.right()) - left, std::max(a.bottom(), b.bottom()) - top};
@@ -71,8 +69,7 @@ Rect united(const Rect& a, const std::type_identity_t<Rect>& b)
 // A logical size at a scale factor, in whole pixels rounded up (at least one),
 // so nothing of the logical area is cut off. The window, its picture and the
 // size reported to hosts all come from here.
-inline PixelSize pixel_size(Size logical, float scale)
-{
+inline PixelSize pixel_size(Size logical, float scale) {
     // The tolerance keeps exact products (924 x 1.5) from rounding up on float noise.
     const auto whole = [scale](float units) {
         return std::max(static_cast<int>(std::ceil(units * scale - 1e-3f)), 1);
@@ -90,9 +87,15 @@ struct Padding {
     constexpr Padding() = default;
     constexpr Padding(float all) : top(all), right(all), bottom(all), left(all) {}
     constexpr Padding(float vertical, float horizontal)
-        : top(vertical), right(horizontal), bottom(vertical), left(horizontal) {}
+        : top(vertical),
+          right(horizontal),
+          bottom(vertical),
+          left(horizontal) {}
     constexpr Padding(float top_, float right_, float bottom_, float left_)
-        : top(top_), right(right_), bottom(bottom_), left(left_) {}
+        : top(top_),
+          right(right_),
+          bottom(bottom_),
+          left(left_) {}
 
     float horizontal() const { return left + right; }
     float vertical() const { return top + bottom; }

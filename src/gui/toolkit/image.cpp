@@ -12,12 +12,9 @@ Image::Image(Size logical_size, float scale, std::uint32_t* pixels)
       scale_(scale),
       width_(pixel_size(logical_size, scale).width),
       height_(pixel_size(logical_size, scale).height),
-      pixels_(pixels)
-{
-}
+      pixels_(pixels) {}
 
-Image::Image(Size logical_size, float scale) : Image(logical_size, scale, nullptr)
-{
+Image::Image(Size logical_size, float scale) : Image(logical_size, scale, nullptr) {
     own_.assign(count(), 0u);
     pixels_ = own_.data();
 }
@@ -28,24 +25,21 @@ Image::Image(const Image& other)
       width_(other.width_),
       height_(other.height_),
       own_(other.pixels_, other.pixels_ + other.count()),
-      pixels_(own_.data())
-{
-}
+      pixels_(own_.data()) {}
 
-Image& Image::operator=(const Image& other)
-{
+Image& Image::operator=(const Image& other) {
     if (this != &other) {
         *this = Image(other);
     }
     return *this;
 }
 
-Color Image::pixel(int x, int y) const
-{
+Color Image::pixel(int x, int y) const {
     if (x < 0 || y < 0 || x >= width_ || y >= height_) {
         return Color::transparent();
     }
-    const std::uint32_t p = pixels_[static_cast<std::size_t>(y) * static_cast<std::size_t>(width_) + static_cast<std::size_t>(x)];
+    const std::uint32_t p =
+        pixels_[static_cast<std::size_t>(y) * static_cast<std::size_t>(width_) + static_cast<std::size_t>(x)];
     const float a = static_cast<float>(p >> 24) / 255.0f;
     if (a <= 0.0f) {
         return Color::transparent();
@@ -54,16 +48,13 @@ Color Image::pixel(int x, int y) const
     return {channel(p >> 16), channel(p >> 8), channel(p), a};
 }
 
-Color Image::at(Point logical) const
-{
+Color Image::at(Point logical) const {
     return pixel(static_cast<int>(std::floor(logical.x * scale_)), static_cast<int>(std::floor(logical.y * scale_)));
 }
 
-bool Image::write_png(const std::filesystem::path& path) const
-{
+bool Image::write_png(const std::filesystem::path& path) const {
     cairo_surface_t* surface = cairo_image_surface_create_for_data(
-        reinterpret_cast<unsigned char*>(pixels_), CAIRO_FORMAT_ARGB32, width_,
-        height_, stride_bytes());
+        reinterpret_cast<unsigned char*>(pixels_), CAIRO_FORMAT_ARGB32, width_, height_, stride_bytes());
     const bool written = cairo_surface_write_to_png(surface, path.c_str()) == CAIRO_STATUS_SUCCESS;
     cairo_surface_destroy(surface);
     return written;

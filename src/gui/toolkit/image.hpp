@@ -47,7 +47,7 @@ private:
     float scale_;
     int width_;
     int height_;
-    std::vector<std::uint32_t> own_;   // empty over pixels kept elsewhere
+    std::vector<std::uint32_t> own_; // empty over pixels kept elsewhere
     std::uint32_t* pixels_;
 };
 

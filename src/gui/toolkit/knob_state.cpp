@@ -5,30 +5,19 @@
 namespace quenmira::toolkit {
 namespace {
 
-float clamp_unit(float v)
-{
-    return std::clamp(v, 0.0f, 1.0f);
-}
+float clamp_unit(float v) { return std::clamp(v, 0.0f, 1.0f); }
 
 } // namespace
 
 KnobState::KnobState(float position, float default_position)
-    : position_(clamp_unit(position)), default_position_(clamp_unit(default_position))
-{
-}
+    : position_(clamp_unit(position)),
+      default_position_(clamp_unit(default_position)) {}
 
-void KnobState::set_position(float position)
-{
-    position_ = clamp_unit(position);
-}
+void KnobState::set_position(float position) { position_ = clamp_unit(position); }
 
-void KnobState::set_default_position(float position)
-{
-    default_position_ = clamp_unit(position);
-}
+void KnobState::set_default_position(float position) { default_position_ = clamp_unit(position); }
 
-std::optional<float> KnobState::handle_event(const Event& event, Rectangle bounds, const KnobSettings& settings)
-{
+std::optional<float> KnobState::handle_event(const Event& event, Rectangle bounds, const KnobSettings& settings) {
     const float factor = event.modifiers.shift ? settings.fine_factor : 1.0f;
     switch (event.kind) {
     case Event::Kind::ButtonPressed: {
@@ -39,7 +28,7 @@ std::optional<float> KnobState::handle_event(const Event& event, Rectangle bound
                                   event.time_ms - *last_press_time_ <= settings.double_click_ms &&
                                   event.position == last_press_position_;
         if (double_click) {
-            last_press_time_.reset();   // a third press starts a new count
+            last_press_time_.reset(); // a third press starts a new count
             dragging_ = false;
             position_ = default_position_;
             return position_;
@@ -75,8 +64,7 @@ std::optional<float> KnobState::handle_event(const Event& event, Rectangle bound
         position_ = clamp_unit(position_ + lines * settings.wheel_step * factor);
         return position_;
     }
-    default:
-        return std::nullopt;
+    default: return std::nullopt;
     }
 }
 

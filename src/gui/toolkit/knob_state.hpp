@@ -23,7 +23,7 @@ struct KnobSettings {
 enum class TickTier { One, Two, Three };
 
 struct TickMark {
-    float position = 0.0f;   // 0.0-1.0
+    float position = 0.0f; // 0.0-1.0
     TickTier tier = TickTier::Two;
     friend bool operator==(const TickMark&, const TickMark&) = default;
 };
@@ -33,9 +33,9 @@ public:
     explicit KnobState(float position = 0.0f, float default_position = 0.0f);
 
     float position() const { return position_; }
-    void set_position(float position);   // clamped to 0.0-1.0
+    void set_position(float position); // clamped to 0.0-1.0
     float default_position() const { return default_position_; }
-    void set_default_position(float position);   // clamped to 0.0-1.0
+    void set_default_position(float position); // clamped to 0.0-1.0
     bool is_dragging() const { return dragging_; }
 
     // One event for a knob laid out at bounds. Returns the new position when

@@ -24,8 +24,7 @@ bool is_fill(Length l) { return l.kind == Length::Kind::Fill; }
 
 // A shrinking row, column or container whose child fills an axis fills that
 // axis itself, so that "fill" reaches through the containers around it.
-Length effective(const Node& node, bool horizontal)
-{
+Length effective(const Node& node, bool horizontal) {
     const Length own = horizontal ? node.width : node.height;
     if (own.kind == Length::Kind::Shrink && (horizontal ? node.fills_width : node.fills_height)) {
         return Length::fill();
@@ -33,8 +32,7 @@ Length effective(const Node& node, bool horizontal)
     return own;
 }
 
-Limits constrain(Limits l, Length width, Length height)
-{
+Limits constrain(Limits l, Length width, Length height) {
     if (width.kind == Length::Kind::Fixed) {
         l.min_width = l.max_width = width.value;
     } else if (is_fill(width) && l.max_width < unbounded) {
@@ -48,41 +46,31 @@ Limits constrain(Limits l, Length width, Length height)
     return l;
 }
 
-float resolve(Length length, float intrinsic, float min, float max)
-{
+float resolve(Length length, float intrinsic, float min, float max) {
     switch (length.kind) {
-    case Length::Kind::Fixed:
-        return length.value;
-    case Length::Kind::Fill:
-        return max < unbounded ? max : intrinsic;
-    case Length::Kind::Shrink:
-        break;
+    case Length::Kind::Fixed: return length.value;
+    case Length::Kind::Fill: return max < unbounded ? max : intrinsic;
+    case Length::Kind::Shrink: break;
     }
     return std::clamp(intrinsic, min, std::max(min, max));
 }
 
-Limits inner(Limits l, Padding p)
-{
+Limits inner(Limits l, Padding p) {
     return {0.0f, std::max(l.max_width - p.horizontal(), 0.0f), 0.0f, std::max(l.max_height - p.vertical(), 0.0f)};
 }
 
-float align_offset(Alignment a, float space, float size)
-{
+float align_offset(Alignment a, float space, float size) {
     switch (a) {
-    case Alignment::Start:
-        return 0.0f;
-    case Alignment::Center:
-        return (space - size) / 2.0f;
-    case Alignment::End:
-        return space - size;
+    case Alignment::Start: return 0.0f;
+    case Alignment::Center: return (space - size) / 2.0f;
+    case Alignment::End: return space - size;
     }
     return 0.0f;
 }
 
 LayoutNode lay(const Element& element, Limits limits);
 
-LayoutNode leaf(const Node& node, Limits limits, Size intrinsic)
-{
+LayoutNode leaf(const Node& node, Limits limits, Size intrinsic) {
     LayoutNode out;
     out.node = &node;
     const Limits own = constrain(limits, node.width, node.height);
@@ -91,8 +79,7 @@ LayoutNode leaf(const Node& node, Limits limits, Size intrinsic)
     return out;
 }
 
-LayoutNode lay_flex(const Node& node, const detail::FlexData& flex, Limits limits)
-{
+LayoutNode lay_flex(const Node& node, const detail::FlexData& flex, Limits limits) {
     const bool h = flex.horizontal;
     const Length width = effective(node, true);
     const Length height = effective(node, false);
@@ -109,7 +96,8 @@ LayoutNode lay_flex(const Node& node, const detail::FlexData& flex, Limits limit
     auto main_of = [h](const LayoutNode& n) { return h ? n.bounds.width : n.bounds.height; };
     auto cross_of = [h](const LayoutNode& n) { return h ? n.bounds.height : n.bounds.width; };
     auto limits_for = [h](float main_min, float main_max_, float cross_min, float cross_max_) {
-        return h ? Limits{main_min, main_max_, cross_min, cross_max_} : Limits{cross_min, cross_max_, main_min, main_max_};
+        return h ? Limits{main_min, main_max_, cross_min, cross_max_}
+                 : Limits{cross_min, cross_max_, main_min, main_max_};
     };
 
     LayoutNode out;
@@ -181,8 +169,7 @@ LayoutNode lay_flex(const Node& node, const detail::FlexData& flex, Limits limit
 }
 
 // A container or a button: one child inside padding.
-LayoutNode lay_box(const Node& node, Limits limits, Alignment align_x, Alignment align_y)
-{
+LayoutNode lay_box(const Node& node, Limits limits, Alignment align_x, Alignment align_y) {
     const Length width = effective(node, true);
     const Length height = effective(node, false);
     const Limits own = constrain(limits, width, height);
@@ -200,8 +187,7 @@ LayoutNode lay_box(const Node& node, Limits limits, Alignment align_x, Alignment
     return out;
 }
 
-Size text_size(const detail::TextData& text)
-{
+Size text_size(const detail::TextData& text) {
     float width = 0.0f;
     int lines = 0;
     for_each_line(text.content, [&](std::string_view line) {
@@ -211,8 +197,7 @@ Size text_size(const detail::TextData& text)
     return {width, static_cast<float>(lines) * text.size};
 }
 
-LayoutNode lay(const Element& element, Limits limits)
-{
+LayoutNode lay(const Element& element, Limits limits) {
     const Node& node = element.node();
     return std::visit(
         [&](const auto& data) -> LayoutNode {
@@ -239,8 +224,9 @@ LayoutNode lay(const Element& element, Limits limits)
                     }
                 }
                 // Room for the drop-down arrow: one text size beside the label.
-                return leaf(node, limits,
-                            {widest + data.text_size + node.padding.horizontal(), data.text_size + node.padding.vertical()});
+                return leaf(
+                    node, limits,
+                    {widest + data.text_size + node.padding.horizontal(), data.text_size + node.padding.vertical()});
             } else if constexpr (std::is_same_v<T, detail::KnobData>) {
                 return leaf(node, limits, {28.0f, 28.0f});
             } else {
@@ -250,8 +236,7 @@ LayoutNode lay(const Element& element, Limits limits)
         node.data);
 }
 
-void place(LayoutNode& node, Point origin)
-{
+void place(LayoutNode& node, Point origin) {
     node.bounds.x += origin.x;
     node.bounds.y += origin.y;
     for (auto& child : node.children) {
@@ -260,8 +245,7 @@ void place(LayoutNode& node, Point origin)
 }
 
 template <class Match>
-const LayoutNode* find(const LayoutNode& root, Match match)
-{
+const LayoutNode* find(const LayoutNode& root, Match match) {
     if (root.node != nullptr && match(*root.node)) {
         return &root;
     }
@@ -275,28 +259,24 @@ const LayoutNode* find(const LayoutNode& root, Match match)
 
 } // namespace
 
-LayoutNode layout(const Element& root, Size window)
-{
+LayoutNode layout(const Element& root, Size window) {
     LayoutNode out = lay(root, Limits{0.0f, window.width, 0.0f, window.height});
     place(out, {0.0f, 0.0f});
     return out;
 }
 
-const LayoutNode* find_by_id(const LayoutNode& root, std::string_view id)
-{
+const LayoutNode* find_by_id(const LayoutNode& root, std::string_view id) {
     return find(root, [id](const Node& n) { return !n.id.empty() && n.id == id; });
 }
 
-const LayoutNode* find_text(const LayoutNode& root, std::string_view content)
-{
+const LayoutNode* find_text(const LayoutNode& root, std::string_view content) {
     return find(root, [content](const Node& n) {
         const auto* text = std::get_if<detail::TextData>(&n.data);
         return text != nullptr && text->content == content;
     });
 }
 
-const LayoutNode* find_canvas(const LayoutNode& root, const CanvasProgramBase* program)
-{
+const LayoutNode* find_canvas(const LayoutNode& root, const CanvasProgramBase* program) {
     return find(root, [program](const Node& n) {
         const auto* canvas = std::get_if<detail::CanvasData>(&n.data);
         return canvas != nullptr && canvas->program == program;

@@ -9,7 +9,7 @@
 namespace quenmira::toolkit {
 
 struct LayoutNode {
-    Rectangle bounds;   // window coordinates
+    Rectangle bounds; // window coordinates
     const detail::Node* node = nullptr;
     std::vector<LayoutNode> children;
 };
@@ -17,7 +17,7 @@ struct LayoutNode {
 // Lays out root at the window's top-left corner within a window of the given
 // size. The returned nodes point into root, which must outlive them.
 LayoutNode layout(const Element& root, Size window);
-LayoutNode layout(Element&& root, Size window) = delete;   // the nodes would dangle
+LayoutNode layout(Element&& root, Size window) = delete; // the nodes would dangle
 
 // First node in depth-first order with this id, whose text is content, or
 // that is a canvas drawn by program.

@@ -16,8 +16,7 @@ constexpr float edge_margin = 1.0f;
 // Where text lines placed in box by the alignments land, grown by what glyphs
 // may overhang their advance and line box.
 Rectangle text_ink(std::string_view content, Rectangle box, float size, FontFace face, Alignment align_x,
-                   Alignment align_y)
-{
+                   Alignment align_y) {
     int lines = 0;
     float left = box.x;
     float right = box.right();
@@ -37,8 +36,7 @@ struct Collector {
     const PaintState& state;
     std::vector<PaintItem>& items;
 
-    void add(const LayoutNode& n, Color text_color, Rectangle ink, const LookHash& h, Rectangle text = {})
-    {
+    void add(const LayoutNode& n, Color text_color, Rectangle ink, const LookHash& h, Rectangle text = {}) {
         PaintItem item;
         item.node = &n;
         item.text_color = text_color;
@@ -48,8 +46,7 @@ struct Collector {
         items.push_back(std::move(item));
     }
 
-    void visit(const LayoutNode& n, Color text_color)
-    {
+    void visit(const LayoutNode& n, Color text_color) {
         LookHash h;
         h.add(static_cast<std::uint64_t>(n.node->data.index()));
         h.add(n.bounds);
@@ -66,8 +63,7 @@ struct Collector {
     // Every element but spaces, rows and columns is an item, also while it
     // shows nothing (a transparent text), so a tree built again from the same
     // view lists the same items in the same places.
-    void look_of(const LayoutNode& n, const detail::ContainerData& d, Color text_color, LookHash& h, Color&)
-    {
+    void look_of(const LayoutNode& n, const detail::ContainerData& d, Color text_color, LookHash& h, Color&) {
         h.add(d.style.background.value_or(Color::transparent()));
         h.add(d.style.border_color);
         h.add(d.style.border_width);
@@ -75,8 +71,7 @@ struct Collector {
         add(n, text_color, n.bounds.expanded(edge_margin), h);
     }
 
-    void look_of(const LayoutNode& n, const detail::TextData& d, Color text_color, LookHash& h, Color&)
-    {
+    void look_of(const LayoutNode& n, const detail::TextData& d, Color text_color, LookHash& h, Color&) {
         h.add(d.content);
         h.add(d.size);
         h.add(d.face);
@@ -87,8 +82,8 @@ struct Collector {
         add(n, text_color, ink, h, ink);
     }
 
-    void look_of(const LayoutNode& n, const detail::ButtonData& d, Color text_color, LookHash& h, Color& children_text)
-    {
+    void look_of(const LayoutNode& n, const detail::ButtonData& d, Color text_color, LookHash& h,
+                 Color& children_text) {
         const ButtonAppearance& a = button_appearance(n, d, state);
         h.add(a);
         children_text = a.text_color;
@@ -98,8 +93,7 @@ struct Collector {
         add(n, text_color, united(n.bounds, shadow).expanded(edge_margin), h);
     }
 
-    void look_of(const LayoutNode& n, const detail::RadioData& d, Color text_color, LookHash& h, Color&)
-    {
+    void look_of(const LayoutNode& n, const detail::RadioData& d, Color text_color, LookHash& h, Color&) {
         const RadioAppearance& a = radio_appearance(n, d, state);
         h.add(a);
         h.add(d.label);
@@ -112,12 +106,12 @@ struct Collector {
         const float label_x = n.bounds.x + d.circle_size + d.spacing;
         const Rectangle label{label_x, n.bounds.y, text_width(d.label, d.text_size, d.face), n.bounds.height};
         const Rectangle circle{n.bounds.x, n.bounds.y, d.circle_size, n.bounds.height};
-        const Rectangle label_ink = text_ink(d.label, label, d.text_size, d.face, Alignment::Start, Alignment::Center);
+        const Rectangle label_ink =
+            text_ink(d.label, label, d.text_size, d.face, Alignment::Start, Alignment::Center);
         add(n, text_color, united(united(n.bounds, circle).expanded(edge_margin), label_ink), h, label_ink);
     }
 
-    void look_of(const LayoutNode& n, const detail::PickListData& d, Color text_color, LookHash& h, Color&)
-    {
+    void look_of(const LayoutNode& n, const detail::PickListData& d, Color text_color, LookHash& h, Color&) {
         h.add(pick_list_appearance(n, d, state));
         h.add(d.selected.has_value() && *d.selected < d.options.size() ? std::string_view(d.options[*d.selected])
                                                                        : std::string_view(d.placeholder));
@@ -128,8 +122,7 @@ struct Collector {
         add(n, text_color, ink, h, ink);
     }
 
-    void look_of(const LayoutNode& n, const detail::KnobData& d, Color text_color, LookHash& h, Color&)
-    {
+    void look_of(const LayoutNode& n, const detail::KnobData& d, Color text_color, LookHash& h, Color&) {
         h.add(knob_appearance(n, d, state));
         h.add(d.state->position());
         for (const TickMark& t : d.tick_marks) {
@@ -139,24 +132,22 @@ struct Collector {
         add(n, text_color, n.bounds.expanded(tick_reach(d) + edge_margin), h);
     }
 
-    void look_of(const LayoutNode& n, const detail::CanvasData& d, Color text_color, LookHash& h, Color&)
-    {
+    void look_of(const LayoutNode& n, const detail::CanvasData& d, Color text_color, LookHash& h, Color&) {
         Frame frame(n.bounds.size());
         d.program->draw(frame, n.bounds);
         Geometry drawing = std::move(frame).into_geometry();
         const Rectangle area = canvas_area(n, d);
         h.add(area);
         h.add(drawing.commands());
-        const bool has_text = std::any_of(drawing.commands().begin(), drawing.commands().end(), [](const DrawCommand& c) {
-            return std::holds_alternative<TextCommand>(c);
-        });
+        const bool has_text =
+            std::any_of(drawing.commands().begin(), drawing.commands().end(),
+                        [](const DrawCommand& c) { return std::holds_alternative<TextCommand>(c); });
         add(n, text_color, area.expanded(edge_margin), h, has_text ? area : Rectangle{});
         items.back().drawing = std::move(drawing);
         items.back().clip = area;
     }
 
-    void look_of(const LayoutNode& n, const detail::RuleData& d, Color text_color, LookHash& h, Color&)
-    {
+    void look_of(const LayoutNode& n, const detail::RuleData& d, Color text_color, LookHash& h, Color&) {
         h.add(d.vertical);
         h.add(d.style.color);
         h.add(d.style.thickness);
@@ -164,8 +155,7 @@ struct Collector {
         add(n, text_color, n.bounds.expanded(edge_margin), h);
     }
 
-    void menu(const LayoutNode& n)
-    {
+    void menu(const LayoutNode& n) {
         const auto& d = std::get<detail::PickListData>(n.node->data);
         const MenuGeometry g = PickListBehaviour::geometry(n, state.window);
         LookHash h;
@@ -186,35 +176,31 @@ struct Collector {
 
 } // namespace
 
-const ButtonAppearance& button_appearance(const LayoutNode& n, const detail::ButtonData& d, const PaintState& state)
-{
+const ButtonAppearance& button_appearance(const LayoutNode& n, const detail::ButtonData& d, const PaintState& state) {
     const bool over = hovered(state, n.bounds);
     return (state.pressed == n.node && over) ? d.style.pressed : over ? d.style.hovered : d.style.idle;
 }
 
-const RadioAppearance& radio_appearance(const LayoutNode& n, const detail::RadioData& d, const PaintState& state)
-{
+const RadioAppearance& radio_appearance(const LayoutNode& n, const detail::RadioData& d, const PaintState& state) {
     return hovered(state, n.bounds) ? d.style.hovered : d.style.idle;
 }
 
 const PickListAppearance& pick_list_appearance(const LayoutNode& n, const detail::PickListData& d,
-                                               const PaintState& state)
-{
+                                               const PaintState& state) {
     return hovered(state, n.bounds) ? d.style.hovered : d.style.closed;
 }
 
-const KnobAppearance& knob_appearance(const LayoutNode& n, const detail::KnobData& d, const PaintState& state)
-{
+const KnobAppearance& knob_appearance(const LayoutNode& n, const detail::KnobData& d, const PaintState& state) {
     return d.state->is_dragging() ? d.style.dragged : hovered(state, n.bounds) ? d.style.hovered : d.style.idle;
 }
 
-const TickMarkAppearance& tick_appearance(const TickMark& mark, const TickMarkStyle& style)
-{
-    return mark.tier == TickTier::One ? style.tier_one : mark.tier == TickTier::Two ? style.tier_two : style.tier_three;
+const TickMarkAppearance& tick_appearance(const TickMark& mark, const TickMarkStyle& style) {
+    return mark.tier == TickTier::One   ? style.tier_one
+           : mark.tier == TickTier::Two ? style.tier_two
+                                        : style.tier_three;
 }
 
-float tick_reach(const detail::KnobData& d)
-{
+float tick_reach(const detail::KnobData& d) {
     float reach = 0.0f;
     for (const TickMark& mark : d.tick_marks) {
         reach = std::max(reach, d.tick_style.offset + tick_appearance(mark, d.tick_style).diameter / 2.0f);
@@ -222,8 +208,7 @@ float tick_reach(const detail::KnobData& d)
     return reach;
 }
 
-std::optional<std::size_t> lit_menu_entry(const LayoutNode& pick_list, const PaintState& state)
-{
+std::optional<std::size_t> lit_menu_entry(const LayoutNode& pick_list, const PaintState& state) {
     const auto& d = std::get<detail::PickListData>(pick_list.node->data);
     if (state.cursor && PickListBehaviour::geometry(pick_list, state.window).entries.contains(*state.cursor)) {
         return PickListBehaviour::entry_at(pick_list, state.window, *state.cursor);
@@ -231,14 +216,12 @@ std::optional<std::size_t> lit_menu_entry(const LayoutNode& pick_list, const Pai
     return d.selected;
 }
 
-Rectangle canvas_area(const LayoutNode& n, const detail::CanvasData& d)
-{
+Rectangle canvas_area(const LayoutNode& n, const detail::CanvasData& d) {
     const Padding& o = d.overflow;
     return {n.bounds.x - o.left, n.bounds.y - o.top, n.bounds.width + o.horizontal(), n.bounds.height + o.vertical()};
 }
 
-std::vector<PaintItem> paint_items(const LayoutNode& root, const PaintState& state)
-{
+std::vector<PaintItem> paint_items(const LayoutNode& root, const PaintState& state) {
     std::vector<PaintItem> items;
     if (root.node == nullptr) {
         return items;

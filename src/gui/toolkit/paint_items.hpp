@@ -15,27 +15,26 @@ namespace quenmira::toolkit {
 
 // What the drawing shows of the interaction: hover and a held button.
 struct PaintState {
-    std::optional<Point> cursor;              // unset while the pointer is outside the window
-    const detail::Node* pressed = nullptr;    // the button being held down
+    std::optional<Point> cursor;           // unset while the pointer is outside the window
+    const detail::Node* pressed = nullptr; // the button being held down
     Size window;
 };
 
 struct PaintItem {
     const LayoutNode* node = nullptr;
-    bool menu = false;            // the open menu of the pick list `node`
-    Color text_color;             // for text: the colour of the enclosing button's label
-    Rectangle ink;                // holds every pixel the item may touch, window coordinates
-    Rectangle text;               // holds the pixels of the item's text (empty without text)
-    std::uint64_t look = 0;       // changes whenever the item's pixels would
-    Geometry drawing;             // a canvas's drawing, recorded once for look and paint
-    Rectangle clip;               // a canvas's drawing area
+    bool menu = false;      // the open menu of the pick list `node`
+    Color text_color;       // for text: the colour of the enclosing button's label
+    Rectangle ink;          // holds every pixel the item may touch, window coordinates
+    Rectangle text;         // holds the pixels of the item's text (empty without text)
+    std::uint64_t look = 0; // changes whenever the item's pixels would
+    Geometry drawing;       // a canvas's drawing, recorded once for look and paint
+    Rectangle clip;         // a canvas's drawing area
 };
 
 std::vector<PaintItem> paint_items(const LayoutNode& root, const PaintState& state);
 
 // Whether the pointer hovers an element laid out at bounds.
-inline bool hovered(const PaintState& state, Rectangle bounds)
-{
+inline bool hovered(const PaintState& state, Rectangle bounds) {
     return state.cursor && bounds.contains(*state.cursor);
 }
 

@@ -14,13 +14,9 @@
 namespace quenmira::toolkit {
 namespace {
 
-void set_color(cairo_t* cr, Color c)
-{
-    cairo_set_source_rgba(cr, c.r, c.g, c.b, c.a);
-}
+void set_color(cairo_t* cr, Color c) { cairo_set_source_rgba(cr, c.r, c.g, c.b, c.a); }
 
-void rounded_rectangle(cairo_t* cr, Rectangle r, float radius)
-{
+void rounded_rectangle(cairo_t* cr, Rectangle r, float radius) {
     radius = std::clamp(radius, 0.0f, std::min(r.width, r.height) / 2.0f);
     if (radius <= 0.0f) {
         cairo_rectangle(cr, r.x, r.y, r.width, r.height);
@@ -37,8 +33,7 @@ void rounded_rectangle(cairo_t* cr, Rectangle r, float radius)
 
 // Background, then a border inside the rectangle's edges.
 void paint_box(cairo_t* cr, Rectangle r, std::optional<Color> background, float border_width, Color border,
-               float radius)
-{
+               float radius) {
     if (background && background->a > 0.0f) {
         rounded_rectangle(cr, r, radius);
         set_color(cr, *background);
@@ -55,8 +50,7 @@ void paint_box(cairo_t* cr, Rectangle r, std::optional<Color> background, float 
 }
 
 // One line of text with the top of its line box at top.
-void show_line(cairo_t* cr, std::string_view line, float x, float top, float size, FontFace face, Color color)
-{
+void show_line(cairo_t* cr, std::string_view line, float x, float top, float size, FontFace face, Color color) {
     if (line.empty() || color.a <= 0.0f) {
         return;
     }
@@ -71,8 +65,7 @@ void show_line(cairo_t* cr, std::string_view line, float x, float top, float siz
 
 // Text lines placed in box by the alignments.
 void show_text_in(cairo_t* cr, std::string_view content, Rectangle box, float size, FontFace face, Color color,
-                  Alignment align_x, Alignment align_y)
-{
+                  Alignment align_x, Alignment align_y) {
     int lines = 0;
     for_each_line(content, [&](std::string_view) { ++lines; });
     float top = box.y + (box.height - static_cast<float>(lines) * size) * align_fraction(align_y);
@@ -83,34 +76,24 @@ void show_text_in(cairo_t* cr, std::string_view content, Rectangle box, float si
     });
 }
 
-void build_path(cairo_t* cr, const Path& path)
-{
+void build_path(cairo_t* cr, const Path& path) {
     cairo_new_path(cr);
     for (const PathSegment& s : path.segments()) {
         switch (s.kind) {
-        case PathSegment::Kind::MoveTo:
-            cairo_move_to(cr, s.a.x, s.a.y);
-            break;
-        case PathSegment::Kind::LineTo:
-            cairo_line_to(cr, s.a.x, s.a.y);
-            break;
-        case PathSegment::Kind::CubicTo:
-            cairo_curve_to(cr, s.a.x, s.a.y, s.b.x, s.b.y, s.c.x, s.c.y);
-            break;
+        case PathSegment::Kind::MoveTo: cairo_move_to(cr, s.a.x, s.a.y); break;
+        case PathSegment::Kind::LineTo: cairo_line_to(cr, s.a.x, s.a.y); break;
+        case PathSegment::Kind::CubicTo: cairo_curve_to(cr, s.a.x, s.a.y, s.b.x, s.b.y, s.c.x, s.c.y); break;
         case PathSegment::Kind::Circle:
             cairo_new_sub_path(cr);
             cairo_arc(cr, s.a.x, s.a.y, s.radius, 0.0, 2.0 * std::numbers::pi);
             cairo_close_path(cr);
             break;
-        case PathSegment::Kind::Close:
-            cairo_close_path(cr);
-            break;
+        case PathSegment::Kind::Close: cairo_close_path(cr); break;
         }
     }
 }
 
-void paint_button(cairo_t* cr, const LayoutNode& n, const detail::ButtonData& d, const PaintState& state)
-{
+void paint_button(cairo_t* cr, const LayoutNode& n, const detail::ButtonData& d, const PaintState& state) {
     const ButtonAppearance& a = button_appearance(n, d, state);
     if (a.shadow_offset != Point{}) {
         Rectangle shadow = n.bounds;
@@ -124,8 +107,7 @@ void paint_button(cairo_t* cr, const LayoutNode& n, const detail::ButtonData& d,
 }
 
 // A filled circle with its border drawn inside the radius.
-void paint_disc(cairo_t* cr, Point c, float radius, Color fill, float border_width, Color border_color)
-{
+void paint_disc(cairo_t* cr, Point c, float radius, Color fill, float border_width, Color border_color) {
     cairo_new_path(cr);
     cairo_arc(cr, c.x, c.y, radius, 0.0, 2.0 * std::numbers::pi);
     set_color(cr, fill);
@@ -138,8 +120,7 @@ void paint_disc(cairo_t* cr, Point c, float radius, Color fill, float border_wid
     }
 }
 
-void paint_radio(cairo_t* cr, const LayoutNode& n, const detail::RadioData& d, const PaintState& state)
-{
+void paint_radio(cairo_t* cr, const LayoutNode& n, const detail::RadioData& d, const PaintState& state) {
     const RadioAppearance& a = radio_appearance(n, d, state);
     const float radius = d.circle_size / 2.0f;
     const Point c{n.bounds.x + radius, n.bounds.y + n.bounds.height / 2.0f};
@@ -166,14 +147,12 @@ void paint_radio(cairo_t* cr, const LayoutNode& n, const detail::RadioData& d, c
               a.text_color);
 }
 
-void paint_pick_list(cairo_t* cr, const LayoutNode& n, const detail::PickListData& d, const PaintState& state)
-{
+void paint_pick_list(cairo_t* cr, const LayoutNode& n, const detail::PickListData& d, const PaintState& state) {
     const PickListAppearance& a = pick_list_appearance(n, d, state);
     paint_box(cr, n.bounds, a.background, a.border_width, a.border_color, a.border_radius);
     const Padding& pad = n.node->padding;
     const float icon = d.text_size * a.icon_size_factor;
-    const std::string& label =
-        d.selected && *d.selected < d.options.size() ? d.options[*d.selected] : d.placeholder;
+    const std::string& label = d.selected && *d.selected < d.options.size() ? d.options[*d.selected] : d.placeholder;
     cairo_save(cr);
     cairo_rectangle(cr, n.bounds.x + pad.left, n.bounds.y, std::max(n.bounds.width - pad.horizontal() - icon, 0.0f),
                     n.bounds.height);
@@ -193,8 +172,7 @@ void paint_pick_list(cairo_t* cr, const LayoutNode& n, const detail::PickListDat
     cairo_fill(cr);
 }
 
-void paint_menu(cairo_t* cr, const LayoutNode& n, const PaintState& state)
-{
+void paint_menu(cairo_t* cr, const LayoutNode& n, const PaintState& state) {
     const auto& d = std::get<detail::PickListData>(n.node->data);
     const MenuAppearance& a = d.style.menu;
     const MenuGeometry g = PickListBehaviour::geometry(n, state.window);
@@ -221,7 +199,8 @@ void paint_menu(cairo_t* cr, const LayoutNode& n, const PaintState& state)
                   lit ? a.selected_text_color : a.text_color);
     }
     if (g.max_scroll > 0.0f) {
-        rounded_rectangle(cr, {g.thumb.x + 1.0f, g.thumb.y + 1.0f, g.thumb.width - 2.0f, g.thumb.height - 2.0f}, 3.0f);
+        rounded_rectangle(cr, {g.thumb.x + 1.0f, g.thumb.y + 1.0f, g.thumb.width - 2.0f, g.thumb.height - 2.0f},
+                          3.0f);
         set_color(cr, a.scrollbar_color);
         cairo_fill(cr);
     }
@@ -231,14 +210,12 @@ void paint_menu(cairo_t* cr, const LayoutNode& n, const PaintState& state)
 
 // Screen angle (radians, clockwise from +x) of a knob position: 0.0 points
 // 30 degrees left of straight down, 1.0 30 degrees right of it, over the top.
-double knob_angle(float position)
-{
+double knob_angle(float position) {
     return (120.0 + 300.0 * static_cast<double>(position)) * std::numbers::pi / 180.0;
 }
 
 // Tick dots, disc and border: all of a knob but its notch.
-void paint_knob_face(cairo_t* cr, Point c, float r, const detail::KnobData& d, const KnobAppearance& a)
-{
+void paint_knob_face(cairo_t* cr, Point c, float r, const detail::KnobData& d, const KnobAppearance& a) {
     for (const TickMark& mark : d.tick_marks) {
         const TickMarkAppearance& t = tick_appearance(mark, d.tick_style);
         const double angle = knob_angle(std::clamp(mark.position, 0.0f, 1.0f));
@@ -254,8 +231,7 @@ void paint_knob_face(cairo_t* cr, Point c, float r, const detail::KnobData& d, c
 
 // The face stays as it is while the knob turns, so it is copied from a
 // picture made once per look; only the notch is drawn each time.
-void paint_knob(cairo_t* cr, const LayoutNode& n, const detail::KnobData& d, const PaintState& state)
-{
+void paint_knob(cairo_t* cr, const LayoutNode& n, const detail::KnobData& d, const PaintState& state) {
     const Point c = n.bounds.center();
     const float r = std::min(n.bounds.width, n.bounds.height) / 2.0f;
     const KnobAppearance& a = knob_appearance(n, d, state);
@@ -272,7 +248,7 @@ void paint_knob(cairo_t* cr, const LayoutNode& n, const detail::KnobData& d, con
         face.add(t.diameter);
         face.add(t.color);
     }
-    const float extent = r + tick_reach(d) + 1.0f;   // room for antialiasing
+    const float extent = r + tick_reach(d) + 1.0f; // room for antialiasing
     paint_sprite(cr, face.value(), {c.x - extent, c.y - extent, 2.0f * extent, 2.0f * extent},
                  [&](cairo_t* own) { paint_knob_face(own, c, r, d, a); });
 
@@ -288,8 +264,7 @@ void paint_knob(cairo_t* cr, const LayoutNode& n, const detail::KnobData& d, con
     cairo_set_line_cap(cr, CAIRO_LINE_CAP_BUTT);
 }
 
-void paint_rule(cairo_t* cr, const LayoutNode& n, const detail::RuleData& d)
-{
+void paint_rule(cairo_t* cr, const LayoutNode& n, const detail::RuleData& d) {
     const RuleStyle& s = d.style;
     const Rectangle b = n.bounds;
     if (d.vertical) {
@@ -307,16 +282,14 @@ void paint_rule(cairo_t* cr, const LayoutNode& n, const detail::RuleData& d)
 
 void paint_commands(cairo_t* cr, const std::vector<DrawCommand>& commands, Point origin);
 
-void paint_stamp(cairo_t* cr, const Stamp& stamp, Point at)
-{
+void paint_stamp(cairo_t* cr, const Stamp& stamp, Point at) {
     const Rectangle e = stamp.extent();
     paint_sprite(cr, stamp.key(), {at.x + e.x, at.y + e.y, e.width, e.height},
                  [&](cairo_t* own) { paint_commands(own, stamp.drawing().commands(), at); });
 }
 
 // Replays canvas commands with the canvas's top-left corner at origin.
-void paint_commands(cairo_t* cr, const std::vector<DrawCommand>& commands, Point origin)
-{
+void paint_commands(cairo_t* cr, const std::vector<DrawCommand>& commands, Point origin) {
     cairo_save(cr);
     cairo_translate(cr, origin.x, origin.y);
     for (const DrawCommand& command : commands) {
@@ -354,8 +327,7 @@ void paint_commands(cairo_t* cr, const std::vector<DrawCommand>& commands, Point
 }
 
 // A canvas draws only inside its area, whatever its program asks for.
-void paint_canvas(cairo_t* cr, const PaintItem& item)
-{
+void paint_canvas(cairo_t* cr, const PaintItem& item) {
     cairo_save(cr);
     cairo_rectangle(cr, item.clip.x, item.clip.y, item.clip.width, item.clip.height);
     cairo_clip(cr);
@@ -363,8 +335,7 @@ void paint_canvas(cairo_t* cr, const PaintItem& item)
     cairo_restore(cr);
 }
 
-void paint_item(cairo_t* cr, const PaintItem& item, const PaintState& state)
-{
+void paint_item(cairo_t* cr, const PaintItem& item, const PaintState& state) {
     const LayoutNode& n = *item.node;
     if (item.menu) {
         paint_menu(cr, n, state);
@@ -398,8 +369,7 @@ void paint_item(cairo_t* cr, const PaintItem& item, const PaintState& state)
 
 } // namespace
 
-void paint_items(cairo_t* cr, const std::vector<PaintItem>& items, const PaintState& state, Rectangle area)
-{
+void paint_items(cairo_t* cr, const std::vector<PaintItem>& items, const PaintState& state, Rectangle area) {
     cairo_set_font_options(cr, detail::text_options());
     for (const PaintItem& item : items) {
         if (item.ink.intersects(area)) {

@@ -6,18 +6,14 @@
 namespace quenmira::toolkit {
 namespace {
 
-const detail::PickListData& data_of(const LayoutNode& n)
-{
-    return std::get<detail::PickListData>(n.node->data);
-}
+const detail::PickListData& data_of(const LayoutNode& n) { return std::get<detail::PickListData>(n.node->data); }
 
 constexpr float scrollbar_width = 8.0f;
 constexpr float min_thumb_height = 16.0f;
 
 } // namespace
 
-const LayoutNode* find_open_pick_list(const LayoutNode& n)
-{
+const LayoutNode* find_open_pick_list(const LayoutNode& n) {
     if (n.node == nullptr) {
         return nullptr;
     }
@@ -32,8 +28,7 @@ const LayoutNode* find_open_pick_list(const LayoutNode& n)
     return nullptr;
 }
 
-MenuGeometry PickListBehaviour::geometry(const LayoutNode& pick_list, Size window)
-{
+MenuGeometry PickListBehaviour::geometry(const LayoutNode& pick_list, Size window) {
     const auto& d = data_of(pick_list);
     const Rectangle box = pick_list.bounds;
     const float border = d.style.menu.border_width;
@@ -59,8 +54,8 @@ MenuGeometry PickListBehaviour::geometry(const LayoutNode& pick_list, Size windo
     g.max_scroll = std::max(g.content_height - g.entries.height, 0.0f);
     if (g.max_scroll > 0.0f) {
         g.scrollbar = {g.entries.right() - scrollbar_width, g.entries.y, scrollbar_width, g.entries.height};
-        const float thumb_height =
-            std::min(std::max(g.entries.height * g.entries.height / g.content_height, min_thumb_height), g.entries.height);
+        const float thumb_height = std::min(
+            std::max(g.entries.height * g.entries.height / g.content_height, min_thumb_height), g.entries.height);
         const float travel = g.entries.height - thumb_height;
         const float offset = std::clamp(d.state->scroll_offset_, 0.0f, g.max_scroll);
         g.thumb = {g.scrollbar.x, g.scrollbar.y + travel * offset / g.max_scroll, scrollbar_width, thumb_height};
@@ -68,8 +63,7 @@ MenuGeometry PickListBehaviour::geometry(const LayoutNode& pick_list, Size windo
     return g;
 }
 
-std::optional<std::size_t> PickListBehaviour::entry_at(const LayoutNode& pick_list, Size window, Point cursor)
-{
+std::optional<std::size_t> PickListBehaviour::entry_at(const LayoutNode& pick_list, Size window, Point cursor) {
     const auto& d = data_of(pick_list);
     const MenuGeometry g = geometry(pick_list, window);
     if (!g.entries.contains(cursor) || g.entry_height <= 0.0f) {
@@ -83,13 +77,11 @@ std::optional<std::size_t> PickListBehaviour::entry_at(const LayoutNode& pick_li
     return static_cast<std::size_t>(index);
 }
 
-void PickListBehaviour::set_scroll(PickListState& state, const MenuGeometry& g, float offset)
-{
+void PickListBehaviour::set_scroll(PickListState& state, const MenuGeometry& g, float offset) {
     state.scroll_offset_ = std::clamp(offset, 0.0f, g.max_scroll);
 }
 
-void PickListBehaviour::open(const LayoutNode& pick_list, Size window)
-{
+void PickListBehaviour::open(const LayoutNode& pick_list, Size window) {
     const auto& d = data_of(pick_list);
     PickListState& state = *d.state;
     state.open_ = true;
@@ -101,8 +93,7 @@ void PickListBehaviour::open(const LayoutNode& pick_list, Size window)
 }
 
 std::optional<std::any> PickListBehaviour::handle(const LayoutNode& pick_list, Size window, const Event& event,
-                                                  bool& captured)
-{
+                                                  bool& captured) {
     const auto& d = data_of(pick_list);
     PickListState& state = *d.state;
     const MenuGeometry g = geometry(pick_list, window);
@@ -146,13 +137,10 @@ std::optional<std::any> PickListBehaviour::handle(const LayoutNode& pick_list, S
             }
             return std::nullopt;
         }
-        state.close();   // a press anywhere else dismisses the menu
+        state.close(); // a press anywhere else dismisses the menu
         return std::nullopt;
-    case Event::Kind::ButtonReleased:
-        state.dragging_scrollbar_ = false;
-        return std::nullopt;
-    default:
-        return std::nullopt;
+    case Event::Kind::ButtonReleased: state.dragging_scrollbar_ = false; return std::nullopt;
+    default: return std::nullopt;
     }
 }
 

@@ -10,12 +10,12 @@
 namespace quenmira::toolkit {
 
 struct MenuGeometry {
-    Rectangle bounds;        // the whole menu, border included
-    Rectangle entries;       // the visible area of the entries, inside the border
+    Rectangle bounds;  // the whole menu, border included
+    Rectangle entries; // the visible area of the entries, inside the border
     float entry_height = 0.0f;
-    float content_height = 0.0f;   // all entries
+    float content_height = 0.0f; // all entries
     float max_scroll = 0.0f;
-    Rectangle scrollbar;     // the track (empty when everything fits)
+    Rectangle scrollbar; // the track (empty when everything fits)
     Rectangle thumb;
 };
 

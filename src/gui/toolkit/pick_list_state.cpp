@@ -2,8 +2,7 @@
 
 namespace quenmira::toolkit {
 
-void PickListState::close()
-{
+void PickListState::close() {
     open_ = false;
     dragging_scrollbar_ = false;
 }

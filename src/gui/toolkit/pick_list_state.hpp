@@ -13,7 +13,7 @@ private:
     friend class PickListBehaviour;
 
     bool open_ = false;
-    float scroll_offset_ = 0.0f;         // logical units from the top of the entries
+    float scroll_offset_ = 0.0f; // logical units from the top of the entries
     bool dragging_scrollbar_ = false;
     float drag_start_y_ = 0.0f;
     float drag_start_offset_ = 0.0f;

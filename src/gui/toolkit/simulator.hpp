@@ -24,20 +24,20 @@ template <class Message>
 class Simulator {
 public:
     explicit Simulator(Application<Message>& application, Size window = editor_window_size)
-        : view_([&application] { return application.view(); }), application_(&application), ui_(window)
-    {
+        : view_([&application] { return application.view(); }),
+          application_(&application),
+          ui_(window) {
         ui_.rebuild(view_());
     }
 
     // Messages are only collected; nothing applies them.
     explicit Simulator(std::function<Element()> view, Size window = editor_window_size)
-        : view_(std::move(view)), ui_(window)
-    {
+        : view_(std::move(view)),
+          ui_(window) {
         ui_.rebuild(view_());
     }
 
-    std::vector<Message> send(const Event& event)
-    {
+    std::vector<Message> send(const Event& event) {
         std::vector<Message> produced;
         for (std::any& message : ui_.dispatch(event)) {
             auto* typed = std::any_cast<Message>(&message);
@@ -54,27 +54,23 @@ public:
 
     // press and release move the cursor there first (as a real pointer does)
     // and return the messages of both events.
-    std::vector<Message> press(Point p, MouseButton b = MouseButton::Left)
-    {
+    std::vector<Message> press(Point p, MouseButton b = MouseButton::Left) {
         auto produced = move_if_needed(p);
         append(produced, send(Event::button_pressed(p, b, time_ms_, modifiers_)));
         return produced;
     }
-    std::vector<Message> release(Point p, MouseButton b = MouseButton::Left)
-    {
+    std::vector<Message> release(Point p, MouseButton b = MouseButton::Left) {
         auto produced = move_if_needed(p);
         append(produced, send(Event::button_released(p, b, time_ms_, modifiers_)));
         return produced;
     }
-    std::vector<Message> click(Point p, MouseButton b = MouseButton::Left)
-    {
+    std::vector<Message> click(Point p, MouseButton b = MouseButton::Left) {
         auto produced = press(p, b);
         append(produced, release(p, b));
         return produced;
     }
     // Press at from, move in `steps` equal steps to `to`, release there.
-    std::vector<Message> drag(Point from, Point to, int steps = 1)
-    {
+    std::vector<Message> drag(Point from, Point to, int steps = 1) {
         auto produced = press(from);
         for (int i = 1; i <= steps; ++i) {
             float t = static_cast<float>(i) / static_cast<float>(steps);
@@ -83,25 +79,23 @@ public:
         append(produced, release(to));
         return produced;
     }
-    std::vector<Message> scroll_lines(Point p, float lines)
-    {
+    std::vector<Message> scroll_lines(Point p, float lines) {
         auto produced = move_if_needed(p);
-        append(produced, send(Event::wheel_scrolled(p, {ScrollDelta::Unit::Lines, 0.0f, lines}, time_ms_, modifiers_)));
+        append(produced,
+               send(Event::wheel_scrolled(p, {ScrollDelta::Unit::Lines, 0.0f, lines}, time_ms_, modifiers_)));
         return produced;
     }
-    std::vector<Message> scroll_pixels(Point p, float pixels)
-    {
+    std::vector<Message> scroll_pixels(Point p, float pixels) {
         auto produced = move_if_needed(p);
-        append(produced, send(Event::wheel_scrolled(p, {ScrollDelta::Unit::Pixels, 0.0f, pixels}, time_ms_, modifiers_)));
+        append(produced,
+               send(Event::wheel_scrolled(p, {ScrollDelta::Unit::Pixels, 0.0f, pixels}, time_ms_, modifiers_)));
         return produced;
     }
-    std::vector<Message> key_press(Key key)
-    {
+    std::vector<Message> key_press(Key key) {
         set_modifier(key, true);
         return send(Event::key_pressed(key, ui_.cursor(), modifiers_, time_ms_));
     }
-    std::vector<Message> key_release(Key key)
-    {
+    std::vector<Message> key_release(Key key) {
         set_modifier(key, false);
         return send(Event::key_released(key, ui_.cursor(), modifiers_, time_ms_));
     }
@@ -109,8 +103,7 @@ public:
     // One window frame: the application's frame message through update(),
     // and a new tree only when the application says the view changed, as in
     // the window.
-    std::optional<Message> frame()
-    {
+    std::optional<Message> frame() {
         if (application_ == nullptr) {
             return std::nullopt;
         }
@@ -137,8 +130,7 @@ public:
 
 private:
     // As the window does: a new tree only after messages were applied.
-    void apply(const std::vector<Message>& messages)
-    {
+    void apply(const std::vector<Message>& messages) {
         if (messages.empty()) {
             return;
         }
@@ -150,24 +142,24 @@ private:
         }
         ui_.rebuild(view_());
     }
-    std::vector<Message> move_if_needed(Point p)
-    {
+    std::vector<Message> move_if_needed(Point p) {
         if (ui_.cursor() == p) {
             return {};
         }
         return move_to(p);
     }
-    static void append(std::vector<Message>& to, std::vector<Message> more)
-    {
+    static void append(std::vector<Message>& to, std::vector<Message> more) {
         for (auto& m : more) {
             to.push_back(std::move(m));
         }
     }
-    void set_modifier(Key key, bool down)
-    {
-        if (key == Key::Shift) modifiers_.shift = down;
-        if (key == Key::Control) modifiers_.control = down;
-        if (key == Key::Alt) modifiers_.alt = down;
+    void set_modifier(Key key, bool down) {
+        if (key == Key::Shift)
+            modifiers_.shift = down;
+        if (key == Key::Control)
+            modifiers_.control = down;
+        if (key == Key::Alt)
+            modifiers_.alt = down;
     }
 
     std::function<Element()> view_;

@@ -27,8 +27,7 @@ struct Sprites {
 namespace detail {
 
 void paint_sprite(cairo_t* cr, std::uint64_t key, Rectangle area, void (*draw)(const void* callable, cairo_t*),
-                  const void* callable)
-{
+                  const void* callable) {
     thread_local Sprites sprites;
     double x0 = area.x;
     double y0 = area.y;

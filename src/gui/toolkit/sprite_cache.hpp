@@ -24,11 +24,9 @@ void paint_sprite(cairo_t* cr, std::uint64_t key, Rectangle area, void (*draw)(c
 // change with everything the drawing depends on but its place; draw is called
 // only when no picture is kept for key at this scale and sub-pixel position.
 template <typename Draw>
-void paint_sprite(cairo_t* cr, std::uint64_t key, Rectangle area, const Draw& draw)
-{
+void paint_sprite(cairo_t* cr, std::uint64_t key, Rectangle area, const Draw& draw) {
     detail::paint_sprite(
-        cr, key, area, [](const void* callable, cairo_t* own) { (*static_cast<const Draw*>(callable))(own); },
-        &draw);
+        cr, key, area, [](const void* callable, cairo_t* own) { (*static_cast<const Draw*>(callable))(own); }, &draw);
 }
 
 } // namespace quenmira::toolkit

@@ -22,7 +22,7 @@ struct ButtonAppearance {
     float border_width = 1.0f;
     Color border_color = Color::gray(0.7f);
     Color text_color = Color::black();
-    Point shadow_offset;                      // (0, 0): no shadow
+    Point shadow_offset; // (0, 0): no shadow
     Color shadow_color{0.0f, 0.0f, 0.0f, 0.3f};
 };
 
@@ -31,8 +31,7 @@ struct ButtonStyle {
     ButtonAppearance hovered = with_shadow();
     ButtonAppearance pressed;
 
-    static ButtonAppearance with_shadow()
-    {
+    static ButtonAppearance with_shadow() {
         ButtonAppearance a;
         a.shadow_offset = {0.0f, 1.0f};
         return a;
@@ -59,7 +58,7 @@ struct PickListAppearance {
     float border_radius = 0.0f;
     float border_width = 1.0f;
     Color border_color = Color::gray(0.7f);
-    float icon_size_factor = 0.7f;   // drop-down arrow size relative to the text size
+    float icon_size_factor = 0.7f; // drop-down arrow size relative to the text size
 };
 
 // The open menu of a pick list; the "selected" colours mark the entry under
@@ -86,7 +85,7 @@ struct KnobAppearance {
     Color border_color = Color::gray(0.315f);
     Color notch_color = Color::gray(0.315f);
     float notch_width = 2.0f;
-    float notch_length = 0.35f;   // fraction of the radius, measured inward from the rim
+    float notch_length = 0.35f; // fraction of the radius, measured inward from the rim
 };
 
 struct KnobStyle {
@@ -105,14 +104,14 @@ struct TickMarkStyle {
     TickMarkAppearance tier_one{4.0f, Color::gray(0.56f, 0.93f)};
     TickMarkAppearance tier_two{2.0f, Color::gray(0.56f, 0.83f)};
     TickMarkAppearance tier_three{2.0f, Color::gray(0.56f, 0.65f)};
-    float offset = 3.5f;   // distance of the dots' centres outside the knob's rim
+    float offset = 3.5f; // distance of the dots' centres outside the knob's rim
 };
 
 // A thin line across a rule element, centred.
 struct RuleStyle {
     Color color{0.6f, 0.6f, 0.6f, 0.51f};
     float thickness = 1.0f;
-    float fill_fraction = 0.9f;   // share of the element's length the line covers
+    float fill_fraction = 0.9f; // share of the element's length the line covers
 };
 
 } // namespace quenmira::toolkit

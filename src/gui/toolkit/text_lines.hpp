@@ -5,8 +5,7 @@ namespace quenmira::toolkit {
 
 // Calls f with every '\n'-separated line of text (one empty line for "").
 template <class F>
-void for_each_line(std::string_view text, F&& f)
-{
+void for_each_line(std::string_view text, F&& f) {
     std::size_t start = 0;
     while (true) {
         const std::size_t end = text.find('\n', start);

@@ -8,13 +8,9 @@
 namespace quenmira::toolkit {
 namespace {
 
-bool is_left_press(const Event& e)
-{
-    return e.kind == Event::Kind::ButtonPressed && e.button == MouseButton::Left;
-}
+bool is_left_press(const Event& e) { return e.kind == Event::Kind::ButtonPressed && e.button == MouseButton::Left; }
 
-bool is_left_release(const Event& e)
-{
+bool is_left_release(const Event& e) {
     return e.kind == Event::Kind::ButtonReleased && e.button == MouseButton::Left;
 }
 
@@ -26,10 +22,9 @@ struct Router {
     bool& has_press;
     std::vector<std::any>& messages;
     std::vector<std::size_t> path;
-    bool consumed = false;   // a press that opened a pick list goes nowhere else
+    bool consumed = false; // a press that opened a pick list goes nowhere else
 
-    void visit(const LayoutNode& n)
-    {
+    void visit(const LayoutNode& n) {
         if (consumed) {
             return;
         }
@@ -74,11 +69,10 @@ struct Router {
 
 // Paints the items into the image's pixel rectangles, each on white first.
 void paint_into(Image& target, const std::vector<PaintItem>& items, const PaintState& state,
-                const std::vector<PixelRect>& rects)
-{
-    cairo_surface_t* surface = cairo_image_surface_create_for_data(
-        reinterpret_cast<unsigned char*>(target.data()), CAIRO_FORMAT_ARGB32, target.width(), target.height(),
-        target.stride_bytes());
+                const std::vector<PixelRect>& rects) {
+    cairo_surface_t* surface =
+        cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(target.data()), CAIRO_FORMAT_ARGB32,
+                                            target.width(), target.height(), target.stride_bytes());
     cairo_t* cr = cairo_create(surface);
     const double scale = target.scale();
     for (const PixelRect& r : rects) {
@@ -102,8 +96,7 @@ void paint_into(Image& target, const std::vector<PaintItem>& items, const PaintS
 
 UserInterface::UserInterface(Size window) : window_(window) {}
 
-void UserInterface::set_window_size(Size window)
-{
+void UserInterface::set_window_size(Size window) {
     window_ = window;
     painted_.reset();
     if (layout_.node != nullptr) {
@@ -111,20 +104,17 @@ void UserInterface::set_window_size(Size window)
     }
 }
 
-void UserInterface::rebuild(Element root)
-{
+void UserInterface::rebuild(Element root) {
     root_ = std::move(root);
     layout_ = toolkit::layout(root_, window_);
 }
 
-void UserInterface::clear()
-{
+void UserInterface::clear() {
     layout_ = LayoutNode{};
     root_ = Element();
 }
 
-std::vector<std::any> UserInterface::dispatch(const Event& event)
-{
+std::vector<std::any> UserInterface::dispatch(const Event& event) {
     std::vector<std::any> messages;
     if (event.kind == Event::Kind::CursorLeft) {
         cursor_inside_ = false;
@@ -155,14 +145,12 @@ std::vector<std::any> UserInterface::dispatch(const Event& event)
     return messages;
 }
 
-void UserInterface::draw(Image& target) const
-{
+void UserInterface::draw(Image& target) const {
     const PaintState state = paint_state();
     paint_into(target, paint_items(layout_, state), state, {{0, 0, target.width(), target.height()}});
 }
 
-std::vector<PixelRect> UserInterface::repaint(Image& target)
-{
+std::vector<PixelRect> UserInterface::repaint(Image& target) {
     const PaintState state = paint_state();
     const std::vector<PaintItem> items = paint_items(layout_, state);
     std::vector<PaintedItem> now = painted(items);
@@ -177,8 +165,7 @@ std::vector<PixelRect> UserInterface::repaint(Image& target)
     return rects;
 }
 
-PaintState UserInterface::paint_state() const
-{
+PaintState UserInterface::paint_state() const {
     PaintState state;
     state.window = window_;
     if (cursor_inside_) {
@@ -197,31 +184,27 @@ PaintState UserInterface::paint_state() const
     return state;
 }
 
-Image UserInterface::render(float scale) const
-{
+Image UserInterface::render(float scale) const {
     Image image(window_, scale);
     draw(image);
     return image;
 }
 
-std::optional<Rectangle> UserInterface::bounds_of(std::string_view id) const
-{
+std::optional<Rectangle> UserInterface::bounds_of(std::string_view id) const {
     if (const LayoutNode* n = find_by_id(layout_, id)) {
         return n->bounds;
     }
     return std::nullopt;
 }
 
-std::optional<Rectangle> UserInterface::bounds_of_text(std::string_view content) const
-{
+std::optional<Rectangle> UserInterface::bounds_of_text(std::string_view content) const {
     if (const LayoutNode* n = find_text(layout_, content)) {
         return n->bounds;
     }
     return std::nullopt;
 }
 
-std::optional<Rectangle> UserInterface::menu_bounds() const
-{
+std::optional<Rectangle> UserInterface::menu_bounds() const {
     if (const LayoutNode* menu = find_open_pick_list(layout_)) {
         return PickListBehaviour::geometry(*menu, window_).bounds;
     }

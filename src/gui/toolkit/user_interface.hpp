@@ -54,12 +54,12 @@ private:
     PaintState paint_state() const;
 
     Size window_;
-    std::optional<std::vector<PaintedItem>> painted_;   // what the repainted image shows
+    std::optional<std::vector<PaintedItem>> painted_; // what the repainted image shows
     Element root_;
     LayoutNode layout_;
     Point cursor_;
     bool cursor_inside_ = false;
-    std::vector<std::size_t> pressed_path_;   // child indices of the pressed button or radio
+    std::vector<std::size_t> pressed_path_; // child indices of the pressed button or radio
     bool has_press_ = false;
 };
 

@@ -29,8 +29,7 @@ using Clock = std::chrono::steady_clock;
 struct ModifierKeys {
     std::vector<xcb_keycode_t> shift, control, alt;
 
-    static ModifierKeys query(xcb_connection_t* c)
-    {
+    static ModifierKeys query(xcb_connection_t* c) {
         ModifierKeys keys;
         Reply<xcb_get_modifier_mapping_reply_t> reply(
             xcb_get_modifier_mapping_reply(c, xcb_get_modifier_mapping(c), nullptr));
@@ -41,16 +40,20 @@ struct ModifierKeys {
         const int per = reply->keycodes_per_modifier;
         for (int i = 0; i < per; ++i) {
             // Rows of the mapping: Shift, Lock, Control, Mod1, ...
-            if (codes[0 * per + i] != 0) keys.shift.push_back(codes[0 * per + i]);
-            if (codes[2 * per + i] != 0) keys.control.push_back(codes[2 * per + i]);
-            if (codes[3 * per + i] != 0) keys.alt.push_back(codes[3 * per + i]);
+            if (codes[0 * per + i] != 0)
+                keys.shift.push_back(codes[0 * per + i]);
+            if (codes[2 * per + i] != 0)
+                keys.control.push_back(codes[2 * per + i]);
+            if (codes[3 * per + i] != 0)
+                keys.alt.push_back(codes[3 * per + i]);
         }
         return keys;
     }
 
-    Key key_of(xcb_keycode_t code) const
-    {
-        auto has = [code](const std::vector<xcb_keycode_t>& v) { return std::find(v.begin(), v.end(), code) != v.end(); };
+    Key key_of(xcb_keycode_t code) const {
+        auto has = [code](const std::vector<xcb_keycode_t>& v) {
+            return std::find(v.begin(), v.end(), code) != v.end();
+        };
         return has(shift) ? Key::Shift : has(control) ? Key::Control : has(alt) ? Key::Alt : Key::Other;
     }
 };
@@ -58,8 +61,7 @@ struct ModifierKeys {
 // Where a synthetic release lands so that no element takes it for a click.
 constexpr Point outside_window{-1.0f, -1.0f};
 
-Modifiers modifiers_of(std::uint16_t state)
-{
+Modifiers modifiers_of(std::uint16_t state) {
     return {(state & XCB_MOD_MASK_SHIFT) != 0, (state & XCB_MOD_MASK_CONTROL) != 0, (state & XCB_MOD_MASK_1) != 0};
 }
 
@@ -88,16 +90,17 @@ struct ChildWindow::Impl {
     Modifiers modifiers;
     std::unique_ptr<ApplicationBase> application;
     std::unique_ptr<UserInterface> ui;
-    std::unique_ptr<WindowPresenter> presenter;   // holds the picture the window shows
-    bool needs_paint = true;         // the tree or the pointer changed since the last paint
-    bool expose = true;              // the server lost the window's contents
+    std::unique_ptr<WindowPresenter> presenter; // holds the picture the window shows
+    bool needs_paint = true;                    // the tree or the pointer changed since the last paint
+    bool expose = true;                         // the server lost the window's contents
     bool window_gone = false;
-    bool left_button_held = false;   // pressed in this window and not yet released
+    bool left_button_held = false; // pressed in this window and not yet released
 
-    ~Impl()
-    {
-        if (wake_read >= 0) ::close(wake_read);
-        if (wake_write >= 0) ::close(wake_write);
+    ~Impl() {
+        if (wake_read >= 0)
+            ::close(wake_read);
+        if (wake_write >= 0)
+            ::close(wake_write);
     }
 
     void run(std::promise<bool>& opened);
@@ -111,8 +114,7 @@ struct ChildWindow::Impl {
     void present();
 };
 
-bool ChildWindow::Impl::create_window()
-{
+bool ChildWindow::Impl::create_window() {
     int screen_number = 0;
     connection = xcb_connect(nullptr, &screen_number);
     if (xcb_connection_has_error(connection)) {
@@ -125,7 +127,7 @@ bool ChildWindow::Impl::create_window()
     Reply<xcb_get_geometry_reply_t> parent_geometry(
         xcb_get_geometry_reply(connection, xcb_get_geometry(connection, parent), nullptr));
     if (!parent_geometry) {
-        return false;   // no such parent window
+        return false; // no such parent window
     }
     // The drawing is copied as 32-bit pixels; it needs a 24- or 32-bit visual.
     depth = screen->root_depth;
@@ -148,9 +150,9 @@ bool ChildWindow::Impl::create_window()
             XCB_EVENT_MASK_ENTER_WINDOW | XCB_EVENT_MASK_LEAVE_WINDOW | XCB_EVENT_MASK_STRUCTURE_NOTIFY,
         screen->default_colormap,
     };
-    xcb_void_cookie_t created = xcb_create_window_checked(connection, depth, id, parent, 0, 0, width, height, 0,
-                                                          XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, mask,
-                                                          values);
+    xcb_void_cookie_t created =
+        xcb_create_window_checked(connection, depth, id, parent, 0, 0, width, height, 0,
+                                  XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, mask, values);
     if (Reply<xcb_generic_error_t> error{xcb_request_check(connection, created)}) {
         return false;
     }
@@ -171,8 +173,7 @@ bool ChildWindow::Impl::create_window()
     return true;
 }
 
-void ChildWindow::Impl::run(std::promise<bool>& opened)
-{
+void ChildWindow::Impl::run(std::promise<bool>& opened) {
     pthread_setname_np(pthread_self(), editor_thread_name);
     bool created = false;
     try {
@@ -199,8 +200,7 @@ void ChildWindow::Impl::run(std::promise<bool>& opened)
     running = false;
 }
 
-void ChildWindow::Impl::loop()
-{
+void ChildWindow::Impl::loop() {
     const auto interval = settings.frame_interval;
     auto next_frame = Clock::now();
     const int x_fd = xcb_get_file_descriptor(connection);
@@ -226,14 +226,13 @@ void ChildWindow::Impl::loop()
             frame();
             next_frame += interval;
             if (next_frame < Clock::now()) {
-                next_frame = Clock::now() + interval;   // fell behind: skip, do not burst
+                next_frame = Clock::now() + interval; // fell behind: skip, do not burst
             }
         }
     }
 }
 
-void ChildWindow::Impl::teardown()
-{
+void ChildWindow::Impl::teardown() {
     // The application and every state its tree refers to end on this thread.
     if (ui) {
         ui->clear();
@@ -257,8 +256,7 @@ void ChildWindow::Impl::teardown()
 
 // Every input event may change a hover look; the messages it produced are
 // applied at once, and the tree is built again for the next event.
-void ChildWindow::Impl::deliver(const Event& event)
-{
+void ChildWindow::Impl::deliver(const Event& event) {
     std::vector<std::any> messages = ui->dispatch(event);
     if (!messages.empty()) {
         ui->clear();
@@ -273,8 +271,7 @@ void ChildWindow::Impl::deliver(const Event& event)
 // The window will not see the release of a drag that is going on: end it as a
 // release outside the window would, so that nothing under the pointer counts
 // as clicked.
-void ChildWindow::Impl::lose_pointer(std::uint32_t time)
-{
+void ChildWindow::Impl::lose_pointer(std::uint32_t time) {
     if (!left_button_held) {
         return;
     }
@@ -283,14 +280,11 @@ void ChildWindow::Impl::lose_pointer(std::uint32_t time)
     deliver(Event::button_released(outside_window, MouseButton::Left, time, modifiers));
 }
 
-void ChildWindow::Impl::handle(xcb_generic_event_t* event)
-{
+void ChildWindow::Impl::handle(xcb_generic_event_t* event) {
     const float s = scale;
     auto at = [s](std::int16_t x, std::int16_t y) { return Point{x / s, y / s}; };
     switch (event->response_type & 0x7f) {
-    case XCB_EXPOSE:
-        expose = true;
-        break;
+    case XCB_EXPOSE: expose = true; break;
     case XCB_MOTION_NOTIFY: {
         auto* e = reinterpret_cast<xcb_motion_notify_event_t*>(event);
         modifiers = modifiers_of(e->state);
@@ -307,15 +301,21 @@ void ChildWindow::Impl::handle(xcb_generic_event_t* event)
             // Wheel clicks arrive as buttons 4-7 (up, down, left, right).
             if (press) {
                 ScrollDelta delta{ScrollDelta::Unit::Lines, 0.0f, 0.0f};
-                if (e->detail == 4) delta.y = 1.0f;
-                if (e->detail == 5) delta.y = -1.0f;
-                if (e->detail == 6) delta.x = -1.0f;
-                if (e->detail == 7) delta.x = 1.0f;
+                if (e->detail == 4)
+                    delta.y = 1.0f;
+                if (e->detail == 5)
+                    delta.y = -1.0f;
+                if (e->detail == 6)
+                    delta.x = -1.0f;
+                if (e->detail == 7)
+                    delta.x = 1.0f;
                 deliver(Event::wheel_scrolled(p, delta, e->time, modifiers));
             }
             break;
         }
-        const MouseButton button = e->detail == 1 ? MouseButton::Left : e->detail == 2 ? MouseButton::Middle : MouseButton::Right;
+        const MouseButton button = e->detail == 1   ? MouseButton::Left
+                                   : e->detail == 2 ? MouseButton::Middle
+                                                    : MouseButton::Right;
         if (button == MouseButton::Left) {
             left_button_held = press;
         }
@@ -330,11 +330,15 @@ void ChildWindow::Impl::handle(xcb_generic_event_t* event)
         const Key key = modifier_keys.key_of(e->detail);
         // The event's state is the one before it; apply the key itself.
         modifiers = modifiers_of(e->state);
-        if (key == Key::Shift) modifiers.shift = press;
-        if (key == Key::Control) modifiers.control = press;
-        if (key == Key::Alt) modifiers.alt = press;
+        if (key == Key::Shift)
+            modifiers.shift = press;
+        if (key == Key::Control)
+            modifiers.control = press;
+        if (key == Key::Alt)
+            modifiers.alt = press;
         const Point p = at(e->event_x, e->event_y);
-        deliver(press ? Event::key_pressed(key, p, modifiers, e->time) : Event::key_released(key, p, modifiers, e->time));
+        deliver(press ? Event::key_pressed(key, p, modifiers, e->time)
+                      : Event::key_released(key, p, modifiers, e->time));
         break;
     }
     case XCB_ENTER_NOTIFY: {
@@ -346,34 +350,31 @@ void ChildWindow::Impl::handle(xcb_generic_event_t* event)
         auto* e = reinterpret_cast<xcb_leave_notify_event_t*>(event);
         deliver(Event::cursor_left(at(e->event_x, e->event_y), e->time));
         if (e->mode != XCB_NOTIFY_MODE_NORMAL) {
-            lose_pointer(e->time);   // the pointer grab went elsewhere or ended
+            lose_pointer(e->time); // the pointer grab went elsewhere or ended
         }
         break;
     }
     case XCB_UNMAP_NOTIFY: {
         auto* e = reinterpret_cast<xcb_unmap_notify_event_t*>(event);
         if (e->window == id || e->window == parent) {
-            lose_pointer(XCB_CURRENT_TIME);   // hidden, the window gets no release
+            lose_pointer(XCB_CURRENT_TIME); // hidden, the window gets no release
         }
         break;
     }
     case XCB_DESTROY_NOTIFY: {
         auto* e = reinterpret_cast<xcb_destroy_notify_event_t*>(event);
         if (e->window == id || e->window == parent) {
-            window_gone = true;   // the host tore the view down; so are we
+            window_gone = true; // the host tore the view down; so are we
         }
         break;
     }
-    default:
-        presenter->handle(event);
-        break;
+    default: presenter->handle(event); break;
     }
 }
 
 // The application's frame message; the tree is built again only when the
 // application says the view changed, and painted only where something did.
-void ChildWindow::Impl::frame()
-{
+void ChildWindow::Impl::frame() {
     frames.fetch_add(1);
     if (auto message = application->frame_any()) {
         application->apply(std::move(*message));
@@ -389,8 +390,7 @@ void ChildWindow::Impl::frame()
 
 // Repaints what changed and shows it (everything after an expose). While the
 // server still reads the last rectangles, both wait for the next frame.
-void ChildWindow::Impl::present()
-{
+void ChildWindow::Impl::present() {
     if (!presenter->ready()) {
         return;
     }
@@ -411,13 +411,9 @@ void ChildWindow::Impl::present()
 
 ChildWindow::ChildWindow(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 
-ChildWindow::~ChildWindow()
-{
-    close();
-}
+ChildWindow::~ChildWindow() { close(); }
 
-void ChildWindow::close()
-{
+void ChildWindow::close() {
     if (!impl_->thread.joinable()) {
         return;
     }
@@ -427,29 +423,16 @@ void ChildWindow::close()
     impl_->thread.join();
 }
 
-bool ChildWindow::is_running() const
-{
-    return impl_->running;
-}
+bool ChildWindow::is_running() const { return impl_->running; }
 
-std::uint32_t ChildWindow::window_id() const
-{
-    return impl_->window;
-}
+std::uint32_t ChildWindow::window_id() const { return impl_->window; }
 
-float ChildWindow::scale_factor() const
-{
-    return impl_->scale;
-}
+float ChildWindow::scale_factor() const { return impl_->scale; }
 
-std::uint64_t ChildWindow::frame_count() const
-{
-    return impl_->frames;
-}
+std::uint64_t ChildWindow::frame_count() const { return impl_->frames; }
 
 std::unique_ptr<ChildWindow> open_child_window(std::uint32_t parent, WindowSettings settings,
-                                               ApplicationFactory factory)
-{
+                                               ApplicationFactory factory) {
     auto impl = std::make_unique<ChildWindow::Impl>();
     impl->parent = parent;
     impl->settings = std::move(settings);

@@ -19,8 +19,8 @@ namespace quenmira::toolkit {
 
 struct WindowSettings {
     std::string title = "Quenmira";
-    Size size{924.0f, 812.0f};   // logical units
-    std::optional<float> scale;  // unset: the system's (Xft.dpi / 96, else 1.0)
+    Size size{924.0f, 812.0f};  // logical units
+    std::optional<float> scale; // unset: the system's (Xft.dpi / 96, else 1.0)
     std::chrono::milliseconds frame_interval{15};
 };
 
@@ -31,7 +31,7 @@ using ApplicationFactory = std::function<std::unique_ptr<ApplicationBase>()>;
 
 class ChildWindow {
 public:
-    ~ChildWindow();   // close()
+    ~ChildWindow(); // close()
     ChildWindow(const ChildWindow&) = delete;
     ChildWindow& operator=(const ChildWindow&) = delete;
 
@@ -45,7 +45,7 @@ public:
 
     std::uint32_t window_id() const;
     float scale_factor() const;
-    std::uint64_t frame_count() const;   // frames run so far, one per frame_interval
+    std::uint64_t frame_count() const; // frames run so far, one per frame_interval
 
     struct Impl;
 

@@ -15,8 +15,10 @@ namespace quenmira::toolkit {
 
 WindowPresenter::WindowPresenter(xcb_connection_t* connection, xcb_window_t window, xcb_gcontext_t gc,
                                  std::uint8_t depth, Size logical_size, float scale)
-    : connection_(connection), window_(window), gc_(gc), depth_(depth)
-{
+    : connection_(connection),
+      window_(window),
+      gc_(gc),
+      depth_(depth) {
     const PixelSize size = pixel_size(logical_size, scale);
     const std::size_t bytes = static_cast<std::size_t>(size.width) * static_cast<std::size_t>(size.height) * 4;
     if (std::uint32_t* shared = attach_shared_memory(bytes)) {
@@ -27,8 +29,7 @@ WindowPresenter::WindowPresenter(xcb_connection_t* connection, xcb_window_t wind
     }
 }
 
-WindowPresenter::~WindowPresenter()
-{
+WindowPresenter::~WindowPresenter() {
     picture_.reset();
     if (segment_ != 0 && !xcb_connection_has_error(connection_)) {
         xcb_shm_detach(connection_, segment_);
@@ -39,8 +40,7 @@ WindowPresenter::~WindowPresenter()
     }
 }
 
-std::uint32_t* WindowPresenter::attach_shared_memory(std::size_t bytes)
-{
+std::uint32_t* WindowPresenter::attach_shared_memory(std::size_t bytes) {
     const xcb_query_extension_reply_t* extension = xcb_get_extension_data(connection_, &xcb_shm_id);
     if (extension == nullptr || !extension->present) {
         return nullptr;
@@ -58,8 +58,8 @@ std::uint32_t* WindowPresenter::attach_shared_memory(std::size_t bytes)
     const std::uint32_t segment = xcb_generate_id(connection_);
     bool attached = false;
     if (mapped != reinterpret_cast<void*>(-1)) {
-        Reply<xcb_generic_error_t> error(
-            xcb_request_check(connection_, xcb_shm_attach_checked(connection_, segment, static_cast<std::uint32_t>(id), 1)));
+        Reply<xcb_generic_error_t> error(xcb_request_check(
+            connection_, xcb_shm_attach_checked(connection_, segment, static_cast<std::uint32_t>(id), 1)));
         attached = !error;
     }
     // Marked for removal at once: the segment goes when both sides detach,
@@ -77,15 +77,13 @@ std::uint32_t* WindowPresenter::attach_shared_memory(std::size_t bytes)
     return static_cast<std::uint32_t*>(mapped);
 }
 
-void WindowPresenter::handle(const xcb_generic_event_t* event)
-{
+void WindowPresenter::handle(const xcb_generic_event_t* event) {
     if (segment_ != 0 && (event->response_type & 0x7f) == completion_event_) {
         copies_in_flight_ = std::max(copies_in_flight_ - 1, 0);
     }
 }
 
-void WindowPresenter::present(const std::vector<PixelRect>& rects)
-{
+void WindowPresenter::present(const std::vector<PixelRect>& rects) {
     for (std::size_t i = 0; i < rects.size(); ++i) {
         if (segment_ != 0) {
             put_shared(rects[i], i + 1 == rects.size());
@@ -98,8 +96,7 @@ void WindowPresenter::present(const std::vector<PixelRect>& rects)
 
 // The server takes requests in order: one completion, for the last rectangle,
 // says it has read them all.
-void WindowPresenter::put_shared(const PixelRect& r, bool last)
-{
+void WindowPresenter::put_shared(const PixelRect& r, bool last) {
     xcb_shm_put_image(connection_, window_, gc_, static_cast<std::uint16_t>(picture_->width()),
                       static_cast<std::uint16_t>(picture_->height()), static_cast<std::uint16_t>(r.x),
                       static_cast<std::uint16_t>(r.y), static_cast<std::uint16_t>(r.width),
@@ -111,8 +108,7 @@ void WindowPresenter::put_shared(const PixelRect& r, bool last)
 }
 
 // One rectangle in bands as large as the server takes.
-void WindowPresenter::put_image(const PixelRect& rect)
-{
+void WindowPresenter::put_image(const PixelRect& rect) {
     const Image& picture = *picture_;
     const int w = picture.width();
     const std::size_t max_bytes = static_cast<std::size_t>(xcb_get_maximum_request_length(connection_)) * 4 - 64;

@@ -40,8 +40,8 @@ private:
     xcb_window_t window_;
     xcb_gcontext_t gc_;
     std::uint8_t depth_;
-    std::uint32_t segment_ = 0;        // the server's id of the shared segment; 0 without one
-    void* shared_ = nullptr;           // the segment, mapped here
+    std::uint32_t segment_ = 0; // the server's id of the shared segment; 0 without one
+    void* shared_ = nullptr;    // the segment, mapped here
     std::uint8_t completion_event_ = 0;
     int copies_in_flight_ = 0;
     std::unique_ptr<Image> picture_;

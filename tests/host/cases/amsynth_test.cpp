@@ -17,8 +17,7 @@ namespace {
 
 constexpr const char* amsynth_path = "/usr/lib/vst/amsynth_vst.so";
 
-double rms(const std::vector<float>& samples)
-{
+double rms(const std::vector<float>& samples) {
     double sum = 0.0;
     for (const float s : samples)
         sum += static_cast<double>(s) * s;
@@ -27,8 +26,7 @@ double rms(const std::vector<float>& samples)
 
 } // namespace
 
-TEST(Amsynth, LoadsDescribesItselfAndPlaysANote)
-{
+TEST(Amsynth, LoadsDescribesItselfAndPlaysANote) {
     if (!fs::exists(amsynth_path))
         GTEST_SKIP() << "amsynth is not installed";
     // amsynth keeps its settings under the home directory.

@@ -21,8 +21,7 @@ struct Measure {
     bool finite = true;
 };
 
-Measure measure(const std::vector<float>& samples)
-{
+Measure measure(const std::vector<float>& samples) {
     Measure m;
     for (std::size_t i = 0; i < samples.size(); ++i) {
         m.finite = m.finite && std::isfinite(samples[i]);
@@ -35,14 +34,12 @@ Measure measure(const std::vector<float>& samples)
 
 using HostAudio = LoadedPlugin;
 
-vst2::intptr set_noise_seed(TestHost& host, std::uint64_t seed, vst2::int32 tag = vst2::kQuenmiraNoiseSeedTag)
-{
+vst2::intptr set_noise_seed(TestHost& host, std::uint64_t seed, vst2::int32 tag = vst2::kQuenmiraNoiseSeedTag) {
     return host.dispatch(vst2::effVendorSpecific, tag, static_cast<vst2::intptr>(seed));
 }
 
 // A chord on a patch whose operator 1 plays noise, set as a host sets it.
-std::vector<float> noise_chord(TestHost& host)
-{
+std::vector<float> noise_chord(TestHost& host) {
     vst2::int32 wave = 0;
     while (wave < host.effect()->numParams && host.text(vst2::effGetParamName, wave, 32) != "Op. 1 wave")
         ++wave;
@@ -54,8 +51,7 @@ std::vector<float> noise_chord(TestHost& host)
 
 } // namespace
 
-TEST_F(HostAudio, AnA4PlaysAt440HzWithTheVoiceGain)
-{
+TEST_F(HostAudio, AnA4PlaysAt440HzWithTheVoiceGain) {
     host_.send_midi({{0x90, 69, 127, 0}});
     render_left(host_, 4410, 512); // past the 4 ms attack and decay
     const Measure m = measure(render_left(host_, 44100, 512));
@@ -64,8 +60,7 @@ TEST_F(HostAudio, AnA4PlaysAt440HzWithTheVoiceGain)
     EXPECT_NEAR(m.peak, 0.1 * 0.7071067811865476, 1e-4);
 }
 
-TEST_F(HostAudio, SilentWithoutNotesAndSilentAgainAfterTheRelease)
-{
+TEST_F(HostAudio, SilentWithoutNotesAndSilentAgainAfterTheRelease) {
     const Measure before = measure(render_left(host_, 4096, 512));
     EXPECT_EQ(before.peak, 0.0);
     host_.send_midi({{0x90, 60, 100, 0}});
@@ -75,8 +70,7 @@ TEST_F(HostAudio, SilentWithoutNotesAndSilentAgainAfterTheRelease)
     EXPECT_EQ(measure(render_left(host_, 4096, 512)).peak, 0.0);
 }
 
-TEST_F(HostAudio, ARateOfZeroIsIgnoredAndTheLastValidRateStays)
-{
+TEST_F(HostAudio, ARateOfZeroIsIgnoredAndTheLastValidRateStays) {
     host_.dispatch(vst2::effSetSampleRate, 0, 0, nullptr, 48000.0f);
     host_.dispatch(vst2::effSetSampleRate, 0, 0, nullptr, 0.0f);
     host_.dispatch(vst2::effSetSampleRate, 0, 0, nullptr, std::numeric_limits<float>::quiet_NaN());
@@ -87,8 +81,7 @@ TEST_F(HostAudio, ARateOfZeroIsIgnoredAndTheLastValidRateStays)
     EXPECT_NEAR(m.rising_zero_crossings, 440, 1) << "one second at 48 kHz holds 440 cycles";
 }
 
-TEST_F(HostAudio, ATinyRateFromAFaultyHostIsIgnoredAndTheInstanceStaysWhole)
-{
+TEST_F(HostAudio, ATinyRateFromAFaultyHostIsIgnoredAndTheInstanceStaysWhole) {
     // The integer 44100 read as a float's bits: 6.18e-41 Hz, for one block.
     std::int32_t bits = 44100;
     float tiny = 0.0f;
@@ -112,8 +105,7 @@ TEST_F(HostAudio, ATinyRateFromAFaultyHostIsIgnoredAndTheInstanceStaysWhole)
     EXPECT_EQ(log.find("ignored sample rate", first + 1), std::string::npos) << "logged once: " << log;
 }
 
-TEST_F(HostAudio, OddBlockSizesWriteEverySampleOfTheSameStream)
-{
+TEST_F(HostAudio, OddBlockSizesWriteEverySampleOfTheSameStream) {
     TestHost reference;
     ASSERT_TRUE(reference.load(built_plugin_path()));
     for (TestHost* host : {&host_, &reference}) {
@@ -131,8 +123,7 @@ TEST_F(HostAudio, OddBlockSizesWriteEverySampleOfTheSameStream)
 
 // Quenmira's vendor call sets the noise seed, whenever it comes before the first
 // block; all 64 bits count. Other vendors' calls are not answered.
-TEST_F(HostAudio, TheNoiseSeedCallMakesTheNoiseReproducible)
-{
+TEST_F(HostAudio, TheNoiseSeedCallMakesTheNoiseReproducible) {
     constexpr std::uint64_t seed = 0x123456789ABCDEF0;
     TestHost early;
     ASSERT_TRUE(early.load(built_plugin_path()));
@@ -160,8 +151,7 @@ TEST_F(HostAudio, TheNoiseSeedCallMakesTheNoiseReproducible)
         EXPECT_EQ(set_noise_seed(host_, seed, tag), 0) << tag;
 }
 
-TEST_F(HostAudio, ANoteSentAtDeltaFrames300StartsWithin15FramesOfFrame300)
-{
+TEST_F(HostAudio, ANoteSentAtDeltaFrames300StartsWithin15FramesOfFrame300) {
     host_.process(1024);
     host_.send_midi({{0x90, 69, 127, 300}});
     const std::vector<float> left = host_.process(1024).left;
@@ -174,9 +164,7 @@ TEST_F(HostAudio, ANoteSentAtDeltaFrames300StartsWithin15FramesOfFrame300)
     EXPECT_LE(frame, 300 + 15 + 2);
 }
 
-
-TEST_F(HostAudio, ANoteOnOfVelocityZeroEndsTheNoteAsANoteOffDoes)
-{
+TEST_F(HostAudio, ANoteOnOfVelocityZeroEndsTheNoteAsANoteOffDoes) {
     host_.send_midi({{0x90, 60, 100, 0}});
     EXPECT_GT(measure(render_left(host_, 2048, 512)).peak, 0.01);
     host_.send_midi({{0x90, 60, 0, 100}});
@@ -184,8 +172,7 @@ TEST_F(HostAudio, ANoteOnOfVelocityZeroEndsTheNoteAsANoteOffDoes)
     EXPECT_EQ(measure(render_left(host_, 4096, 512)).peak, 0.0);
 }
 
-TEST_F(HostAudio, PitchBendReachesTwoSemitonesEitherWay)
-{
+TEST_F(HostAudio, PitchBendReachesTwoSemitonesEitherWay) {
     host_.send_midi({{0x90, 69, 127, 0}});
     render_left(host_, 4096, 512);
     const double unbent = frequency_of(render_left(host_, 4 * 44100, 512));
@@ -198,8 +185,7 @@ TEST_F(HostAudio, PitchBendReachesTwoSemitonesEitherWay)
     }
 }
 
-TEST_F(HostAudio, ThePedalHoldsAndAllNotesOffOrAllSoundOffClearIt)
-{
+TEST_F(HostAudio, ThePedalHoldsAndAllNotesOffOrAllSoundOffClearIt) {
     host_.send_midi({{0xB0, 64, 127, 0}, {0x90, 60, 100, 0}, {0x90, 64, 100, 0}});
     render_left(host_, 2048, 512);
     host_.send_midi({{0x80, 60, 0, 0}, {0x90, 64, 0, 0}});

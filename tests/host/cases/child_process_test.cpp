@@ -22,8 +22,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-std::filesystem::path scratch_file(const std::string& name)
-{
+std::filesystem::path scratch_file(const std::string& name) {
     const auto folder = std::filesystem::temp_directory_path() / ("child-process-test-" + std::to_string(getpid()));
     std::filesystem::create_directories(folder);
     return folder / name;
@@ -31,15 +30,13 @@ std::filesystem::path scratch_file(const std::string& name)
 
 // Whether the process runs: one that ended and waits to be reaped (by an init
 // that may never do it) counts as ended.
-bool process_exists(const std::string& pid_text)
-{
+bool process_exists(const std::string& pid_text) {
     std::ifstream stat("/proc/" + pid_text + "/stat");
     std::string pid, name, state;
     return !pid_text.empty() && stat >> pid >> name >> state && state != "Z";
 }
 
-TEST(ChildProcess, CommandsAnswerTheirExitCodeOrAreKilledAtTheDeadline)
-{
+TEST(ChildProcess, CommandsAnswerTheirExitCodeOrAreKilledAtTheDeadline) {
     struct Case {
         const char* command;
         int expected;
@@ -57,8 +54,7 @@ TEST(ChildProcess, CommandsAnswerTheirExitCodeOrAreKilledAtTheDeadline)
     }
 }
 
-TEST(ChildProcess, WhatACommandStartedEndsWithIt)
-{
+TEST(ChildProcess, WhatACommandStartedEndsWithIt) {
     const auto pid_file = scratch_file("background.pid");
     EXPECT_EQ(run_command("sleep 30 & echo $! > '" + pid_file.string() + "'; wait", 500ms), 124);
     std::string pid_text;
@@ -68,8 +64,7 @@ TEST(ChildProcess, WhatACommandStartedEndsWithIt)
     std::filesystem::remove_all(pid_file.parent_path());
 }
 
-TEST(ChildProcess, OutputIsReadUntilTheCommandEndsOrItsDeadline)
-{
+TEST(ChildProcess, OutputIsReadUntilTheCommandEndsOrItsDeadline) {
     EXPECT_EQ(command_output("printf 'one\\ntwo\\n'"), "one\ntwo\n");
     const auto start = Clock::now();
     EXPECT_EQ(command_output("echo early; sleep 30", 500ms), "early\n") << "what came before the deadline";
@@ -78,8 +73,7 @@ TEST(ChildProcess, OutputIsReadUntilTheCommandEndsOrItsDeadline)
 
 // A pid that is not this process's child (an orphan, or a child reaped before)
 // may belong to anyone: waiting for it answers at once and sends it nothing.
-TEST(ChildProcess, WaitingForAProcessNotOursLeavesItAlone)
-{
+TEST(ChildProcess, WaitingForAProcessNotOursLeavesItAlone) {
     const std::string pid_text = command_output("sleep 30 >/dev/null 2>&1 & echo $!");
     const pid_t orphan = static_cast<pid_t>(std::atoi(pid_text.c_str()));
     ASSERT_GT(orphan, 0) << pid_text;
@@ -88,13 +82,13 @@ TEST(ChildProcess, WaitingForAProcessNotOursLeavesItAlone)
     const auto start = Clock::now();
     EXPECT_FALSE(wait_for_exit(orphan, 200ms).has_value());
     EXPECT_LT(Clock::now() - start, 5s);
-    EXPECT_FALSE(wait_for([&] { return !process_exists(pid_name); }, 500ms)) << "a process that is not ours was killed";
+    EXPECT_FALSE(wait_for([&] { return !process_exists(pid_name); }, 500ms))
+        << "a process that is not ours was killed";
     kill(orphan, SIGKILL);
 }
 
 // A server that starts but never says it is ready (one that stalled).
-TEST(PrivateXServerDeadline, AServerThatNeverBecomesReadyFailsWithAMessage)
-{
+TEST(PrivateXServerDeadline, AServerThatNeverBecomesReadyFailsWithAMessage) {
     const auto fake = scratch_file("stalled-x-server");
     std::ofstream(fake) << "#!/bin/sh\necho $$ > '" << fake.string() << ".pid'\nexec sleep 30\n";
     std::filesystem::permissions(fake, std::filesystem::perms::owner_all);
@@ -115,8 +109,7 @@ TEST(PrivateXServerDeadline, AServerThatNeverBecomesReadyFailsWithAMessage)
     std::filesystem::remove_all(fake.parent_path());
 }
 
-TEST(PrivateXServerDeadline, AMissingServerProgramIsToldApart)
-{
+TEST(PrivateXServerDeadline, AMissingServerProgramIsToldApart) {
     PrivateXServer server("quenmira-no-such-x-server", 2000ms);
     EXPECT_FALSE(server.ready());
     EXPECT_TRUE(server.missing()) << server.problem();

@@ -15,22 +15,19 @@ constexpr std::string_view header = "\n\n| vst2 preset data below | format versi
 
 class HostChunks : public LoadedPlugin {
 protected:
-    std::string chunk(bool preset_only)
-    {
+    std::string chunk(bool preset_only) {
         void* data = nullptr;
         const vst2::intptr size = host_.dispatch(vst2::effGetChunk, preset_only ? 1 : 0, 0, &data);
         if (size <= 0 || data == nullptr)
             return {};
         return std::string(static_cast<const char*>(data), static_cast<std::size_t>(size));
     }
-    static nlohmann::json body(const std::string& chunk)
-    {
+    static nlohmann::json body(const std::string& chunk) {
         return nlohmann::json::parse(chunk.substr(header.size()));
     }
 };
 
-vst2::intptr load_chunk(TestHost& host, const std::string& bytes, bool preset_only)
-{
+vst2::intptr load_chunk(TestHost& host, const std::string& bytes, bool preset_only) {
     return host.dispatch(vst2::effSetChunk, preset_only ? 1 : 0, static_cast<vst2::intptr>(bytes.size()),
                          const_cast<char*>(bytes.data()));
 }
@@ -38,8 +35,7 @@ vst2::intptr load_chunk(TestHost& host, const std::string& bytes, bool preset_on
 } // namespace
 
 // The bank lists the presets up to the last one that differs from a fresh slot.
-TEST_F(HostChunks, BankChunkHoldsThePresetsUpToTheLastEditedOneWithTheirDisplayTexts)
-{
+TEST_F(HostChunks, BankChunkHoldsThePresetsUpToTheLastEditedOneWithTheirDisplayTexts) {
     host_.dispatch(vst2::effSetProgram, 0, 127);
     host_.set_parameter(5, 0.5f);
     host_.dispatch(vst2::effSetProgram, 0, 0);
@@ -63,8 +59,7 @@ TEST_F(HostChunks, BankChunkHoldsThePresetsUpToTheLastEditedOneWithTheirDisplayT
 
 // A fresh instance saves a bank of a few bytes, which gives another instance, whose
 // presets were all changed, back the 128 fresh presets.
-TEST_F(HostChunks, FreshBankChunkIsSmallAndRestoresEveryFreshPreset)
-{
+TEST_F(HostChunks, FreshBankChunkIsSmallAndRestoresEveryFreshPreset) {
     const std::string fresh = chunk(false);
     EXPECT_LT(fresh.size(), 1000u);
     EXPECT_EQ(body(fresh).at("presets").size(), 0u);
@@ -86,8 +81,7 @@ TEST_F(HostChunks, FreshBankChunkIsSmallAndRestoresEveryFreshPreset)
     }
 }
 
-TEST_F(HostChunks, PresetChunkMovesTheCurrentPresetToAnotherInstance)
-{
+TEST_F(HostChunks, PresetChunkMovesTheCurrentPresetToAnotherInstance) {
     host_.set_parameter(2, 0.3f);
     host_.set_parameter(64, 0.75f);
     host_.dispatch(vst2::effSetProgramName, 0, 0, const_cast<char*>("Bell \"1\"\\2\n"));
@@ -105,8 +99,7 @@ TEST_F(HostChunks, PresetChunkMovesTheCurrentPresetToAnotherInstance)
     EXPECT_EQ(other.text(vst2::effGetProgramName, 0, 24), "Bell \"1\"\\2\n");
 }
 
-TEST_F(HostChunks, BankChunkRoundTripRestoresEveryPresetAndKeepsTheProgramNumber)
-{
+TEST_F(HostChunks, BankChunkRoundTripRestoresEveryPresetAndKeepsTheProgramNumber) {
     host_.dispatch(vst2::effSetProgram, 0, 9);
     host_.set_parameter(20, 0.625f);
     host_.dispatch(vst2::effSetProgramName, 0, 0, const_cast<char*>("Zweiter Ölpad"));
@@ -125,8 +118,7 @@ TEST_F(HostChunks, BankChunkRoundTripRestoresEveryPresetAndKeepsTheProgramNumber
 // Ardour restores a project with effSetProgram(saved program) and then
 // effSetChunk(bank); other hosts load the bank first. Both must end on the saved
 // program with the saved values, in what is heard too.
-TEST_F(HostChunks, ProgramAndBankRestoreTheSavedSoundInEitherOrder)
-{
+TEST_F(HostChunks, ProgramAndBankRestoreTheSavedSoundInEitherOrder) {
     host_.dispatch(vst2::effSetProgram, 0, 5);
     const std::pair<vst2::int32, float> own[] = {{0, 0.75f}, {2, 0.375f}, {14, 0.5f}, {64, 0.25f}};
     for (const auto& [index, value] : own)
@@ -137,7 +129,8 @@ TEST_F(HostChunks, ProgramAndBankRestoreTheSavedSoundInEitherOrder)
     const StereoBlock saved_sound = host_.process(2048);
 
     for (const bool program_first : {true, false}) {
-        SCOPED_TRACE(program_first ? "effSetProgram(5), then effSetChunk(bank)" : "effSetChunk(bank), then effSetProgram(5)");
+        SCOPED_TRACE(program_first ? "effSetProgram(5), then effSetChunk(bank)"
+                                   : "effSetChunk(bank), then effSetProgram(5)");
         TestHost restored;
         ASSERT_TRUE(restored.load(built_plugin_path()));
         if (program_first)
@@ -158,8 +151,7 @@ TEST_F(HostChunks, ProgramAndBankRestoreTheSavedSoundInEitherOrder)
     }
 }
 
-TEST_F(HostChunks, SetChunkAnswersWhetherTheChunkLoaded)
-{
+TEST_F(HostChunks, SetChunkAnswersWhetherTheChunkLoaded) {
     const std::string preset = chunk(true);
     const std::string bank = chunk(false);
     EXPECT_EQ(load_chunk(host_, preset, true), 1);
@@ -172,8 +164,7 @@ TEST_F(HostChunks, SetChunkAnswersWhetherTheChunkLoaded)
 }
 
 // Master volume 2.0 used to play at twice the gain a reload gave it.
-TEST_F(HostChunks, AnOutOfRangeHostValueSoundsTheSameAfterAReload)
-{
+TEST_F(HostChunks, AnOutOfRangeHostValueSoundsTheSameAfterAReload) {
     host_.set_parameter(0, 2.0f);
     host_.set_parameter(14, 100.0f);
     const std::string preset = chunk(true);
@@ -189,8 +180,7 @@ TEST_F(HostChunks, AnOutOfRangeHostValueSoundsTheSameAfterAReload)
     EXPECT_EQ(reloaded.get_parameter(14), host_.get_parameter(14));
 }
 
-TEST_F(HostChunks, ChunkPointerStaysValidUntilTheNextRequest)
-{
+TEST_F(HostChunks, ChunkPointerStaysValidUntilTheNextRequest) {
     void* data = nullptr;
     const vst2::intptr size = host_.dispatch(vst2::effGetChunk, 1, 0, &data);
     ASSERT_GT(size, 0);
@@ -202,8 +192,7 @@ TEST_F(HostChunks, ChunkPointerStaysValidUntilTheNextRequest)
     EXPECT_EQ(host_.dispatch(vst2::effGetChunk, 1, 0, nullptr), 0);
 }
 
-TEST_F(HostChunks, BrokenChunksChangeNothing)
-{
+TEST_F(HostChunks, BrokenChunksChangeNothing) {
     host_.set_parameter(2, 0.3f);
     const std::string before = chunk(false);
     const std::string broken[] = {"", std::string(header), "{\"presets\": [", "not json at all",

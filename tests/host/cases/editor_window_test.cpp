@@ -32,8 +32,7 @@ constexpr int preset_list_y = 49;
 constexpr int third_preset_y = 62 + 2 * 24 + 12;
 
 // A joined thread can stay listed in /proc for a moment after it ended.
-std::size_t settled_thread_count(std::size_t expected)
-{
+std::size_t settled_thread_count(std::size_t expected) {
     for (int i = 0; i < 100 && thread_count() != expected; ++i)
         wait_ms(10);
     return thread_count();
@@ -41,8 +40,7 @@ std::size_t settled_thread_count(std::size_t expected)
 
 class EditorWindow : public LoadedPlugin {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         LoadedPlugin::SetUp();
         if (std::getenv("DISPLAY") == nullptr)
             GTEST_SKIP() << "no X server (test.sh starts Xvfb)";
@@ -50,16 +48,14 @@ protected:
         if (!parent_->available())
             GTEST_SKIP() << "cannot connect to the X server";
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         if (parent_ && host_.effect() != nullptr)
             host_.dispatch(vst2::effEditClose);
         parent_.reset();
         LoadedPlugin::TearDown();
     }
 
-    bool open_editor()
-    {
+    bool open_editor() {
         if (host_.dispatch(vst2::effEditOpen, 0, 0, parent_->as_parent_pointer()) != 1)
             return false;
         return parent_->wait_for_children(1, 3000);
@@ -67,18 +63,13 @@ protected:
 
     // Opens the editor and waits for its first frame on screen (operator 1's release
     // handle drawn white): pointer events before it find no view to act on.
-    bool open_drawn_editor()
-    {
-        return open_editor() && wait_until_drawn();
-    }
-    bool wait_until_drawn()
-    {
+    bool open_drawn_editor() { return open_editor() && wait_until_drawn(); }
+    bool wait_until_drawn() {
         return wait_for([&] { return brightness_at(release_handle_x, release_handle_y) > 3 * 200; },
                         std::chrono::milliseconds(5000));
     }
     // Red + green + blue of one pixel of the editor window.
-    int brightness_at(int x, int y) const
-    {
+    int brightness_at(int x, int y) const {
         const std::uint32_t editor = editor_window();
         if (editor == 0)
             return 0;
@@ -87,35 +78,30 @@ protected:
     }
     // Waits until the host has heard the end of a gesture on `index`, then a moment
     // more, so that anything wrongly sent after it is seen too.
-    void wait_for_gesture_end(vst2::int32 index)
-    {
-        wait_for([&] { const std::string marks = gesture_marks(index); return !marks.empty() && marks.back() == 'E'; },
-                 std::chrono::milliseconds(3000));
+    void wait_for_gesture_end(vst2::int32 index) {
+        wait_for(
+            [&] {
+                const std::string marks = gesture_marks(index);
+                return !marks.empty() && marks.back() == 'E';
+            },
+            std::chrono::milliseconds(3000));
         wait_ms(150);
     }
 
-    std::string xdotool(const std::string& arguments) const
-    {
-        return "xdotool " + arguments;
+    std::string xdotool(const std::string& arguments) const { return "xdotool " + arguments; }
+    std::string at(int x, int y) const {
+        return "mousemove --window " + std::to_string(parent_->xid()) + " " + std::to_string(x) + " " +
+               std::to_string(y);
     }
-    std::string at(int x, int y) const
-    {
-        return "mousemove --window " + std::to_string(parent_->xid()) + " " + std::to_string(x) + " " + std::to_string(y);
-    }
-    std::uint32_t editor_window() const
-    {
+    std::uint32_t editor_window() const {
         const auto children = parent_->children();
         return children.empty() ? 0 : children.front();
     }
 
     // The host's gesture view of one parameter: B for audioMasterBeginEdit, A for
     // each audioMasterAutomate, E for audioMasterEndEdit, in the order sent.
-    std::string gesture_marks(vst2::int32 index) const
-    {
-        return gesture_marks_of(host_.calls(), index);
-    }
-    static std::string gesture_marks_of(const std::vector<HostCall>& calls, vst2::int32 index)
-    {
+    std::string gesture_marks(vst2::int32 index) const { return gesture_marks_of(host_.calls(), index); }
+    static std::string gesture_marks_of(const std::vector<HostCall>& calls, vst2::int32 index) {
         std::string marks;
         for (const HostCall& call : calls) {
             if (call.index != index)
@@ -135,8 +121,7 @@ protected:
 
 } // namespace
 
-TEST_F(EditorWindow, OpensAsAChildOfTheHostWindowAndClosesWithoutLeavingAThread)
-{
+TEST_F(EditorWindow, OpensAsAChildOfTheHostWindowAndClosesWithoutLeavingAThread) {
     const std::size_t threads_before = thread_count();
     ASSERT_TRUE(open_editor());
     EXPECT_GT(thread_count(), threads_before) << "the editor runs on its own thread";
@@ -156,8 +141,7 @@ TEST_F(EditorWindow, OpensAsAChildOfTheHostWindowAndClosesWithoutLeavingAThread)
     EXPECT_TRUE(parent_->children().empty());
 }
 
-TEST_F(EditorWindow, DraggingTheVolumeKnobAutomatesTheHostAndReachesTheSound)
-{
+TEST_F(EditorWindow, DraggingTheVolumeKnobAutomatesTheHostAndReachesTheSound) {
     host_.send_midi({{0x90, 69, 127, 0}});
     const double quiet = rms_of_blocks([&] { return host_.process(512); }, 30);
     ASSERT_GT(quiet, 0.0);
@@ -189,8 +173,7 @@ TEST_F(EditorWindow, DraggingTheVolumeKnobAutomatesTheHostAndReachesTheSound)
     EXPECT_TRUE(save_screenshot(parent_->xid(), artifacts_directory() + "/editor_after_drag.png"));
 }
 
-TEST_F(EditorWindow, EnvelopeHandleDragAndMatrixClickAutomateTheHost)
-{
+TEST_F(EditorWindow, EnvelopeHandleDragAndMatrixClickAutomateTheHost) {
     // Operator 1's release handle sits at the end of the default 0.25 s release.
     // The matrix's middle circle of operator 4's row aims it at operator 2.
     constexpr int op4_to_op2_circle_x = 851;
@@ -220,8 +203,7 @@ TEST_F(EditorWindow, EnvelopeHandleDragAndMatrixClickAutomateTheHost)
     EXPECT_TRUE(save_screenshot(parent_->xid(), artifacts_directory() + "/editor_after_envelope_and_matrix.png"));
 }
 
-TEST_F(EditorWindow, EndsCleanlyWhenTheHostDestroysItsWindow)
-{
+TEST_F(EditorWindow, EndsCleanlyWhenTheHostDestroysItsWindow) {
     const std::size_t threads_before = thread_count();
     ASSERT_TRUE(open_editor());
     wait_ms(100);
@@ -235,22 +217,19 @@ TEST_F(EditorWindow, EndsCleanlyWhenTheHostDestroysItsWindow)
 }
 
 // "B", then automates, then "E", and nothing after it.
-bool is_one_gesture(const std::string& marks)
-{
+bool is_one_gesture(const std::string& marks) {
     return marks.size() >= 3 && marks.front() == 'B' && marks.back() == 'E' &&
            marks.find_first_not_of('A', 1) == marks.size() - 1;
 }
 
-TEST_F(EditorWindow, AKnobDragIsOneGestureFromBeginToEnd)
-{
+TEST_F(EditorWindow, AKnobDragIsOneGestureFromBeginToEnd) {
     ASSERT_TRUE(open_drawn_editor());
     host_.clear_calls();
     std::string moves;
     for (int dy = 5; dy <= 40; dy += 5)
         moves += at(volume_knob_x, volume_knob_y - dy) + " sleep 0.02 ";
-    ASSERT_EQ(run_command(xdotool(at(volume_knob_x, volume_knob_y) + " mousedown 1 sleep 0.05 " + moves +
-                                  "mouseup 1")),
-              0);
+    ASSERT_EQ(
+        run_command(xdotool(at(volume_knob_x, volume_knob_y) + " mousedown 1 sleep 0.05 " + moves + "mouseup 1")), 0);
     wait_for_gesture_end(0); // a frame after the release
     const std::string marks = gesture_marks(0);
     EXPECT_TRUE(is_one_gesture(marks)) << marks;
@@ -260,12 +239,12 @@ TEST_F(EditorWindow, AKnobDragIsOneGestureFromBeginToEnd)
         EXPECT_EQ(call.index, 0) << "opcode " << call.opcode;
 }
 
-TEST_F(EditorWindow, ADoubleClickResetsTheKnobInOneGesture)
-{
+TEST_F(EditorWindow, ADoubleClickResetsTheKnobInOneGesture) {
     host_.set_parameter(0, 0.8f);
     ASSERT_TRUE(open_drawn_editor());
     host_.clear_calls();
-    ASSERT_EQ(run_command(xdotool(at(volume_knob_x, volume_knob_y) + " sleep 0.05 click --repeat 2 --delay 80 1")), 0);
+    ASSERT_EQ(run_command(xdotool(at(volume_knob_x, volume_knob_y) + " sleep 0.05 click --repeat 2 --delay 80 1")),
+              0);
     wait_for_gesture_end(0);
     EXPECT_EQ(gesture_marks(0), "BAE");
     const auto automation = host_.calls_of(vst2::audioMasterAutomate);
@@ -274,8 +253,7 @@ TEST_F(EditorWindow, ADoubleClickResetsTheKnobInOneGesture)
     EXPECT_FLOAT_EQ(host_.get_parameter(0), 0.5f);
 }
 
-TEST_F(EditorWindow, AViewHiddenMidDragEndsTheGesture)
-{
+TEST_F(EditorWindow, AViewHiddenMidDragEndsTheGesture) {
     ASSERT_TRUE(open_drawn_editor());
     host_.clear_calls();
     ASSERT_EQ(run_command(xdotool(at(volume_knob_x, volume_knob_y) + " mousedown 1 sleep 0.05 " +
@@ -298,8 +276,7 @@ TEST_F(EditorWindow, AViewHiddenMidDragEndsTheGesture)
 
 // Whether a thread of this process sleeps (state S in /proc): the host's thread
 // does once it waits inside effEditClose for the editor thread to stop.
-bool is_asleep(pid_t thread)
-{
+bool is_asleep(pid_t thread) {
     std::ifstream stat("/proc/self/task/" + std::to_string(thread) + "/stat");
     std::string text;
     std::getline(stat, text);
@@ -311,8 +288,7 @@ bool is_asleep(pid_t thread)
 // read yet. What the editor still owes the host, the drag's last value and then the
 // end of its gesture, comes from the host's own thread before effEditClose returns;
 // nothing comes from the editor thread once the host is inside effEditClose.
-TEST_F(EditorWindow, ClosingMidDragSendsWhatIsStillDueFromTheHostsThreadInOrder)
-{
+TEST_F(EditorWindow, ClosingMidDragSendsWhatIsStillDueFromTheHostsThreadInOrder) {
     ASSERT_TRUE(open_drawn_editor());
     host_.clear_calls();
     const std::thread::id host_thread = std::this_thread::get_id();
@@ -343,7 +319,8 @@ TEST_F(EditorWindow, ClosingMidDragSendsWhatIsStillDueFromTheHostsThreadInOrder)
 
     std::vector<HostCall> due(calls.begin() + static_cast<std::ptrdiff_t>(before_close), calls.end());
     for (const HostCall& call : due)
-        EXPECT_EQ(call.thread, host_thread) << "opcode " << call.opcode << " from the editor thread inside effEditClose";
+        EXPECT_EQ(call.thread, host_thread)
+            << "opcode " << call.opcode << " from the editor thread inside effEditClose";
     EXPECT_EQ(gesture_marks_of(due, 0), "AE") << "the drag's last value, then the end of its gesture";
     const auto automation = host_.calls_of(vst2::audioMasterAutomate);
     ASSERT_FALSE(automation.empty());
@@ -360,15 +337,13 @@ TEST_F(EditorWindow, ClosingMidDragSendsWhatIsStillDueFromTheHostsThreadInOrder)
 // deadlock fails the test instead of hanging it.
 class GuiThreadHost {
 public:
-    explicit GuiThreadHost(TestHost& host) : host_(host), thread_([this] { loop(); })
-    {
+    explicit GuiThreadHost(TestHost& host) : host_(host), thread_([this] { loop(); }) {
         host_.set_call_observer([this](const HostCall& call) {
             if (call.thread != thread_.get_id() && !run([] {}, std::chrono::milliseconds(3000)))
                 ++calls_waited_in_vain_;
         });
     }
-    ~GuiThreadHost()
-    {
+    ~GuiThreadHost() {
         host_.set_call_observer(nullptr);
         {
             std::lock_guard lock(mutex_);
@@ -379,8 +354,7 @@ public:
     }
 
     // Runs task on the GUI thread; false when it has not finished within timeout.
-    bool run(std::function<void()> task, std::chrono::milliseconds timeout)
-    {
+    bool run(std::function<void()> task, std::chrono::milliseconds timeout) {
         auto done = std::make_shared<std::atomic<bool>>(false);
         {
             std::lock_guard lock(mutex_);
@@ -395,8 +369,7 @@ public:
     int calls_waited_in_vain() const { return calls_waited_in_vain_; }
 
 private:
-    void loop()
-    {
+    void loop() {
         std::unique_lock lock(mutex_);
         while (true) {
             wake_.wait(lock, [&] { return stopping_ || !tasks_.empty(); });
@@ -419,8 +392,7 @@ private:
     std::thread thread_;
 };
 
-TEST_F(EditorWindow, AHostThatRunsCallbacksOnItsGuiThreadIsNotStuckByACloseMidDrag)
-{
+TEST_F(EditorWindow, AHostThatRunsCallbacksOnItsGuiThreadIsNotStuckByACloseMidDrag) {
     GuiThreadHost gui(host_);
     bool opened = false;
     ASSERT_TRUE(gui.run([&] { opened = open_editor(); }, std::chrono::milliseconds(5000)));
@@ -430,8 +402,8 @@ TEST_F(EditorWindow, AHostThatRunsCallbacksOnItsGuiThreadIsNotStuckByACloseMidDr
                                   at(volume_knob_x, volume_knob_y - 10) + " sleep 0.05 " +
                                   at(volume_knob_x, volume_knob_y - 20))),
               0);
-    ASSERT_TRUE(wait_for([&] { return gesture_marks(0).find('A') != std::string::npos; },
-                         std::chrono::milliseconds(3000)))
+    ASSERT_TRUE(
+        wait_for([&] { return gesture_marks(0).find('A') != std::string::npos; }, std::chrono::milliseconds(3000)))
         << "the drag reached the host through its GUI thread";
     wait_ms(100);
     const bool closed = gui.run([&] { host_.dispatch(vst2::effEditClose); }, std::chrono::milliseconds(10000));
@@ -444,22 +416,21 @@ TEST_F(EditorWindow, AHostThatRunsCallbacksOnItsGuiThreadIsNotStuckByACloseMidDr
     EXPECT_TRUE(parent_->children().empty());
 }
 
-TEST_F(EditorWindow, ChoosingAPresetInTheListUpdatesTheHostsDisplay)
-{
+TEST_F(EditorWindow, ChoosingAPresetInTheListUpdatesTheHostsDisplay) {
     ASSERT_TRUE(open_drawn_editor());
     host_.clear_calls();
     ASSERT_EQ(run_command(xdotool(at(preset_list_x, preset_list_y) + " sleep 0.05 click 1 sleep 0.2 " +
                                   at(preset_list_x, third_preset_y) + " sleep 0.05 click 1")),
               0);
-    wait_for([&] { return !host_.calls_of(vst2::audioMasterUpdateDisplay).empty(); }, std::chrono::milliseconds(3000));
+    wait_for([&] { return !host_.calls_of(vst2::audioMasterUpdateDisplay).empty(); },
+             std::chrono::milliseconds(3000));
     wait_ms(150);
     EXPECT_EQ(host_.dispatch(vst2::effGetProgram), 2);
     EXPECT_EQ(host_.calls_of(vst2::audioMasterUpdateDisplay).size(), 1u) << "the host reads program and name again";
     EXPECT_TRUE(host_.calls_of(vst2::audioMasterAutomate).empty());
 }
 
-TEST_F(EditorWindow, LeavingTheWindowFromAHoveredHandleClearsItsHover)
-{
+TEST_F(EditorWindow, LeavingTheWindowFromAHoveredHandleClearsItsHover) {
     ASSERT_TRUE(open_drawn_editor()) << "an idle handle is white";
     const auto brightness = [&] { return brightness_at(release_handle_x, release_handle_y); };
     ASSERT_EQ(run_command(xdotool(at(release_handle_x, release_handle_y))), 0);
@@ -476,23 +447,20 @@ TEST_F(EditorWindow, LeavingTheWindowFromAHoveredHandleClearsItsHover)
 // an X server of the test's own), is the size the window then has.
 class EditorWindowScale : public LoadedPlugin {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         LoadedPlugin::SetUp();
         server_ = std::make_unique<PrivateXServer>();
         if (server_->missing())
             GTEST_SKIP() << "no Xvfb to start";
         ASSERT_TRUE(server_->ready()) << server_->problem();
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         host_.dispatch(vst2::effEditClose);
         LoadedPlugin::TearDown();
         server_.reset();
     }
 
-    std::pair<int, int> reported_size()
-    {
+    std::pair<int, int> reported_size() {
         const vst2::ERect* rect = nullptr;
         EXPECT_EQ(host_.dispatch(vst2::effEditGetRect, 0, 0, &rect), 1);
         if (rect == nullptr)
@@ -505,22 +473,22 @@ protected:
     std::unique_ptr<PrivateXServer> server_;
 };
 
-TEST_F(EditorWindowScale, TheReportedRectangleIsTheOpenWindowsSizeAtEveryScale)
-{
+TEST_F(EditorWindowScale, TheReportedRectangleIsTheOpenWindowsSizeAtEveryScale) {
     struct Case {
-        const char* resources;   // what xrdb loads; empty: nothing
+        const char* resources; // what xrdb loads; empty: nothing
         int width, height;
     };
     const Case cases[] = {
-        {"", 924, 812},                  // no setting: scale 1
+        {"", 924, 812}, // no setting: scale 1
         {"Xft.dpi: 96", 924, 812},
-        {"Xft.dpi: 100", 963, 846},      // 962.5 x 845.8, rounded up
+        {"Xft.dpi: 100", 963, 846}, // 962.5 x 845.8, rounded up
         {"Xft.dpi: 144", 1386, 1218},
         {"Xft.dpi: 192", 1848, 1624},
     };
     for (const Case& c : cases) {
-        const std::string load = *c.resources == '\0' ? "xrdb -nocpp -remove"
-                                                     : "printf '%s\\n' '" + std::string(c.resources) + "' | xrdb -nocpp -load";
+        const std::string load = *c.resources == '\0'
+                                     ? "xrdb -nocpp -remove"
+                                     : "printf '%s\\n' '" + std::string(c.resources) + "' | xrdb -nocpp -load";
         ASSERT_EQ(run_command(load), 0) << load;
         const auto before = reported_size();
         EXPECT_EQ(before, std::make_pair(c.width, c.height)) << c.resources;
@@ -535,8 +503,7 @@ TEST_F(EditorWindowScale, TheReportedRectangleIsTheOpenWindowsSizeAtEveryScale)
     }
 }
 
-TEST_F(EditorWindow, AnEditorWhoseHostWindowIsGoneCountsAsClosedForTheNextOpen)
-{
+TEST_F(EditorWindow, AnEditorWhoseHostWindowIsGoneCountsAsClosedForTheNextOpen) {
     const std::size_t threads_before = thread_count();
     ASSERT_TRUE(open_editor());
     parent_->destroy(); // the host drops its view without effEditClose

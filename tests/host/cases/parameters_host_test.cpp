@@ -10,8 +10,7 @@ using namespace quenmira::test;
 using HostParameters = LoadedPlugin;
 using HostPrograms = LoadedPlugin;
 
-TEST_F(HostParameters, InvalidIndicesAnswerNothingAndChangeNothing)
-{
+TEST_F(HostParameters, InvalidIndicesAnswerNothingAndChangeNothing) {
     const float before = host_.get_parameter(2);
     for (const vst2::int32 index : {87, -1, 1000, -2147483647 - 1}) {
         EXPECT_EQ(display(index), "") << index;
@@ -24,8 +23,7 @@ TEST_F(HostParameters, InvalidIndicesAnswerNothingAndChangeNothing)
     EXPECT_EQ(host_.get_parameter(2), before);
 }
 
-TEST_F(HostParameters, EveryValidIndexIsAutomatableAndNamed)
-{
+TEST_F(HostParameters, EveryValidIndexIsAutomatableAndNamed) {
     for (vst2::int32 index = 0; index < 87; ++index) {
         EXPECT_EQ(host_.dispatch(vst2::effCanBeAutomated, index), 1) << index;
         EXPECT_FALSE(name(index).empty()) << index;
@@ -38,14 +36,12 @@ TEST_F(HostParameters, EveryValidIndexIsAutomatableAndNamed)
     EXPECT_EQ(name(86), "LFO 4 amount");
 }
 
-TEST_F(HostParameters, LabelIsAlwaysEmpty)
-{
+TEST_F(HostParameters, LabelIsAlwaysEmpty) {
     for (const vst2::int32 index : {0, 86, 1000, -1})
         EXPECT_EQ(host_.text(vst2::effGetParamLabel, index, 32), "") << index;
 }
 
-TEST_F(HostParameters, SetParameterIsReadBackAndShown)
-{
+TEST_F(HostParameters, SetParameterIsReadBackAndShown) {
     host_.set_parameter(3, 0.25f);
     EXPECT_EQ(host_.get_parameter(3), 0.25f);
     EXPECT_EQ(display(3), "-25L");
@@ -58,8 +54,7 @@ TEST_F(HostParameters, SetParameterIsReadBackAndShown)
     EXPECT_EQ(host_.get_parameter(2), 0.0f);
 }
 
-TEST_F(HostParameters, SingleToDoubleToSingleIsExact)
-{
+TEST_F(HostParameters, SingleToDoubleToSingleIsExact) {
     const float values[] = {0.0f, 1.0f, 0.1f, 0.333333343f, 1e-30f, 0.999999940f};
     for (const float value : values) {
         host_.set_parameter(20, value);
@@ -67,8 +62,7 @@ TEST_F(HostParameters, SingleToDoubleToSingleIsExact)
     }
 }
 
-TEST_F(HostParameters, TextEntryGoesThroughTheParameterParsers)
-{
+TEST_F(HostParameters, TextEntryGoesThroughTheParameterParsers) {
     struct Case {
         vst2::int32 index;
         const char* text;
@@ -77,14 +71,29 @@ TEST_F(HostParameters, TextEntryGoesThroughTheParameterParsers)
     };
     const float unchanged = std::nanf("");
     const Case cases[] = {
-        {2, "1", 1, 0.5f},        {2, "loud", 0, unchanged},  {3, "L25", 1, 0.25f},
-        {3, "60R", 0, unchanged}, {3, "C", 1, 0.5f},          {64, "square", 1, 0.75f},
-        {64, "SQUARE", 1, 0.75f}, {64, "REV SQR", 1, 1.0f},   {33, "1", 1, 0.0f},
-        {33, "Operator 2", 1, 1.0f}, {48, "2", 1, 0.5f},      {4, "white NOISE", 1, 1.0f},
-        {60, "off", 1, 1.0f},     {63, "ONCE", 1, 1.0f},      {63, "LOOP", 1, 0.0f},
-        {0, "-inf dB", 1, 0.0f},  {0, "0 dB", 1, 0.5f},       {0, "+20 dB", 0, unchanged},
-        {10, "10", 1, 1.0f},      {18, "25 %", 1, 0.25f},     {65, "1", 1, 0.75f},
-        {59, "Master frequency", 1, 1.0f / 32.0f},            {59, "LFO 1 amount", 0, unchanged},
+        {2, "1", 1, 0.5f},
+        {2, "loud", 0, unchanged},
+        {3, "L25", 1, 0.25f},
+        {3, "60R", 0, unchanged},
+        {3, "C", 1, 0.5f},
+        {64, "square", 1, 0.75f},
+        {64, "SQUARE", 1, 0.75f},
+        {64, "REV SQR", 1, 1.0f},
+        {33, "1", 1, 0.0f},
+        {33, "Operator 2", 1, 1.0f},
+        {48, "2", 1, 0.5f},
+        {4, "white NOISE", 1, 1.0f},
+        {60, "off", 1, 1.0f},
+        {63, "ONCE", 1, 1.0f},
+        {63, "LOOP", 1, 0.0f},
+        {0, "-inf dB", 1, 0.0f},
+        {0, "0 dB", 1, 0.5f},
+        {0, "+20 dB", 0, unchanged},
+        {10, "10", 1, 1.0f},
+        {18, "25 %", 1, 0.25f},
+        {65, "1", 1, 0.75f},
+        {59, "Master frequency", 1, 1.0f / 32.0f},
+        {59, "LFO 1 amount", 0, unchanged},
     };
     for (const Case& c : cases) {
         const float before = host_.get_parameter(c.index);
@@ -98,8 +107,7 @@ TEST_F(HostParameters, TextEntryGoesThroughTheParameterParsers)
 
 // What the host shows it can type back: every parameter, at values off its
 // default and at both ends, through effGetParamDisplay and effString2Parameter.
-TEST_F(HostParameters, EveryDisplayTextTypedBackIsAcceptedAndShowsTheSameText)
-{
+TEST_F(HostParameters, EveryDisplayTextTypedBackIsAcceptedAndShowsTheSameText) {
     for (const float value : {0.0f, 1.0f, 0.1234f, 0.37f, 0.61f, 0.8888f}) {
         for (vst2::int32 index = 0; index < 87; ++index) {
             host_.set_parameter(index, value);
@@ -110,8 +118,7 @@ TEST_F(HostParameters, EveryDisplayTextTypedBackIsAcceptedAndShowsTheSameText)
     }
 }
 
-TEST_F(HostPrograms, SelectRenameAndQuery)
-{
+TEST_F(HostPrograms, SelectRenameAndQuery) {
     EXPECT_EQ(host_.dispatch(vst2::effGetProgram), 0);
     EXPECT_EQ(program_name(), "001");
     EXPECT_EQ(program_name(127), "128");
@@ -133,8 +140,7 @@ TEST_F(HostPrograms, SelectRenameAndQuery)
     }
 }
 
-TEST_F(HostPrograms, ProgramSelectionSwitchesTheParameterValues)
-{
+TEST_F(HostPrograms, ProgramSelectionSwitchesTheParameterValues) {
     host_.set_parameter(2, 0.125f);
     host_.dispatch(vst2::effSetProgram, 0, 1);
     EXPECT_NE(host_.get_parameter(2), 0.125f);
@@ -142,8 +148,7 @@ TEST_F(HostPrograms, ProgramSelectionSwitchesTheParameterValues)
     EXPECT_EQ(host_.get_parameter(2), 0.125f);
 }
 
-TEST_F(HostPrograms, LongNamesAreCutOnACharacterBoundary)
-{
+TEST_F(HostPrograms, LongNamesAreCutOnACharacterBoundary) {
     // 22 ASCII bytes, then a two-byte letter that would straddle the last byte.
     const std::string name = "abcdefghijklmnopqrstuv\xc3\xa9xyz";
     host_.dispatch(vst2::effSetProgramName, 0, 0, const_cast<char*>(name.c_str()));
@@ -153,8 +158,7 @@ TEST_F(HostPrograms, LongNamesAreCutOnACharacterBoundary)
     EXPECT_NE(std::memchr(buffer.data(), '\0', buffer.size()), nullptr) << "terminated within 24 bytes";
 }
 
-TEST_F(HostPrograms, InvalidUtf8InANameIsReplaced)
-{
+TEST_F(HostPrograms, InvalidUtf8InANameIsReplaced) {
     host_.dispatch(vst2::effSetProgramName, 0, 0, const_cast<char*>("Pad \xff"));
     EXPECT_EQ(program_name(), "Pad \xef\xbf\xbd");
     host_.dispatch(vst2::effSetProgramName, 0, 0, nullptr);

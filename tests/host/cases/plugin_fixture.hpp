@@ -16,8 +16,7 @@ namespace quenmira::test {
 
 class LoadedPlugin : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         home_ = std::filesystem::temp_directory_path() /
                 ("quenmira-home-" + std::to_string(::getpid()) + "-" + std::to_string(++instance_));
         std::filesystem::create_directories(home_);
@@ -26,16 +25,14 @@ protected:
         ASSERT_NE(host_.effect(), nullptr);
         host_.dispatch(vst2::effOpen);
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         host_.unload();
         std::filesystem::remove_all(home_);
     }
 
     std::string display(vst2::int32 index) { return host_.text(vst2::effGetParamDisplay, index, 32); }
     std::string name(vst2::int32 index) { return host_.text(vst2::effGetParamName, index, 32); }
-    vst2::intptr string_to_parameter(vst2::int32 index, const char* text)
-    {
+    vst2::intptr string_to_parameter(vst2::int32 index, const char* text) {
         return host_.dispatch(vst2::effString2Parameter, index, 0, const_cast<char*>(text));
     }
     std::string program_name() { return host_.text(vst2::effGetProgramName, 0, 24); }
@@ -49,8 +46,7 @@ protected:
 
 // The left channel of the next `frames` frames, processed in blocks of `block`
 // (the last one shorter where it does not divide).
-inline std::vector<float> render_left(TestHost& host, int frames, int block)
-{
+inline std::vector<float> render_left(TestHost& host, int frames, int block) {
     std::vector<float> left;
     while (static_cast<int>(left.size()) < frames) {
         const StereoBlock out = host.process(std::min(block, frames - static_cast<int>(left.size())));
@@ -59,8 +55,7 @@ inline std::vector<float> render_left(TestHost& host, int frames, int block)
     return left;
 }
 
-inline std::string LoadedPlugin::log_text() const
-{
+inline std::string LoadedPlugin::log_text() const {
     std::string text;
     if (FILE* file = std::fopen((home_ / "tmp" / "Quenmira.log").c_str(), "r")) {
         char buffer[4096];

@@ -32,16 +32,14 @@ namespace {
 
 class PluginShell : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         home_ = fs::temp_directory_path() / ("quenmira-home-" + std::to_string(::getpid()));
         fs::create_directories(home_);
         ::setenv("HOME", home_.c_str(), 1);
         ASSERT_TRUE(host_.load(built_plugin_path())) << host_.error();
         ASSERT_NE(host_.effect(), nullptr);
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         host_.unload();
         fs::remove_all(home_);
     }
@@ -50,8 +48,7 @@ protected:
     fs::path home_;
 };
 
-std::string read_file(const fs::path& path)
-{
+std::string read_file(const fs::path& path) {
     std::ifstream in(path);
     std::stringstream content;
     content << in.rdbuf();
@@ -60,8 +57,7 @@ std::string read_file(const fs::path& path)
 
 } // namespace
 
-TEST_F(PluginShell, RecordDescribesAStereoSynthWithChunksAndEditor)
-{
+TEST_F(PluginShell, RecordDescribesAStereoSynthWithChunksAndEditor) {
     const vst2::AEffect& effect = *host_.effect();
     EXPECT_EQ(effect.magic, vst2::kEffectMagic);
     EXPECT_EQ(effect.uniqueID, 0x55B6E16F);
@@ -81,56 +77,69 @@ TEST_F(PluginShell, RecordDescribesAStereoSynthWithChunksAndEditor)
     EXPECT_EQ(effect.resvd2, 0);
 }
 
-TEST_F(PluginShell, NumericRepliesOfTheDispatcher)
-{
+TEST_F(PluginShell, NumericRepliesOfTheDispatcher) {
     struct Case {
         vst2::int32 opcode;
         vst2::intptr expected;
     };
     const Case cases[] = {
-        {vst2::effGetVendorVersion, 51},  {vst2::effGetVstVersion, 2400},
-        {vst2::effGetPlugCategory, 2},    {vst2::effGetTailSize, 1},
-        {vst2::effGetNumMidiInputChannels, 0}, {vst2::effGetNumMidiOutputChannels, 0},
-        {vst2::effVendorSpecific, 0},     {vst2::effGetInputProperties, 0},
-        {9, 0}, {16, 0}, {22, 0}, {28, 0}, {44, 0}, {53, 0}, {70, 0}, {77, 0}, {1000, 0}, {-5, 0},
+        {vst2::effGetVendorVersion, 51},
+        {vst2::effGetVstVersion, 2400},
+        {vst2::effGetPlugCategory, 2},
+        {vst2::effGetTailSize, 1},
+        {vst2::effGetNumMidiInputChannels, 0},
+        {vst2::effGetNumMidiOutputChannels, 0},
+        {vst2::effVendorSpecific, 0},
+        {vst2::effGetInputProperties, 0},
+        {9, 0},
+        {16, 0},
+        {22, 0},
+        {28, 0},
+        {44, 0},
+        {53, 0},
+        {70, 0},
+        {77, 0},
+        {1000, 0},
+        {-5, 0},
     };
     for (const Case& c : cases)
         EXPECT_EQ(host_.dispatch(c.opcode), c.expected) << "opcode " << c.opcode;
 }
 
-TEST_F(PluginShell, InformationTextsAndTheirTruncation)
-{
+TEST_F(PluginShell, InformationTextsAndTheirTruncation) {
     EXPECT_EQ(host_.text(vst2::effGetEffectName), "Quenmira");
     EXPECT_EQ(host_.text(vst2::effGetProductString), "Quenmira");
     EXPECT_EQ(host_.text(vst2::effGetVendorString), "Trelvane");
     EXPECT_EQ(host_.dispatch(vst2::effGetEffectName, 0, 0, nullptr), 0) << "a null buffer is not written";
 }
 
-TEST_F(PluginShell, CanDoNeverAnswersNo)
-{
+TEST_F(PluginShell, CanDoNeverAnswersNo) {
     struct Case {
         const char* text;
         vst2::intptr expected;
     };
     const Case cases[] = {
-        {"sendVstEvents", 1},      {"receiveVstEvents", 1}, {"receiveVstMidiEvent", 1},
-        {"receiveVstTimeInfo", 1}, {"sendVstMidiEvent", 0}, {"offline", 0},
-        {"", 0},                   {"receiveVstEventsX", 0},
+        {"sendVstEvents", 1},
+        {"receiveVstEvents", 1},
+        {"receiveVstMidiEvent", 1},
+        {"receiveVstTimeInfo", 1},
+        {"sendVstMidiEvent", 0},
+        {"offline", 0},
+        {"", 0},
+        {"receiveVstEventsX", 0},
     };
     for (const Case& c : cases)
         EXPECT_EQ(host_.dispatch(vst2::effCanDo, 0, 0, const_cast<char*>(c.text)), c.expected) << c.text;
     EXPECT_EQ(host_.dispatch(vst2::effCanDo, 0, 0, nullptr), 0);
 }
 
-TEST_F(PluginShell, EditorRectangleStaysValidAfterTheCall)
-{
+TEST_F(PluginShell, EditorRectangleStaysValidAfterTheCall) {
     // Without a display the editor's scale is 1; the window tests running
     // meanwhile may change the shared X server's.
     struct NoDisplay {
         std::string saved = std::getenv("DISPLAY") != nullptr ? std::getenv("DISPLAY") : "";
         NoDisplay() { ::unsetenv("DISPLAY"); }
-        ~NoDisplay()
-        {
+        ~NoDisplay() {
             if (!saved.empty())
                 ::setenv("DISPLAY", saved.c_str(), 1);
         }
@@ -146,8 +155,7 @@ TEST_F(PluginShell, EditorRectangleStaysValidAfterTheCall)
     EXPECT_EQ(host_.dispatch(vst2::effEditGetRect, 0, 0, nullptr), 0);
 }
 
-TEST_F(PluginShell, OutputPinsAreLabelledAndActive)
-{
+TEST_F(PluginShell, OutputPinsAreLabelledAndActive) {
     for (vst2::int32 pin = 0; pin < 2; ++pin) {
         vst2::VstPinProperties properties{};
         std::memset(&properties, 0x7f, sizeof properties);
@@ -163,8 +171,7 @@ TEST_F(PluginShell, OutputPinsAreLabelledAndActive)
     EXPECT_EQ(host_.dispatch(vst2::effGetOutputProperties, 0, 0, nullptr), 0);
 }
 
-TEST_F(PluginShell, OpenWritesInitToTheLogInTheHomeDirectory)
-{
+TEST_F(PluginShell, OpenWritesInitToTheLogInTheHomeDirectory) {
     host_.dispatch(vst2::effOpen);
     const std::string log = read_file(home_ / "tmp" / "Quenmira.log");
     // One line: the time of day "%H:%M:%S", the level, the message.
@@ -181,8 +188,7 @@ TEST_F(PluginShell, OpenWritesInitToTheLogInTheHomeDirectory)
     EXPECT_NE(log.find("[info] generator ", first_line_end), std::string::npos) << log;
 }
 
-TEST_F(PluginShell, LogIsTruncatedOnEveryOpen)
-{
+TEST_F(PluginShell, LogIsTruncatedOnEveryOpen) {
     fs::create_directories(home_ / "tmp");
     std::ofstream(home_ / "tmp" / "Quenmira.log") << "an old session\n";
     host_.dispatch(vst2::effOpen);
@@ -193,8 +199,7 @@ TEST_F(PluginShell, LogIsTruncatedOnEveryOpen)
 
 // Whatever sits where the log goes, effOpen returns at once and the plug-in plays;
 // only a regular file (or none) becomes the log.
-TEST_F(PluginShell, OpenNeverWaitsForALogThatIsNotARegularFile)
-{
+TEST_F(PluginShell, OpenNeverWaitsForALogThatIsNotARegularFile) {
     const fs::path log = home_ / "tmp" / "Quenmira.log";
     struct StandIn {
         const char* name;
@@ -236,8 +241,7 @@ TEST_F(PluginShell, OpenNeverWaitsForALogThatIsNotARegularFile)
     }
 }
 
-TEST(PluginEntry, HostWithoutVersionGetsNoPlugin)
-{
+TEST(PluginEntry, HostWithoutVersionGetsNoPlugin) {
     TestHost host;
     host.set_version_reply(0);
     ASSERT_TRUE(host.load(built_plugin_path())) << host.error();
@@ -245,8 +249,7 @@ TEST(PluginEntry, HostWithoutVersionGetsNoPlugin)
     ASSERT_FALSE(host.calls_of(vst2::audioMasterVersion).empty());
 }
 
-TEST(PluginEntry, AsksForTheVersionFirst)
-{
+TEST(PluginEntry, AsksForTheVersionFirst) {
     TestHost host;
     ASSERT_TRUE(host.load(built_plugin_path()));
     const auto calls = host.calls();
@@ -257,8 +260,7 @@ TEST(PluginEntry, AsksForTheVersionFirst)
 }
 
 // With no usable home directory the plug-in still loads, opens and plays.
-TEST(PluginEntry, RunsWithoutAWritableHome)
-{
+TEST(PluginEntry, RunsWithoutAWritableHome) {
     for (const char* home : {"/proc", "/dev/null", "/nonexistent/quenmira", ""}) {
         ::setenv("HOME", home, 1);
         TestHost host;
@@ -275,14 +277,13 @@ TEST(PluginEntry, RunsWithoutAWritableHome)
     EXPECT_EQ(host.dispatch(vst2::effOpen), 0);
 }
 
-TEST(PluginBinary, ExportsOnlyTheTwoEntryPoints)
-{
-    const std::string symbols = command_output("nm -D --defined-only '" + built_plugin_path() + "' | awk '{print $3}' | sort");
+TEST(PluginBinary, ExportsOnlyTheTwoEntryPoints) {
+    const std::string symbols =
+        command_output("nm -D --defined-only '" + built_plugin_path() + "' | awk '{print $3}' | sort");
     EXPECT_EQ(symbols, "VSTPluginMain\nmain_macho\n");
 }
 
-TEST(PluginBinary, BothEntryPointsBuildAPlugin)
-{
+TEST(PluginBinary, BothEntryPointsBuildAPlugin) {
     // Kept mapped: the test process ends soon anyway, and a leak report can then
     // name the library's code.
     void* library = dlopen(built_plugin_path().c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);

@@ -14,26 +14,23 @@ using namespace quenmira::test;
 namespace {
 
 constexpr double rate = 44100.0;
-constexpr double voice_gain = 0.1;        // at velocity 127 and master volume 0 dB
+constexpr double voice_gain = 0.1; // at velocity 127 and master volume 0 dB
 constexpr double centre_gain = 0.7071067811865476;
 
 class SoundMeasurements : public LoadedPlugin {
 protected:
     // Parameters are found by the name the host shows, as a host would.
-    vst2::int32 index_of(const std::string& parameter)
-    {
+    vst2::int32 index_of(const std::string& parameter) {
         for (vst2::int32 i = 0; i < host_.effect()->numParams; ++i)
             if (name(i) == parameter)
                 return i;
         ADD_FAILURE() << "no parameter " << parameter;
         return -1;
     }
-    void set_text(const std::string& parameter, const char* text)
-    {
+    void set_text(const std::string& parameter, const char* text) {
         EXPECT_EQ(string_to_parameter(index_of(parameter), text), 1) << parameter << " = " << text;
     }
-    void set_value(const std::string& parameter, double sync)
-    {
+    void set_value(const std::string& parameter, double sync) {
         host_.set_parameter(index_of(parameter), static_cast<float>(sync));
     }
     std::vector<float> render(int frames) { return render_left(host_, frames, 512); }
@@ -41,8 +38,7 @@ protected:
 
 // The decay curve as the instrument defines it: from `from` to `to` along the
 // logarithmic table for stages of 10 ms or longer.
-double decay_level(double from, double to, double elapsed, double length)
-{
+double decay_level(double from, double to, double elapsed, double length) {
     const auto table = [](int i) { return std::log10(1.0 + 9.0 * i / 31.0); };
     if (elapsed >= length)
         return to;
@@ -53,8 +49,7 @@ double decay_level(double from, double to, double elapsed, double length)
 }
 
 // The largest magnitude within 2.5 ms of `seconds`: more than a period of the A4.
-double amplitude_at(const std::vector<float>& samples, double seconds)
-{
+double amplitude_at(const std::vector<float>& samples, double seconds) {
     const auto centre = static_cast<std::ptrdiff_t>(seconds * rate);
     double peak = 0.0;
     for (std::ptrdiff_t i = centre - 110; i <= centre + 110; ++i)
@@ -64,8 +59,7 @@ double amplitude_at(const std::vector<float>& samples, double seconds)
 
 // Amplitude of the component at `hz` over one second of samples (Hann window,
 // so a sine on a whole number of Hz reads as its amplitude).
-double component(const std::vector<float>& samples, double hz)
-{
+double component(const std::vector<float>& samples, double hz) {
     const std::size_t n = samples.size();
     double re = 0.0, im = 0.0;
     for (std::size_t i = 0; i < n; ++i) {
@@ -79,8 +73,7 @@ double component(const std::vector<float>& samples, double hz)
 
 } // namespace
 
-TEST_F(SoundMeasurements, DecayReachesItsLevelAtAttackPlusDecayTimeAndNotBefore)
-{
+TEST_F(SoundMeasurements, DecayReachesItsLevelAtAttackPlusDecayTimeAndNotBefore) {
     set_text("Op. 1 attack time", "0.004");
     set_text("Op. 1 decay time", "1");
     set_value("Op. 1 decay vol", 0.2);
@@ -97,13 +90,12 @@ TEST_F(SoundMeasurements, DecayReachesItsLevelAtAttackPlusDecayTimeAndNotBefore)
     EXPECT_GT(amplitude_at(note, 0.95) / (voice_gain * centre_gain), level + 0.012);
 }
 
-TEST_F(SoundMeasurements, FrequencyIsBaseTimesRatioTimesFreeTimesFine)
-{
+TEST_F(SoundMeasurements, FrequencyIsBaseTimesRatioTimesFreeTimesFine) {
     struct Case {
-        const char* ratio;  // text, as typed into the host
-        double free_sync;   // free and fine take no text: their table positions
+        const char* ratio; // text, as typed into the host
+        double free_sync;  // free and fine take no text: their table positions
         double fine_sync;
-        double factor;      // ratio x free x fine
+        double factor; // ratio x free x fine
     };
     const Case cases[] = {
         {"1", 6.0 / 13.0, 1.0, 1.2},                     // fine 1.2
@@ -128,10 +120,9 @@ TEST_F(SoundMeasurements, FrequencyIsBaseTimesRatioTimesFreeTimesFine)
 // Operators 1, 2 and 3 as carriers at 440, 1320 and 1760 Hz (2 and 3 straight to the
 // output); operator 3 or 4 as a pure modulator at 440 x 0.5 x 0.5 x 0.9 = 99 Hz.
 // Its "mod out" decides which carrier grows sidebands at the carrier +- 99 Hz.
-TEST_F(SoundMeasurements, AModOutChoicePutsTheSidebandsOnTheChosenCarrierOnly)
-{
+TEST_F(SoundMeasurements, AModOutChoicePutsTheSidebandsOnTheChosenCarrierOnly) {
     struct Case {
-        int modulator;  // operator number
+        int modulator; // operator number
         const char* mod_out;
         int carrier;
     };
@@ -139,7 +130,7 @@ TEST_F(SoundMeasurements, AModOutChoicePutsTheSidebandsOnTheChosenCarrierOnly)
     const double carriers[] = {440.0, 1320.0, 1760.0}, modulator_hz = 99.0;
     for (int slot = 1; const Case& c : cases) {
         SCOPED_TRACE("Op. " + std::to_string(c.modulator) + " mod out " + c.mod_out);
-        host_.dispatch(vst2::effSetProgram, 0, slot++);  // a fresh program of the built-in bank per case
+        host_.dispatch(vst2::effSetProgram, 0, slot++); // a fresh program of the built-in bank per case
         set_text("Op. 2 volume", "1");
         set_value("Op. 2 additive", 1.0);
         set_text("Op. 2 freq ratio", "3");
@@ -149,8 +140,8 @@ TEST_F(SoundMeasurements, AModOutChoicePutsTheSidebandsOnTheChosenCarrierOnly)
         set_text("Op. 3 freq ratio", three_carries ? "4" : "0.5");
         const std::string modulator = "Op. " + std::to_string(c.modulator);
         set_text(modulator + " freq ratio", "0.5");
-        set_value(modulator + " freq free", 4.0 / 13.0);  // 0.5
-        set_value(modulator + " freq fine", 2.0 / 16.0);  // 0.9
+        set_value(modulator + " freq free", 4.0 / 13.0); // 0.5
+        set_value(modulator + " freq fine", 2.0 / 16.0); // 0.9
         set_value(modulator + " additive", 0.0);
         set_text(modulator + " volume", "1");
         set_text(modulator + " mod out", c.mod_out);

@@ -6,8 +6,7 @@
 namespace quenmira::test {
 
 // Frequency (Hz) from the rising zero crossings, each placed between its two samples.
-inline double frequency_of(const std::vector<float>& samples, double rate = 44100.0)
-{
+inline double frequency_of(const std::vector<float>& samples, double rate = 44100.0) {
     double first = -1.0, last = -1.0;
     int crossings = 0;
     for (std::size_t i = 1; i < samples.size(); ++i) {

@@ -20,7 +20,7 @@ namespace {
 
 struct PortSetting {
     std::uint32_t port;
-    float value;  // in the port's units
+    float value; // in the port's units
 };
 
 struct Note {
@@ -37,15 +37,13 @@ struct Scenario {
     std::int32_t block_frames = 512;
 };
 
-StereoBlock append(StereoBlock all, const StereoBlock& block)
-{
+StereoBlock append(StereoBlock all, const StereoBlock& block) {
     all.left.insert(all.left.end(), block.left.begin(), block.left.end());
     all.right.insert(all.right.end(), block.right.begin(), block.right.end());
     return all;
 }
 
-StereoBlock render_lv2(Lv2TestHost& host, const Scenario& scenario)
-{
+StereoBlock render_lv2(Lv2TestHost& host, const Scenario& scenario) {
     for (const PortSetting& setting : scenario.settings)
         host.set_control(setting.port, setting.value);
     StereoBlock all;
@@ -63,8 +61,7 @@ StereoBlock render_lv2(Lv2TestHost& host, const Scenario& scenario)
 // The VST 2.4 side gets the sync values the ports stand for, as the floats
 // setParameter carries. Each is a float already, or a step whose float reads as
 // the same step; else the two would not hear the same value.
-StereoBlock render_vst(TestHost& host, const Scenario& scenario)
-{
+StereoBlock render_vst(TestHost& host, const Scenario& scenario) {
     static const SyncParameterList catalogue = create_parameters();
     static const std::vector<lv2::ControlPortDescription> ports = lv2::describe_control_ports();
     host.set_tempo(scenario.tempo ? std::optional<double>(*scenario.tempo) : std::nullopt);
@@ -102,8 +99,7 @@ const Scenario lfo_on_pan{{{59, 3.0f}, {64, 3.0f}, {61, 4.0f}, {65, 1.0f}}, a4_h
 
 class Lv2AgainstVst : public LoadedLv2Plugin {
 protected:
-    void expect_same_render(const Scenario& scenario, const char* what)
-    {
+    void expect_same_render(const Scenario& scenario, const char* what) {
         const StereoBlock lv2 = render_lv2(lv2_, scenario);
         const StereoBlock vst = render_vst(host_, scenario);
         ASSERT_TRUE(audible(lv2.left)) << what;
@@ -114,13 +110,9 @@ protected:
 
 } // namespace
 
-TEST_F(Lv2AgainstVst, DefaultVoiceIsBitIdentical)
-{
-    expect_same_render(default_voice, "default voice");
-}
+TEST_F(Lv2AgainstVst, DefaultVoiceIsBitIdentical) { expect_same_render(default_voice, "default voice"); }
 
-TEST_F(Lv2AgainstVst, FmPairIsBitIdenticalAndNotTheDefaultVoice)
-{
+TEST_F(Lv2AgainstVst, FmPairIsBitIdenticalAndNotTheDefaultVoice) {
     expect_same_render(fm_pair, "FM pair");
     Lv2TestHost plain;
     ASSERT_TRUE(plain.instantiate());
@@ -128,13 +120,11 @@ TEST_F(Lv2AgainstVst, FmPairIsBitIdenticalAndNotTheDefaultVoice)
         << "the ports changed the sound";
 }
 
-TEST_F(Lv2AgainstVst, LfoOnPanWithTimePositionTempoIsBitIdentical)
-{
+TEST_F(Lv2AgainstVst, LfoOnPanWithTimePositionTempoIsBitIdentical) {
     expect_same_render(lfo_on_pan, "LFO on pan at 90 bpm");
 }
 
-TEST_F(Lv2AgainstVst, TheTimePositionTempoReachesTheSyncedLfo)
-{
+TEST_F(Lv2AgainstVst, TheTimePositionTempoReachesTheSyncedLfo) {
     Scenario at_120 = lfo_on_pan;
     at_120.tempo.reset();
     Lv2TestHost other;
@@ -147,20 +137,20 @@ TEST_F(Lv2AgainstVst, TheTimePositionTempoReachesTheSyncedLfo)
 
 // A host's broken rate (an integer 44100 read as a float) is refused as through
 // VST 2.4: said in the host's log, and the instance plays at 44.1 kHz.
-TEST_F(Lv2AgainstVst, ARefusedSampleRateIsLoggedAndTheInstancePlaysAt44100)
-{
+TEST_F(Lv2AgainstVst, ARefusedSampleRateIsLoggedAndTheInstancePlaysAt44100) {
     Lv2TestHost broken;
     ASSERT_TRUE(broken.instantiate(6.18e-41));
     const std::vector<std::string> messages = broken.log_messages();
-    EXPECT_TRUE(std::any_of(messages.begin(), messages.end(), [](const std::string& m) {
-        return m.find("ignored sample rate 6.18e-41 Hz") != std::string::npos &&
-               m.find("playing at 44100 Hz") != std::string::npos;
-    })) << "log: " << ::testing::PrintToString(messages);
+    EXPECT_TRUE(std::any_of(messages.begin(), messages.end(),
+                            [](const std::string& m) {
+                                return m.find("ignored sample rate 6.18e-41 Hz") != std::string::npos &&
+                                       m.find("playing at 44100 Hz") != std::string::npos;
+                            }))
+        << "log: " << ::testing::PrintToString(messages);
     EXPECT_TRUE(same_bits(render_lv2(broken, fm_pair).left, render_lv2(lv2_, fm_pair).left));
 }
 
-TEST_F(Lv2AgainstVst, NotesAtTheirFramesAsVstDeltaFrames)
-{
+TEST_F(Lv2AgainstVst, NotesAtTheirFramesAsVstDeltaFrames) {
     Scenario timed = fm_pair;
     timed.block_frames = 1024;
     timed.blocks = 12;
@@ -170,8 +160,7 @@ TEST_F(Lv2AgainstVst, NotesAtTheirFramesAsVstDeltaFrames)
 
 // A tempo change within a block acts from its frame: the same as the block cut in
 // two there, with the change at the start of the second part.
-TEST_F(Lv2AgainstVst, ATempoChangeInsideABlockActsFromItsFrame)
-{
+TEST_F(Lv2AgainstVst, ATempoChangeInsideABlockActsFromItsFrame) {
     Lv2TestHost cut;
     ASSERT_TRUE(cut.instantiate());
     for (Lv2TestHost* host : {&lv2_, &cut})
@@ -197,17 +186,16 @@ TEST_F(Lv2AgainstVst, ATempoChangeInsideABlockActsFromItsFrame)
 }
 
 // What the event port may carry besides notes changes nothing and breaks nothing.
-TEST_F(Lv2AgainstVst, OtherEventsAndOddFramesAreHarmless)
-{
+TEST_F(Lv2AgainstVst, OtherEventsAndOddFramesAreHarmless) {
     auto& urids = lv2_.urids();
     lv2_.send_atom(0, urids.map(LV2_ATOM__Int), {1, 0, 0, 0});
-    lv2_.send_atom(0, urids.map(LV2_MIDI__MidiEvent), {0xF0, 0x7E, 0x7F, 0x09, 0x01, 0xF7});  // SysEx
+    lv2_.send_atom(0, urids.map(LV2_MIDI__MidiEvent), {0xF0, 0x7E, 0x7F, 0x09, 0x01, 0xF7}); // SysEx
     lv2_.send_atom(0, urids.map(LV2_MIDI__MidiEvent), {});
     lv2_.send_atom(0, urids.map(LV2_MIDI__MidiEvent), {0x90});
     lv2_.send_tempo(0, -5.0f);
     lv2_.send_tempo(0, 0.0f);
     Scenario held = default_voice;
-    held.notes = {{0, 4000, 0x90, 69, 100}, {12, 0, 0x80, 69, 0}};  // beyond the block: at its end
+    held.notes = {{0, 4000, 0x90, 69, 100}, {12, 0, 0x80, 69, 0}}; // beyond the block: at its end
     expect_same_render(held, "a note after other events");
     EXPECT_TRUE(lv2_.run(0).left.empty());
     EXPECT_EQ(lv2_.run(1).left.size(), 1u);
@@ -216,8 +204,7 @@ TEST_F(Lv2AgainstVst, OtherEventsAndOddFramesAreHarmless)
 
 // A note's MIDI atom at frame 300 of a 1024-frame block sounds from there (the
 // engine starts it at the first 16-frame chunk at or after its frame).
-TEST_F(Lv2AgainstVst, ANoteSoundsFromItsFrame)
-{
+TEST_F(Lv2AgainstVst, ANoteSoundsFromItsFrame) {
     lv2_.send_midi(300, 0x90, 69, 127);
     const std::vector<float> left = lv2_.run(1024).left;
     const auto first = std::find_if(left.begin(), left.end(), [](float s) { return s != 0.0f; });
@@ -229,8 +216,7 @@ TEST_F(Lv2AgainstVst, ANoteSoundsFromItsFrame)
 
 // A tempo event cuts the block where it stands; a note just before the cut,
 // whose chunk starts after it, still sounds where the VST 2.4 build plays it.
-TEST_F(Lv2AgainstVst, ANoteBeforeATempoCutKeepsItsFrame)
-{
+TEST_F(Lv2AgainstVst, ANoteBeforeATempoCutKeepsItsFrame) {
     lv2_.send_midi(195, 0x90, 69, 100);
     lv2_.send_tempo(200, 100.0f);
     host_.send_midi({{0x90, 69, 100, 195}});

@@ -31,13 +31,11 @@ using namespace quenmira::test;
 
 namespace {
 
-std::string lv2_tool(const std::string& command)
-{
+std::string lv2_tool(const std::string& command) {
     return command_output("LV2_PATH='" + built_lv2_path() + ":/usr/lib/lv2' " + command + " 2>&1");
 }
 
-std::string printed(float value)
-{
+std::string printed(float value) {
     char text[64];
     std::snprintf(text, sizeof text, "%f", static_cast<double>(value));
     return text;
@@ -47,11 +45,10 @@ std::string printed(float value)
 struct InfoPort {
     std::map<std::string, std::string> fields;
     std::set<std::string> types;
-    std::set<std::pair<std::string, std::string>> scale_points;  // value text, label
+    std::set<std::pair<std::string, std::string>> scale_points; // value text, label
 };
 
-std::map<int, InfoPort> info_ports(const std::string& info)
-{
+std::map<int, InfoPort> info_ports(const std::string& info) {
     std::map<int, InfoPort> ports;
     std::istringstream lines(info);
     std::string line;
@@ -95,14 +92,12 @@ std::map<int, InfoPort> info_ports(const std::string& info)
 
 } // namespace
 
-TEST(Lv2Bundle, Lv2lsListsThePlugin)
-{
+TEST(Lv2Bundle, Lv2lsListsThePlugin) {
     const std::string listed = lv2_tool("lv2ls");
     EXPECT_NE(listed.find(std::string(lv2::plugin_uri) + "\n"), std::string::npos) << listed;
 }
 
-TEST(Lv2Bundle, Lv2infoShowsEveryPortAsTheCatalogueHasIt)
-{
+TEST(Lv2Bundle, Lv2infoShowsEveryPortAsTheCatalogueHasIt) {
     const std::string info = lv2_tool(std::string("lv2info ") + lv2::plugin_uri);
     EXPECT_NE(info.find("Name:              Quenmira"), std::string::npos) << info.substr(0, 400);
     EXPECT_NE(info.find("Class:             Instrument Plugin"), std::string::npos);
@@ -140,8 +135,7 @@ TEST(Lv2Bundle, Lv2infoShowsEveryPortAsTheCatalogueHasIt)
 
 // Through lilv, as a host reads it: what lv2info does not print (units and
 // properties), and every scale point's label being the catalogue's text of it.
-TEST(Lv2Bundle, EveryControlPortMatchesTheCatalogueThroughLilv)
-{
+TEST(Lv2Bundle, EveryControlPortMatchesTheCatalogueThroughLilv) {
     Lv2TestHost host;
     const LilvPlugin* plugin = host.plugin();
     ASSERT_NE(plugin, nullptr) << host.error();
@@ -149,9 +143,9 @@ TEST(Lv2Bundle, EveryControlPortMatchesTheCatalogueThroughLilv)
     const auto uri = [world](const char* text) { return Node(lilv_new_uri(world, text)); };
     const Node unit = uri(LV2_UNITS__unit);
     const std::map<lv2::PortUnit, std::string> unit_uris{{lv2::PortUnit::Decibel, LV2_UNITS__db},
-                                                        {lv2::PortUnit::Hertz, LV2_UNITS__hz},
-                                                        {lv2::PortUnit::Second, LV2_UNITS__s},
-                                                        {lv2::PortUnit::Percent, LV2_UNITS__pc}};
+                                                         {lv2::PortUnit::Hertz, LV2_UNITS__hz},
+                                                         {lv2::PortUnit::Second, LV2_UNITS__s},
+                                                         {lv2::PortUnit::Percent, LV2_UNITS__pc}};
     const Node integer = uri(LV2_CORE__integer), toggled = uri(LV2_CORE__toggled);
     const Node enumeration = uri(LV2_CORE__enumeration), logarithmic = uri(LV2_PORT_PROPS__logarithmic);
     const Node not_automatic = uri(LV2_PORT_PROPS__notAutomatic);
@@ -201,14 +195,13 @@ TEST(Lv2Bundle, EveryControlPortMatchesTheCatalogueThroughLilv)
         ASSERT_EQ(read.size(), expected.scale_points.size());
         for (const auto& [value, label] : read) {
             if (!expected.enumeration)
-                continue;  // the master volume's floor, labelled "-inf dB"
+                continue; // the master volume's floor, labelled "-inf dB"
             EXPECT_EQ(catalogue[i].text_from_value(lv2::sync_from_port_value(i, value)), label) << value;
         }
     }
 }
 
-TEST(Lv2Bundle, DeclaresAnInstrumentWithStateMidiTimeAndAnX11Editor)
-{
+TEST(Lv2Bundle, DeclaresAnInstrumentWithStateMidiTimeAndAnX11Editor) {
     Lv2TestHost host;
     const LilvPlugin* plugin = host.plugin();
     ASSERT_NE(plugin, nullptr) << host.error();
@@ -228,8 +221,7 @@ TEST(Lv2Bundle, DeclaresAnInstrumentWithStateMidiTimeAndAnX11Editor)
     EXPECT_TRUE(lilv_ui_is_a(ui, uri(LV2_UI__X11UI).get()));
     const LilvNode* ui_uri = lilv_ui_get_uri(ui);
     lilv_world_load_resource(world, ui_uri);
-    LilvNodes* required =
-        lilv_world_find_nodes(world, ui_uri, uri(LV2_CORE__requiredFeature).get(), nullptr);
+    LilvNodes* required = lilv_world_find_nodes(world, ui_uri, uri(LV2_CORE__requiredFeature).get(), nullptr);
     EXPECT_TRUE(lilv_nodes_contains(required, uri(LV2_INSTANCE_ACCESS_URI).get()));
     EXPECT_TRUE(lilv_nodes_contains(required, uri(LV2_UI__parent).get()));
     lilv_nodes_free(required);
@@ -238,8 +230,7 @@ TEST(Lv2Bundle, DeclaresAnInstrumentWithStateMidiTimeAndAnX11Editor)
 
 // The LV2 module is its own binary: only its two descriptors are exported, and
 // the VST 2.4 module keeps exactly its two entry points.
-TEST(Lv2Bundle, ModuleExportsOnlyTheDescriptors)
-{
+TEST(Lv2Bundle, ModuleExportsOnlyTheDescriptors) {
     const std::string module = built_lv2_bundle() + "/quenmira_lv2.so";
     EXPECT_EQ(command_output("nm -D --defined-only '" + module + "' | awk '{print $3}' | sort"),
               "lv2_descriptor\nlv2ui_descriptor\n");

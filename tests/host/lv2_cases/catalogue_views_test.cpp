@@ -29,10 +29,9 @@ struct ListedParameter {
     std::string display;
 };
 
-std::vector<ListedParameter> listed_parameters()
-{
-    const std::string output = command_output("'" QUENMIRA_BINARY_DIR "/quenmira-render' --plugin '"
-                                              + built_plugin_path() + "' --list-params 2>&1");
+std::vector<ListedParameter> listed_parameters() {
+    const std::string output = command_output("'" QUENMIRA_BINARY_DIR "/quenmira-render' --plugin '" +
+                                              built_plugin_path() + "' --list-params 2>&1");
     std::vector<ListedParameter> listed;
     std::istringstream lines(output);
     std::string line;
@@ -53,8 +52,7 @@ std::vector<ListedParameter> listed_parameters()
 
 } // namespace
 
-TEST(CatalogueViews, TheVstPluginShowsEveryRowAsItSays)
-{
+TEST(CatalogueViews, TheVstPluginShowsEveryRowAsItSays) {
     TestHost host;
     ASSERT_TRUE(host.load(built_plugin_path())) << host.error();
     ASSERT_NE(host.effect(), nullptr);
@@ -76,8 +74,7 @@ TEST(CatalogueViews, TheVstPluginShowsEveryRowAsItSays)
     EXPECT_EQ(host.text(vst2::effGetParamName, static_cast<vst2::int32>(parameter_count)), "");
 }
 
-TEST(CatalogueViews, ListParamsShowsEveryRowAsTheVstPluginDoes)
-{
+TEST(CatalogueViews, ListParamsShowsEveryRowAsTheVstPluginDoes) {
     TestHost host;
     ASSERT_TRUE(host.load(built_plugin_path())) << host.error();
     const std::vector<ListedParameter> listed = listed_parameters();
@@ -94,8 +91,7 @@ TEST(CatalogueViews, ListParamsShowsEveryRowAsTheVstPluginDoes)
 // The LV2 ports through their real-unit mappings: the port range is the row's,
 // both ends of the sync range land on its ends, and a port value read back shows
 // the text the sync value shows.
-TEST(CatalogueViews, TheLv2PortsShowEveryRowInItsUnit)
-{
+TEST(CatalogueViews, TheLv2PortsShowEveryRowInItsUnit) {
     const std::vector<lv2::ControlPortDescription> ports = lv2::describe_control_ports();
     ASSERT_EQ(ports.size(), parameter_count);
     for (std::size_t i = 0; i < parameter_count; ++i) {

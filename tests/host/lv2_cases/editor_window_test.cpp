@@ -19,8 +19,7 @@ namespace {
 
 class Lv2EditorWindow : public LoadedLv2Plugin {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         LoadedLv2Plugin::SetUp();
         if (std::getenv("DISPLAY") == nullptr)
             GTEST_SKIP() << "no X server (test.sh starts Xvfb)";
@@ -28,16 +27,14 @@ protected:
         if (!parent_->available())
             GTEST_SKIP() << "cannot connect to the X server";
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         lv2_.close_ui();
         parent_.reset();
         LoadedLv2Plugin::TearDown();
     }
 
     // Idle calls on this thread, as the host's UI loop makes them.
-    void idle_for(int ms)
-    {
+    void idle_for(int ms) {
         for (int waited = 0; waited < ms; waited += 10) {
             lv2_.ui_idle();
             wait_ms(10);
@@ -49,8 +46,7 @@ protected:
 
 } // namespace
 
-TEST_F(Lv2EditorWindow, OpensInTheHostsWindowAtItsRealSize)
-{
+TEST_F(Lv2EditorWindow, OpensInTheHostsWindowAtItsRealSize) {
     ASSERT_TRUE(lv2_.open_ui(parent_->xid())) << lv2_.error();
     ASSERT_TRUE(parent_->wait_for_children(1, 3000));
     EXPECT_EQ(parent_->children().front(), lv2_.ui_window()) << "the widget is the editor's child window";
@@ -64,8 +60,7 @@ TEST_F(Lv2EditorWindow, OpensInTheHostsWindowAtItsRealSize)
     EXPECT_TRUE(parent_->children().empty()) << "cleanup destroys the window before it returns";
 }
 
-TEST_F(Lv2EditorWindow, AKnobDragReachesTheControlPortAndTheSound)
-{
+TEST_F(Lv2EditorWindow, AKnobDragReachesTheControlPortAndTheSound) {
     lv2_.send_midi(0, 0x90, 69, 127);
     const double quiet = rms_of_blocks([&] { return lv2_.run(512); }, 30);
     ASSERT_GT(quiet, 0.0);
@@ -102,14 +97,13 @@ TEST_F(Lv2EditorWindow, AKnobDragReachesTheControlPortAndTheSound)
     EXPECT_TRUE(touches[0].port == 0 && touches[0].grabbed);
     EXPECT_TRUE(touches[1].port == 0 && !touches[1].grabbed);
 
-    rms_of_blocks([&] { return lv2_.run(512); }, 4);  // the glide to the new volume takes 512 samples
+    rms_of_blocks([&] { return lv2_.run(512); }, 4); // the glide to the new volume takes 512 samples
     const double loud = rms_of_blocks([&] { return lv2_.run(512); }, 30);
     EXPECT_GT(loud, quiet * 1.2) << "the new volume is heard";
     EXPECT_TRUE(save_screenshot(parent_->xid(), artifacts_directory() + "/lv2_editor_after_drag.png"));
 }
 
-TEST_F(Lv2EditorWindow, IdleSaysClosedOnceTheHostDestroysItsWindow)
-{
+TEST_F(Lv2EditorWindow, IdleSaysClosedOnceTheHostDestroysItsWindow) {
     ASSERT_TRUE(lv2_.open_ui(parent_->xid())) << lv2_.error();
     ASSERT_TRUE(parent_->wait_for_children(1, 3000));
     parent_->destroy();

@@ -23,11 +23,10 @@ constexpr std::uint32_t block = 512;
 struct Driven {
     std::function<void(std::uint8_t, std::uint8_t, std::uint8_t)> midi;
     std::function<StereoBlock()> run;
-    std::function<void()> restart;  // deactivate + activate, or suspend + resume
+    std::function<void()> restart; // deactivate + activate, or suspend + resume
 };
 
-Driven driven(Lv2TestHost& host)
-{
+Driven driven(Lv2TestHost& host) {
     return {[&host](std::uint8_t s, std::uint8_t a, std::uint8_t b) { host.send_midi(0, s, a, b); },
             [&host] { return host.run(block); },
             [&host] {
@@ -36,9 +35,10 @@ Driven driven(Lv2TestHost& host)
             }};
 }
 
-Driven driven(TestHost& host)
-{
-    return {[&host](std::uint8_t s, std::uint8_t a, std::uint8_t b) { host.send_midi({{s, a, b, 0}}); },
+Driven driven(TestHost& host) {
+    return {[&host](std::uint8_t s, std::uint8_t a, std::uint8_t b) {
+                host.send_midi({{s, a, b, 0}});
+            },
             [&host] { return host.process(block); },
             [&host] {
                 host.dispatch(vst2::effMainsChanged, 0, 0);
@@ -46,8 +46,7 @@ Driven driven(TestHost& host)
             }};
 }
 
-StereoBlock render(const Driven& instance, int blocks)
-{
+StereoBlock render(const Driven& instance, int blocks) {
     StereoBlock all;
     for (int b = 0; b < blocks; ++b) {
         const StereoBlock out = instance.run();
@@ -59,8 +58,7 @@ StereoBlock render(const Driven& instance, int blocks)
 
 // A note held under the pedal with the pitch bent up, then the restart: silence,
 // then a new note sounds as the same note on a new instance.
-void expect_fresh_start_after_restart(const Driven& used, const Driven& fresh, const char* format)
-{
+void expect_fresh_start_after_restart(const Driven& used, const Driven& fresh, const char* format) {
     SCOPED_TRACE(format);
     used.midi(0x90, 69, 127);
     used.midi(0xB0, 64, 127);
@@ -83,16 +81,14 @@ void expect_fresh_start_after_restart(const Driven& used, const Driven& fresh, c
 
 struct RecordedLog {
     std::vector<std::string> messages;
-    static int print(LV2_Log_Handle handle, LV2_URID type, const char* format, ...)
-    {
+    static int print(LV2_Log_Handle handle, LV2_URID type, const char* format, ...) {
         va_list args;
         va_start(args, format);
         const int written = vprint(handle, type, format, args);
         va_end(args);
         return written;
     }
-    static int vprint(LV2_Log_Handle handle, LV2_URID, const char* format, va_list args)
-    {
+    static int vprint(LV2_Log_Handle handle, LV2_URID, const char* format, va_list args) {
         char text[1024];
         const int written = std::vsnprintf(text, sizeof text, format, args);
         static_cast<RecordedLog*>(handle)->messages.emplace_back(text);
@@ -104,23 +100,20 @@ struct RecordedLog {
 
 using Lv2Lifecycle = LoadedLv2Plugin;
 
-TEST_F(Lv2Lifecycle, DeactivateAndActivateStartAfresh)
-{
+TEST_F(Lv2Lifecycle, DeactivateAndActivateStartAfresh) {
     Lv2TestHost fresh;
     ASSERT_TRUE(fresh.instantiate());
     expect_fresh_start_after_restart(driven(lv2_), driven(fresh), "LV2");
 }
 
-TEST_F(Lv2Lifecycle, SuspendAndResumeStartAfreshAsInLv2)
-{
+TEST_F(Lv2Lifecycle, SuspendAndResumeStartAfreshAsInLv2) {
     TestHost fresh;
     ASSERT_TRUE(fresh.load(built_plugin_path())) << fresh.error();
     fresh.dispatch(vst2::effOpen);
     expect_fresh_start_after_restart(driven(host_), driven(fresh), "VST 2.4");
 }
 
-TEST_F(Lv2Lifecycle, AHostWithoutUridMapIsToldWhyThereIsNoInstance)
-{
+TEST_F(Lv2Lifecycle, AHostWithoutUridMapIsToldWhyThereIsNoInstance) {
     RecordedLog recorded;
     LV2_Log_Log log{&recorded, &RecordedLog::print, &RecordedLog::vprint};
     const LV2_Feature log_feature{LV2_LOG__log, &log};

@@ -14,8 +14,7 @@ namespace quenmira::test {
 
 class LoadedLv2Plugin : public LoadedPlugin {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         LoadedPlugin::SetUp();
         ASSERT_NE(lv2_.plugin(), nullptr) << lv2_.error();
         ASSERT_TRUE(lv2_.instantiate()) << lv2_.error();
@@ -25,13 +24,11 @@ protected:
 };
 
 // Bit for bit: the same floats, NaNs and signed zeros included.
-inline bool same_bits(const std::vector<float>& a, const std::vector<float>& b)
-{
+inline bool same_bits(const std::vector<float>& a, const std::vector<float>& b) {
     return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(float)) == 0;
 }
 
-inline bool audible(const std::vector<float>& samples)
-{
+inline bool audible(const std::vector<float>& samples) {
     for (const float s : samples)
         if (s != 0.0f)
             return true;

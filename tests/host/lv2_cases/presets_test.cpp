@@ -26,8 +26,7 @@ struct FactoryProgram {
     std::string chunk; // of its .fxp file
 };
 
-std::string name_in_sound_file(const fs::path& path)
-{
+std::string name_in_sound_file(const fs::path& path) {
     std::ifstream in(path);
     for (std::string line; std::getline(in, line);)
         if (line.rfind("name ", 0) == 0)
@@ -35,8 +34,7 @@ std::string name_in_sound_file(const fs::path& path)
     return {};
 }
 
-std::vector<FactoryProgram> factory_programs()
-{
+std::vector<FactoryProgram> factory_programs() {
     std::vector<FactoryProgram> programs;
     for (const auto& entry : fs::directory_iterator(factory / "presets")) {
         std::ifstream in(entry.path(), std::ios::binary);
@@ -53,8 +51,7 @@ std::vector<FactoryProgram> factory_programs()
 class Lv2Presets : public LoadedLv2Plugin {
 protected:
     // The bundle's presets by URI, with the label hosts show.
-    std::vector<std::pair<std::string, std::string>> listed_presets()
-    {
+    std::vector<std::pair<std::string, std::string>> listed_presets() {
         LilvWorld* world = lv2_.world();
         const Node preset_class(lilv_new_uri(world, LV2_PRESETS__Preset));
         const Node label(lilv_new_uri(world, LILV_NS_RDFS "label"));
@@ -71,15 +68,14 @@ protected:
         return listed;
     }
 
-    std::string vst_preset_chunk()
-    {
+    std::string vst_preset_chunk() {
         void* data = nullptr;
         const vst2::intptr size = host_.dispatch(vst2::effGetChunk, 1, 0, &data);
-        return size > 0 && data != nullptr ? std::string(static_cast<const char*>(data), static_cast<std::size_t>(size))
-                                           : std::string();
+        return size > 0 && data != nullptr
+                   ? std::string(static_cast<const char*>(data), static_cast<std::size_t>(size))
+                   : std::string();
     }
-    void load_vst_chunk(const std::string& bytes, bool preset_only)
-    {
+    void load_vst_chunk(const std::string& bytes, bool preset_only) {
         host_.dispatch(vst2::effSetChunk, preset_only ? 1 : 0, static_cast<vst2::intptr>(bytes.size()),
                        const_cast<char*>(bytes.data()));
     }
@@ -87,8 +83,7 @@ protected:
 
 } // namespace
 
-TEST_F(Lv2Presets, HostsListEveryFactoryProgramByItsName)
-{
+TEST_F(Lv2Presets, HostsListEveryFactoryProgramByItsName) {
     const std::vector<FactoryProgram> programs = factory_programs();
     ASSERT_EQ(programs.size(), 32u);
     const auto listed = listed_presets();
@@ -104,14 +99,13 @@ TEST_F(Lv2Presets, HostsListEveryFactoryProgramByItsName)
 // when the .fxp is loaded straight into it. A block is rendered before saving, so
 // the ports the host set from the preset have been read, and did not round the
 // values to their floats.
-TEST_F(Lv2Presets, RestoringAPresetGivesExactlyItsProgram)
-{
+TEST_F(Lv2Presets, RestoringAPresetGivesExactlyItsProgram) {
     const std::vector<FactoryProgram> programs = factory_programs();
     ASSERT_EQ(programs.size(), 32u);
     for (const FactoryProgram& program : programs) {
         SCOPED_TRACE(program.stem);
         LilvNode* uri = lilv_new_uri(lv2_.world(), ("urn:trelvane:quenmira#preset-" + program.stem).c_str());
-        lilv_world_load_resource(lv2_.world(), uri);  // as hosts do before applying a preset
+        lilv_world_load_resource(lv2_.world(), uri); // as hosts do before applying a preset
         const StatePointer preset(lilv_state_new_from_world(lv2_.world(), lv2_.urids().map_feature(), uri));
         lilv_node_free(uri);
         ASSERT_TRUE(preset);

@@ -17,8 +17,7 @@ using namespace quenmira::test;
 
 namespace {
 
-StereoBlock play(Lv2TestHost& host, int blocks)
-{
+StereoBlock play(Lv2TestHost& host, int blocks) {
     host.send_midi(0, 0x90, 64, 100);
     StereoBlock all;
     for (int b = 0; b < blocks; ++b) {
@@ -33,8 +32,7 @@ StereoBlock play(Lv2TestHost& host, int blocks)
 
 // The bank chunk text of a state. Banks are compared with EXPECT_TRUE(a == b):
 // they are nearly a megabyte, and a printed diff of two would take minutes.
-std::string bank_text(const StateProperties& properties)
-{
+std::string bank_text(const StateProperties& properties) {
     std::string text = properties.at(lv2::bank_state_key).bytes;
     if (!text.empty() && text.back() == '\0')
         text.pop_back();
@@ -45,15 +43,18 @@ class Lv2State : public LoadedLv2Plugin {
 protected:
     // Program 5 with an FM patch: ports set, then the program chosen by a state
     // holding the bank as it is.
-    void make_a_sound(Lv2TestHost& host)
-    {
+    void make_a_sound(Lv2TestHost& host) {
         StateProperties properties = host.save_properties();
         const std::int32_t program = 5;
-        properties[lv2::program_state_key] = {
-            host.urids().map(LV2_ATOM__Int), std::string(reinterpret_cast<const char*>(&program), sizeof program)};
+        properties[lv2::program_state_key] = {host.urids().map(LV2_ATOM__Int),
+                                              std::string(reinterpret_cast<const char*>(&program), sizeof program)};
         ASSERT_EQ(host.restore_properties(properties), 0);
-        for (const auto& [port, value] : {std::pair<std::uint32_t, float>{15, 0.7f}, {21, 3.0f}, {19, 2.5f},
-                                          {20, 12.5f}, {14, 1.3f}, {3, -20.0f}})
+        for (const auto& [port, value] : {std::pair<std::uint32_t, float>{15, 0.7f},
+                                          {21, 3.0f},
+                                          {19, 2.5f},
+                                          {20, 12.5f},
+                                          {14, 1.3f},
+                                          {3, -20.0f}})
             host.set_control(port, value);
         host.run(64);
     }
@@ -61,8 +62,7 @@ protected:
 
 } // namespace
 
-TEST_F(Lv2State, RoundTripThroughLilvGivesTheSameBankAndSound)
-{
+TEST_F(Lv2State, RoundTripThroughLilvGivesTheSameBankAndSound) {
     make_a_sound(lv2_);
     const StatePointer saved = lv2_.save_state();
     ASSERT_NE(saved, nullptr);
@@ -77,7 +77,7 @@ TEST_F(Lv2State, RoundTripThroughLilvGivesTheSameBankAndSound)
     const StatePointer read = fresh.load_state_file(directory);
     ASSERT_NE(read, nullptr);
     fresh.restore_state(*read);
-    fresh.run(64);  // the ports the state set reach the instance
+    fresh.run(64); // the ports the state set reach the instance
 
     const StateProperties original = lv2_.save_properties();
     const StateProperties restored = fresh.save_properties();
@@ -95,8 +95,7 @@ TEST_F(Lv2State, RoundTripThroughLilvGivesTheSameBankAndSound)
 
 // A project moved between formats keeps its sound: the LV2 state's bank is the
 // VST 2.4 bank chunk, and the VST build with it and the program plays the same.
-TEST_F(Lv2State, TheStatesBankIsTheVstBankChunk)
-{
+TEST_F(Lv2State, TheStatesBankIsTheVstBankChunk) {
     make_a_sound(lv2_);
     const StateProperties properties = lv2_.save_properties();
     const std::string bank = bank_text(properties);
@@ -127,8 +126,7 @@ TEST_F(Lv2State, TheStatesBankIsTheVstBankChunk)
 // The state's bank leaves out the trailing presets that are as a fresh instance
 // has them: a fresh instance saves a few bytes, and a state whose program lies
 // beyond the presets listed gives another instance that program and every preset.
-TEST_F(Lv2State, TheBankLeavesOutTrailingFreshPresetsAndRestoresWhole)
-{
+TEST_F(Lv2State, TheBankLeavesOutTrailingFreshPresetsAndRestoresWhole) {
     const std::string fresh = bank_text(lv2_.save_properties());
     EXPECT_LT(fresh.size(), 1000u);
     EXPECT_EQ(fresh.substr(fresh.find('{')), "{\n  \"presets\": []\n}");
@@ -137,7 +135,8 @@ TEST_F(Lv2State, TheBankLeavesOutTrailingFreshPresetsAndRestoresWhole)
     StateProperties properties = lv2_.save_properties();
     const std::string bank = bank_text(properties);
     std::size_t listed = 0;
-    for (std::size_t at = bank.find("\"parameters\""); at != std::string::npos; at = bank.find("\"parameters\"", at + 1))
+    for (std::size_t at = bank.find("\"parameters\""); at != std::string::npos;
+         at = bank.find("\"parameters\"", at + 1))
         ++listed;
     EXPECT_EQ(listed, 6u);
     const std::int32_t program = 40;
@@ -153,8 +152,7 @@ TEST_F(Lv2State, TheBankLeavesOutTrailingFreshPresetsAndRestoresWhole)
     EXPECT_EQ(restored.at(lv2::program_state_key).bytes, properties.at(lv2::program_state_key).bytes);
 }
 
-TEST_F(Lv2State, ABrokenStateChangesNothingAndSaysWhy)
-{
+TEST_F(Lv2State, ABrokenStateChangesNothingAndSaysWhy) {
     make_a_sound(lv2_);
     const StateProperties good = lv2_.save_properties();
     const LV2_URID string_type = lv2_.urids().map(LV2_ATOM__String);
@@ -170,7 +168,9 @@ TEST_F(Lv2State, ABrokenStateChangesNothingAndSaysWhy)
         const char* reason;
     };
     const std::vector<Case> cases = {
-        {"not JSON", {{lv2::bank_state_key, {string_type, std::string("no bank here", 13)}}}, "Couldn't load bank data"},
+        {"not JSON",
+         {{lv2::bank_state_key, {string_type, std::string("no bank here", 13)}}},
+         "Couldn't load bank data"},
         {"cut in half", {{lv2::bank_state_key, {string_type, cut}}}, "Couldn't load bank data"},
         {"bank of another type", {{lv2::bank_state_key, {int_type, int_bytes(7)}}}, "not an atom:String"},
         {"program 128",
@@ -182,7 +182,8 @@ TEST_F(Lv2State, ABrokenStateChangesNothingAndSaysWhy)
         {"program as text",
          {{lv2::bank_state_key, good.at(lv2::bank_state_key)}, {lv2::program_state_key, {string_type, "3"}}},
          "not an atom:Int"},
-        {"preset that is not a chunk", {{lv2::preset_state_key, {string_type, std::string("{\"name\":", 9)}}},
+        {"preset that is not a chunk",
+         {{lv2::preset_state_key, {string_type, std::string("{\"name\":", 9)}}},
          "the preset chunk does not read"},
         {"preset of another type", {{lv2::preset_state_key, {int_type, int_bytes(7)}}}, "not an atom:String"},
     };
@@ -210,8 +211,7 @@ TEST_F(Lv2State, ABrokenStateChangesNothingAndSaysWhy)
 
 // A state with nothing of ours (a preset of port values only, or a host resetting
 // with an empty state) keeps the bank; its port values then apply as usual.
-TEST_F(Lv2State, AStateWithoutABankKeepsTheBank)
-{
+TEST_F(Lv2State, AStateWithoutABankKeepsTheBank) {
     make_a_sound(lv2_);
     const StateProperties before = lv2_.save_properties();
     EXPECT_EQ(lv2_.restore_properties({}), 0);
@@ -221,8 +221,7 @@ TEST_F(Lv2State, AStateWithoutABankKeepsTheBank)
 
 // The ports a restore sets are the echo of the restored values: they do not
 // write their floats over the bank's exact values (0.7 is no float's double).
-TEST_F(Lv2State, RestoredPortsDoNotRoundTheRestoredValues)
-{
+TEST_F(Lv2State, RestoredPortsDoNotRoundTheRestoredValues) {
     host_.dispatch(vst2::effString2Parameter, 15, 0, const_cast<char*>("0.7"));
     host_.dispatch(vst2::effString2Parameter, 14, 0, const_cast<char*>("1.3"));
     void* chunk = nullptr;
