@@ -1,5 +1,7 @@
 #include "host/lv2_test_host.hpp"
 
+#include "host/keep_mapped.hpp"
+
 #include <dlfcn.h>
 #include <lv2/atom/forge.h>
 #include <lv2/instance-access/instance-access.h>
@@ -19,15 +21,6 @@ namespace {
 
 constexpr const char* plugin_uri = "urn:trelvane:quenmira";
 constexpr std::size_t event_buffer_bytes = 1 << 16;
-
-// Under AddressSanitizer a closed UI stays mapped, as TestHost keeps plug-ins: the
-// heap its statics point to is then still reachable at the leak check, and not
-// reported as leaked from an unknown module.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr int keep_mapped = RTLD_NODELETE;
-#else
-constexpr int keep_mapped = 0;
-#endif
 
 // A lilv string freed when it goes.
 std::string take_lilv_string(char* text) {

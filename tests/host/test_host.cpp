@@ -1,5 +1,7 @@
 #include "host/test_host.hpp"
 
+#include "host/keep_mapped.hpp"
+
 #include <dlfcn.h>
 
 #include <algorithm>
@@ -13,14 +15,6 @@ namespace {
 std::mutex registry_mutex;
 std::map<vst2::AEffect*, TestHost*> hosts_by_effect;
 thread_local TestHost* loading_host = nullptr;
-
-// Under AddressSanitizer a closed plug-in stays mapped, so that a leak report can
-// name the plug-in's code instead of an unknown module.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr int keep_mapped = RTLD_NODELETE;
-#else
-constexpr int keep_mapped = 0;
-#endif
 
 } // namespace
 
