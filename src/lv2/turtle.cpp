@@ -52,6 +52,8 @@ std::string_view unit_uri(PortUnit unit) {
     case PortUnit::Hertz: return "units:hz";
     case PortUnit::Second: return "units:s";
     case PortUnit::Percent: return "units:pc";
+    case PortUnit::Semitone: return "units:semitone12TET";
+    case PortUnit::DecibelPerOctave: break;
     case PortUnit::None: break;
     }
     return {};

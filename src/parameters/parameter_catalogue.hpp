@@ -43,13 +43,25 @@ enum class OperatorRow : std::uint8_t {
     DecayDuration,
     DecayVolume,
     ReleaseDuration,
+    // Touch and keyboard, rows added after the LFOs.
+    VelocitySensitivity,
+    VelocityCurve,
+    BreakKey,
+    LevelScalingLow,
+    LevelScalingHigh,
+    RateScaling,
+    AttackRange,
+    DecayRange,
+    ReleaseRange,
 };
+
+// The master rows, in catalogue order (the last two added after the LFOs).
+enum class MasterRow : std::uint8_t { Volume, Frequency, VelocityToVolume, BendRange };
 
 // The rows of an LFO's block, in catalogue order.
 enum class LfoRow : std::uint8_t { Target, BpmSync, FrequencyRatio, FrequencyFree, Mode, Shape, Amount };
 
-// What a catalogue index addresses: a master row (block 0; row 0 volume, 1
-// frequency), a row of operator `block`, or a row of LFO `block`. A row counts
+// What a catalogue index addresses: a master row (block 0), a row of operator `block`, or a row of LFO `block`. A row counts
 // the rows of its group before it in catalogue_rows.
 struct ParameterAddress {
     enum class Group : std::uint8_t { Master, Operator, Lfo };
@@ -57,6 +69,7 @@ struct ParameterAddress {
     std::uint8_t block = 0;
     std::uint8_t row = 0;
 
+    constexpr MasterRow master_row() const { return static_cast<MasterRow>(row); }
     constexpr OperatorRow operator_row() const { return static_cast<OperatorRow>(row); }
     constexpr LfoRow lfo_row() const { return static_cast<LfoRow>(row); }
     friend constexpr bool operator==(const ParameterAddress&, const ParameterAddress&) = default;
@@ -131,6 +144,25 @@ inline UnitMapping envelope_seconds() {
 
 inline UnitMapping percent() { return linear(100.0, 0.0, 0.0, 100.0, ParameterUnit::Percent); }
 
+constexpr std::array<VelocityCurve, 3> velocity_curve_choices{VelocityCurve::Linear, VelocityCurve::Steep,
+                                                              VelocityCurve::Gentle};
+
+inline UnitMapping bend_semitones() {
+    UnitMapping mapping = steps<BendRangeValue, bend_range_steps>();
+    mapping.unit = ParameterUnit::Semitone;
+    return mapping;
+}
+
+inline UnitMapping level_scaling() {
+    return linear(2.0 * maximum_level_scaling, -maximum_level_scaling, -maximum_level_scaling,
+                  maximum_level_scaling, ParameterUnit::DecibelPerOctave);
+}
+
+template <class Range>
+RowValue stage_range() {
+    return row_of<Range>(0.0, choice<PositionOf<Range>>());
+}
+
 // Default sync values that are not round numbers: each is the sync value of a
 // round typed default (440 Hz, modulation index 1, ratio 1, free factor 1).
 constexpr double default_master_frequency = 0.5454545454545455;
@@ -139,6 +171,8 @@ constexpr double default_frequency_ratio = 0.4074074074074074;
 constexpr double default_frequency_free = 0.46153846153846156;
 constexpr double default_envelope_duration = 0.001; // 4 ms
 constexpr double default_release_duration = 0.0625; // 0.25 s
+constexpr double default_bend_range = 1.0 / 12.0;    // 2 semitones
+constexpr double default_break_key = 60.0 / 127.0;   // C4
 
 using Group = ParameterAddress::Group;
 
@@ -260,6 +294,46 @@ inline constexpr auto catalogue_rows = [] {
         CatalogueRow{Group::Lfo, " amount", every_block,
                      "How far the LFO moves its target; positive only raises it, negative only lowers it, 0 is off.",
                      [](std::size_t) { return row_of<LfoAmountValue>(0.5, linear(4.0, -2.0, -2.0, 2.0)); }},
+        // ---- touch and keyboard: after the first 87, so every earlier index stays ----
+        CatalogueRow{Group::Master, "Velocity to volume", 1,
+                     "How much the key velocity sets a note's loudness: 100 % as played, 0 % every note alike.",
+                     [](std::size_t) { return row_of<PercentValue>(1.0, percent()); }},
+        CatalogueRow{Group::Master, "Bend range", 1, "How far the pitch-bend wheel bends, in semitones either way.",
+                     [](std::size_t) { return row_of<BendRangeValue>(default_bend_range, bend_semitones()); }},
+        CatalogueRow{Group::Operator, " velocity", every_block,
+                     "How far the key velocity scales the operator's level (on a modulator: how much harder playing "
+                     "brightens); 0 % ignores velocity.",
+                     [](std::size_t) { return row_of<PercentValue>(0.0, percent()); }},
+        CatalogueRow{Group::Operator, " vel curve", every_block,
+                     "How the velocity sensitivity follows the velocity: Linear, Steep (soft notes stay much "
+                     "softer) or Gentle (a light touch already goes far).",
+                     [](std::size_t) {
+                         return row_of<VelocityCurveValue>(
+                             0.0, choice<ChoiceOf<VelocityCurveValue, velocity_curve_choices>>());
+                     }},
+        CatalogueRow{Group::Operator, " break key", every_block,
+                     "The key the keyboard scaling turns around: level and rate scaling leave it as set.",
+                     [](std::size_t) { return row_of<KeyValue>(default_break_key, choice<PositionOf<KeyValue>>()); }},
+        CatalogueRow{Group::Operator, " scale low", every_block,
+                     "Level change per octave below the break key, in dB (negative: lower keys quieter).",
+                     [](std::size_t) { return row_of<KeyLevelScalingValue>(0.5, level_scaling()); }},
+        CatalogueRow{Group::Operator, " scale high", every_block,
+                     "Level change per octave above the break key, in dB (negative: higher keys quieter, which "
+                     "tames bright high notes).",
+                     [](std::size_t) { return row_of<KeyLevelScalingValue>(0.5, level_scaling()); }},
+        CatalogueRow{Group::Operator, " rate scale", every_block,
+                     "How much shorter the envelope gets towards high keys: at 100 % each octave above the break "
+                     "key halves attack, decay and release (each octave below doubles them).",
+                     [](std::size_t) { return row_of<PercentValue>(0.0, percent()); }},
+        CatalogueRow{Group::Operator, " attack range", every_block,
+                     "x1: the attack time as set (up to 4 s); x10: ten times it (up to 40 s).",
+                     [](std::size_t) { return stage_range<AttackRangeValue>(); }},
+        CatalogueRow{Group::Operator, " decay range", every_block,
+                     "x1: the decay time as set (up to 4 s); x10: ten times it (up to 40 s).",
+                     [](std::size_t) { return stage_range<DecayRangeValue>(); }},
+        CatalogueRow{Group::Operator, " release range", every_block,
+                     "x1: the release time as set (up to 4 s); x10: ten times it (up to 40 s).",
+                     [](std::size_t) { return stage_range<ReleaseRangeValue>(); }},
     };
 }();
 
@@ -362,6 +436,16 @@ constexpr std::optional<std::size_t> find_index(ParameterAddress address) {
 
 } // namespace catalogue_detail
 
+// Catalogue index of a master row.
+constexpr std::size_t master_parameter_index(MasterRow row) {
+    return *catalogue_detail::find_index({ParameterAddress::Group::Master, 0, static_cast<std::uint8_t>(row)});
+}
+
+// The parameters every preset had before the touch and keyboard rows: a preset
+// record always lists these, and lists later ones only up to the last that is off
+// its default.
+inline constexpr std::size_t first_parameter_count = 87;
+
 // Catalogue index of operator k's row; none for a row the operator lacks.
 constexpr std::optional<std::size_t> operator_parameter_index(std::size_t operator_index, OperatorRow row) {
     return catalogue_detail::find_index({ParameterAddress::Group::Operator, static_cast<std::uint8_t>(operator_index),
@@ -401,13 +485,18 @@ static_assert(row_name(Group::Operator, static_cast<std::size_t>(OperatorRow::Mo
 static_assert(row_name(Group::Operator, static_cast<std::size_t>(OperatorRow::ReleaseDuration)) == " release time");
 static_assert(row_name(Group::Lfo, static_cast<std::size_t>(LfoRow::Target)) == " target");
 static_assert(row_name(Group::Lfo, static_cast<std::size_t>(LfoRow::Amount)) == " amount");
+static_assert(row_name(Group::Operator, static_cast<std::size_t>(OperatorRow::VelocitySensitivity)) == " velocity");
+static_assert(row_name(Group::Operator, static_cast<std::size_t>(OperatorRow::ReleaseRange)) == " release range");
+static_assert(row_name(Group::Master, static_cast<std::size_t>(MasterRow::BendRange)) == "Bend range");
 
 } // namespace catalogue_detail
 
 // The indices presets and hosts already hold: rows are only ever added after them.
 static_assert(operator_parameter_index(2, OperatorRow::ModulationTarget) == 33);
 static_assert(lfo_block_start_index == 59);
-static_assert(lfo_parameter_index(lfo_count - 1, LfoRow::Amount) == 86);
+static_assert(lfo_parameter_index(lfo_count - 1, LfoRow::Amount) == first_parameter_count - 1);
+static_assert(master_parameter_index(MasterRow::VelocityToVolume) == first_parameter_count);
+static_assert(master_parameter_index(MasterRow::Frequency) == master_frequency_index);
 
 // What the row of parameter `index` says in its block (allocation-free).
 inline RowValue row_value(std::size_t index) {

@@ -30,6 +30,11 @@ enum class OperatorParameter : std::uint8_t {
     FrequencyFine,
 };
 
+// How an operator's velocity sensitivity follows the velocity: in a straight line,
+// steeply (soft notes stay much softer: the square) or gently (a light touch
+// already goes far: the square root).
+enum class VelocityCurve : std::uint8_t { Linear, Steep, Gentle };
+
 enum class LfoParameter : std::uint8_t { Shape, FrequencyRatio, FrequencyFree, Amount };
 
 } // namespace quenmira

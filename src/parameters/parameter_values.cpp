@@ -495,4 +495,113 @@ std::string LfoAmountValue::text_forms() { return R"(an amount from -2 to 2 (0 i
 
 std::string LfoAmountValue::format() const { return format_decimals(amount_, long_decimals); }
 
+std::optional<double> PercentValue::from_text(std::string_view text) {
+    return scaled_number_from_text(text, "%", 100.0, short_decimals);
+}
+
+std::string PercentValue::text_forms() { return R"(a share in % from 0 to 100, e.g. "50", "50 %", "50%")"; }
+
+std::string PercentValue::format() const { return with_unit(format_decimals(100.0 * share_, short_decimals), "%"); }
+
+namespace {
+
+constexpr std::array<std::string_view, velocity_curve_steps.size()> velocity_curve_names{"Linear", "Steep", "Gentle"};
+
+} // namespace
+
+std::optional<double> VelocityCurveValue::from_text(std::string_view text) {
+    const std::string lower = normalised_words(text);
+    for (std::size_t i = 0; i < velocity_curve_names.size(); ++i) {
+        if (lower == ascii_lower(velocity_curve_names[i])) {
+            return VelocityCurveValue(velocity_curve_steps[i]).to_sync();
+        }
+    }
+    return std::nullopt;
+}
+
+std::string VelocityCurveValue::text_forms() { return R"(a curve, "Linear", "Steep" or "Gentle")"; }
+
+std::string VelocityCurveValue::format() const {
+    return std::string(velocity_curve_names[static_cast<std::size_t>(curve_)]);
+}
+
+std::optional<double> KeyValue::from_text(std::string_view text) {
+    const auto key = parse_note_name(text);
+    return key ? std::optional<double>(KeyValue(static_cast<std::size_t>(*key)).to_sync()) : std::nullopt;
+}
+
+std::string KeyValue::text_forms() { return R"(a key by note name or MIDI number, e.g. "C4", "F#2", "60")"; }
+
+std::string KeyValue::format() const { return note_name(static_cast<int>(key_)); }
+
+std::optional<double> KeyLevelScalingValue::from_text(std::string_view text) {
+    auto number = parse_number_in_unit(text, "dB/oct");
+    if (!number) {
+        number = parse_number_in_unit(text, "dB");
+    }
+    if (!number) {
+        return std::nullopt;
+    }
+    const auto shown = within_shown_range(*number, -maximum_level_scaling, maximum_level_scaling, short_decimals);
+    return shown ? std::optional<double>(keeping_negative_zero(clamp_sync(KeyLevelScalingValue(*shown).to_sync()), *number))
+                 : std::nullopt;
+}
+
+std::string KeyLevelScalingValue::text_forms() {
+    return R"(a level change in dB per octave from -24 to 24, e.g. "-6", "-6 dB/oct", "3 dB")";
+}
+
+std::string KeyLevelScalingValue::format() const {
+    return with_unit(format_decimals(db_per_octave_, short_decimals), " dB/oct");
+}
+
+template <EnvelopeStage Stage>
+std::optional<double> StageRangeValue<Stage>::from_text(std::string_view text) {
+    std::string lower = ascii_lower(trim_spaces(text));
+    if (lower.starts_with("x")) {
+        lower.erase(0, 1);
+    }
+    const auto factor = parse_unsigned_integer(lower);
+    for (std::size_t i = 0; factor && i < stage_range_steps.size(); ++i) {
+        if (static_cast<double>(*factor) == stage_range_steps[i]) {
+            return StageRangeValue(i).to_sync();
+        }
+    }
+    return std::nullopt;
+}
+
+template <EnvelopeStage Stage>
+std::string StageRangeValue<Stage>::text_forms() {
+    return R"(a time range, "x1" (up to 4 s) or "x10" (up to 40 s))";
+}
+
+template <EnvelopeStage Stage>
+std::string StageRangeValue<Stage>::format() const {
+    return "x" + format_shortest(get());
+}
+
+template class StageRangeValue<EnvelopeStage::Attack>;
+template class StageRangeValue<EnvelopeStage::Decay>;
+template class StageRangeValue<EnvelopeStage::Release>;
+
+std::optional<double> BendRangeValue::from_text(std::string_view text) {
+    const auto parsed = parse_number_and_unit(text);
+    const bool in_semitones = parsed && (parsed->unit.empty() || parsed->unit == "st" || parsed->unit == "semitones" ||
+                                         parsed->unit == "semitone");
+    if (!in_semitones || std::isnan(parsed->number)) {
+        return std::nullopt;
+    }
+    const auto shown = within_shown_range(parsed->number, bend_range_steps.front(), bend_range_steps.back(), 0);
+    if (!shown) {
+        return std::nullopt;
+    }
+    return stepped_sync(nearest_step_position(bend_range_steps, *shown), bend_range_steps.size());
+}
+
+std::string BendRangeValue::text_forms() {
+    return R"(whole semitones from 0 to 24, e.g. "2", "12 st", "7 semitones")";
+}
+
+std::string BendRangeValue::format() const { return format_shortest(get()) + " st"; }
+
 } // namespace quenmira

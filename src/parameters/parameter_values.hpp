@@ -8,6 +8,7 @@
 #include "parameters/parameter_enums.hpp"
 #include "parameters/parameter_tables.hpp"
 
+#include <array>
 #include <concepts>
 #include <cstdint>
 #include <cstddef>
@@ -432,6 +433,143 @@ private:
     double amount_;
 };
 
+// ---- touch and keyboard ------------------------------------------------------------
+
+// A share shown in percent (sync 1 = 100 %): an operator's velocity sensitivity and
+// rate scaling, the voice's velocity to volume. Not clamped.
+class PercentValue final : public ParameterValue {
+public:
+    explicit constexpr PercentValue(double share) : share_(share) {}
+    static constexpr PercentValue from_sync(double x) { return PercentValue(x); }
+    static std::optional<double> from_text(std::string_view text);
+    static std::string text_forms();
+    constexpr double get() const { return share_; }
+    constexpr double to_sync() const { return share_; }
+    std::string format() const override;
+
+private:
+    double share_;
+};
+
+inline constexpr std::array<VelocityCurve, 3> velocity_curve_steps{VelocityCurve::Linear, VelocityCurve::Steep,
+                                                                   VelocityCurve::Gentle};
+
+class VelocityCurveValue final : public ParameterValue {
+public:
+    explicit constexpr VelocityCurveValue(VelocityCurve curve) : curve_(curve) {}
+    static constexpr VelocityCurveValue from_sync(double x) {
+        return VelocityCurveValue(stepped_lookup(velocity_curve_steps, x));
+    }
+    static std::optional<double> from_text(std::string_view text);
+    static std::string text_forms();
+    constexpr VelocityCurve get() const { return curve_; }
+    constexpr double to_sync() const {
+        return stepped_sync(static_cast<std::size_t>(curve_), velocity_curve_steps.size());
+    }
+    std::string format() const override;
+
+private:
+    VelocityCurve curve_;
+};
+
+// A MIDI key 0-127, shown by its note name (60 = "C4").
+class KeyValue final : public ParameterValue {
+public:
+    static constexpr std::size_t target_count = 128;
+
+    static constexpr KeyValue at_position(std::size_t key) { return KeyValue(key); }
+    static constexpr KeyValue from_sync(double x) { return KeyValue(stepped_position(x, target_count)); }
+    static std::optional<double> from_text(std::string_view text);
+    static std::string text_forms();
+    constexpr std::size_t get() const { return key_; }
+    constexpr std::size_t position() const { return key_; }
+    constexpr double to_sync() const { return stepped_sync(key_, target_count); }
+    std::string format() const override;
+
+private:
+    explicit constexpr KeyValue(std::size_t key) : key_(key) {}
+    std::size_t key_;
+};
+
+inline constexpr double maximum_level_scaling = 24.0; // dB per octave, either way
+
+// Level change in dB per octave away from the break key: 48 x sync - 24, so the
+// middle (sync 0.5) leaves every key alike. Not clamped.
+class KeyLevelScalingValue final : public ParameterValue {
+public:
+    explicit constexpr KeyLevelScalingValue(double db_per_octave) : db_per_octave_(db_per_octave) {}
+    static constexpr KeyLevelScalingValue from_sync(double x) {
+        return KeyLevelScalingValue(2.0 * maximum_level_scaling * x - maximum_level_scaling);
+    }
+    static std::optional<double> from_text(std::string_view text);
+    static std::string text_forms();
+    constexpr double get() const { return db_per_octave_; }
+    constexpr double to_sync() const {
+        return (db_per_octave_ + maximum_level_scaling) / (2.0 * maximum_level_scaling);
+    }
+    std::string format() const override;
+
+private:
+    double db_per_octave_;
+};
+
+// The factor on an envelope stage's time: x1 as today (up to 4 s), x10 for long
+// bells and pads (up to 40 s). One per stage, so a short attack and a long release
+// go together.
+inline constexpr std::array<double, 2> stage_range_steps{1.0, 10.0};
+
+template <EnvelopeStage Stage>
+class StageRangeValue final : public ParameterValue {
+public:
+    static constexpr std::size_t target_count = stage_range_steps.size();
+
+    static constexpr StageRangeValue at_position(std::size_t position) { return StageRangeValue(position); }
+    static constexpr StageRangeValue from_sync(double x) {
+        return StageRangeValue(stepped_position(x, stage_range_steps.size()));
+    }
+    static std::optional<double> from_text(std::string_view text);
+    static std::string text_forms();
+    constexpr double get() const { return stage_range_steps[position_]; }
+    constexpr std::size_t position() const { return position_; }
+    constexpr double to_sync() const { return stepped_sync(position_, stage_range_steps.size()); }
+    std::string format() const override;
+
+private:
+    explicit constexpr StageRangeValue(std::size_t position) : position_(position) {}
+    std::size_t position_;
+};
+
+using AttackRangeValue = StageRangeValue<EnvelopeStage::Attack>;
+using DecayRangeValue = StageRangeValue<EnvelopeStage::Decay>;
+using ReleaseRangeValue = StageRangeValue<EnvelopeStage::Release>;
+
+// Pitch-bend range: whole semitones 0-24 either way.
+inline constexpr std::array<double, 25> bend_range_steps = [] {
+    std::array<double, 25> semitones{};
+    for (std::size_t i = 0; i < semitones.size(); ++i) {
+        semitones[i] = static_cast<double>(i);
+    }
+    return semitones;
+}();
+
+class BendRangeValue final : public ParameterValue {
+public:
+    static constexpr BendRangeValue at_position(std::size_t position) { return BendRangeValue(position); }
+    static constexpr BendRangeValue from_sync(double x) {
+        return BendRangeValue(stepped_position(x, bend_range_steps.size()));
+    }
+    static std::optional<double> from_text(std::string_view text);
+    static std::string text_forms();
+    constexpr double get() const { return bend_range_steps[position_]; }
+    constexpr std::size_t position() const { return position_; }
+    constexpr double to_sync() const { return stepped_sync(position_, bend_range_steps.size()); }
+    std::string format() const override;
+
+private:
+    explicit constexpr BendRangeValue(std::size_t position) : position_(position) {}
+    std::size_t position_;
+};
+
 extern template class OperatorModulationTargetValue<2>;
 extern template class OperatorModulationTargetValue<3>;
 extern template class OperatorEnvelopeDurationValue<EnvelopeStage::Attack>;
@@ -439,5 +577,8 @@ extern template class OperatorEnvelopeDurationValue<EnvelopeStage::Decay>;
 extern template class OperatorEnvelopeDurationValue<EnvelopeStage::Release>;
 extern template class OperatorEnvelopeVolumeValue<EnvelopeStage::Attack>;
 extern template class OperatorEnvelopeVolumeValue<EnvelopeStage::Decay>;
+extern template class StageRangeValue<EnvelopeStage::Attack>;
+extern template class StageRangeValue<EnvelopeStage::Decay>;
+extern template class StageRangeValue<EnvelopeStage::Release>;
 
 } // namespace quenmira

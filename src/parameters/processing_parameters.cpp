@@ -27,6 +27,15 @@ void set_operator_from_sync(OperatorProcessingParameters& op, OperatorRow row, d
     case OperatorRow::DecayDuration: op.decay_duration.set_from_sync(sync); break;
     case OperatorRow::DecayVolume: op.decay_volume.set_from_sync(sync); break;
     case OperatorRow::ReleaseDuration: op.release_duration.set_from_sync(sync); break;
+    case OperatorRow::VelocitySensitivity: op.velocity_sensitivity.set_from_sync(sync); break;
+    case OperatorRow::VelocityCurve: op.velocity_curve.set_from_sync(sync); break;
+    case OperatorRow::BreakKey: op.break_key.set_from_sync(sync); break;
+    case OperatorRow::LevelScalingLow: op.level_scaling_low.set_from_sync(sync); break;
+    case OperatorRow::LevelScalingHigh: op.level_scaling_high.set_from_sync(sync); break;
+    case OperatorRow::RateScaling: op.rate_scaling.set_from_sync(sync); break;
+    case OperatorRow::AttackRange: op.attack_range.set_from_sync(sync); break;
+    case OperatorRow::DecayRange: op.decay_range.set_from_sync(sync); break;
+    case OperatorRow::ReleaseRange: op.release_range.set_from_sync(sync); break;
     }
 }
 
@@ -69,7 +78,16 @@ OperatorProcessingParameters::OperatorProcessingParameters(std::size_t operator_
       attack_volume(1.0),
       decay_duration(0.001),
       decay_volume(1.0),
-      release_duration(0.0625) {}
+      release_duration(0.0625),
+      velocity_sensitivity(0.0),
+      velocity_curve(0.0),
+      break_key(60.0 / 127.0),
+      level_scaling_low(0.5),
+      level_scaling_high(0.5),
+      rate_scaling(0.0),
+      attack_range(0.0),
+      decay_range(0.0),
+      release_range(0.0) {}
 
 LfoProcessingParameters::LfoProcessingParameters(std::uint8_t lfo_index)
     : index(lfo_index),
@@ -84,6 +102,8 @@ LfoProcessingParameters::LfoProcessingParameters(std::uint8_t lfo_index)
 ProcessingParameters::ProcessingParameters()
     : master_volume(0.5),
       master_frequency(0.5454545454545455),
+      velocity_to_volume(1.0),
+      bend_range(1.0 / 12.0),
       operators{OperatorProcessingParameters(0), OperatorProcessingParameters(1), OperatorProcessingParameters(2),
                 OperatorProcessingParameters(3)},
       lfos{LfoProcessingParameters(0), LfoProcessingParameters(1), LfoProcessingParameters(2),
@@ -96,10 +116,11 @@ void ProcessingParameters::set_from_sync(std::size_t index, double sync) {
     const ParameterAddress address = parameter_addresses[index];
     switch (address.group) {
     case ParameterAddress::Group::Master:
-        if (index == master_volume_index) {
-            master_volume.set_from_sync(sync);
-        } else if (index == master_frequency_index) {
-            master_frequency.set_from_sync(sync);
+        switch (address.master_row()) {
+        case MasterRow::Volume: master_volume.set_from_sync(sync); break;
+        case MasterRow::Frequency: master_frequency.set_from_sync(sync); break;
+        case MasterRow::VelocityToVolume: velocity_to_volume.set_from_sync(sync); break;
+        case MasterRow::BendRange: bend_range.set_from_sync(sync); break;
         }
         break;
     case ParameterAddress::Group::Operator:

@@ -1,5 +1,5 @@
 #pragma once
-// The audio thread's working copy of all 87 parameters. The chunk loop hands every
+// The audio thread's working copy of every parameter. The chunk loop hands every
 // changed sync value to set_from_sync (in index order, before any read of the
 // chunk); the generator and the LFOs then read the typed values, optionally shifted
 // by an LFO addition. Owned and touched by the audio thread only; nothing here
@@ -31,6 +31,16 @@ struct OperatorProcessingParameters {
     EnvelopeDurationProcessingParameter decay_duration;
     EnvelopeVolumeProcessingParameter decay_volume;
     EnvelopeDurationProcessingParameter release_duration;
+    // Touch and keyboard.
+    SettingProcessingParameter<PercentValue> velocity_sensitivity;
+    SettingProcessingParameter<VelocityCurveValue> velocity_curve;
+    SettingProcessingParameter<KeyValue> break_key;
+    SettingProcessingParameter<KeyLevelScalingValue> level_scaling_low;  // dB per octave
+    SettingProcessingParameter<KeyLevelScalingValue> level_scaling_high; // dB per octave
+    SettingProcessingParameter<PercentValue> rate_scaling;
+    SettingProcessingParameter<AttackRangeValue> attack_range;   // factor on the attack time
+    SettingProcessingParameter<DecayRangeValue> decay_range;     // factor on the decay time
+    SettingProcessingParameter<ReleaseRangeValue> release_range; // factor on the release time
 
     // The catalogue defaults of operator `operator_index` (0–3).
     explicit OperatorProcessingParameters(std::size_t operator_index);
@@ -53,12 +63,14 @@ class ProcessingParameters {
 public:
     ProcessingParameters(); // every member at its catalogue default
 
-    // `index` is a catalogue index; 0–86 update the member it feeds, any other
+    // `index` is a catalogue index; each updates the member it feeds, any other
     // index is ignored. `sync` is used as received (only the lookups clamp).
     void set_from_sync(std::size_t index, double sync);
 
     VolumeProcessingParameter master_volume;
     MasterFrequencyProcessingParameter master_frequency;
+    SettingProcessingParameter<PercentValue> velocity_to_volume;
+    SettingProcessingParameter<BendRangeValue> bend_range; // semitones
     std::array<OperatorProcessingParameters, operator_count> operators;
     std::array<LfoProcessingParameters, lfo_count> lfos;
 };

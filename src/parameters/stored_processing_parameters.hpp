@@ -6,6 +6,7 @@
 #include "parameters/lfo_target.hpp"
 #include "parameters/parameter_enums.hpp"
 #include "parameters/parameter_tables.hpp"
+#include "parameters/parameter_values.hpp"
 #include "parameters/processing_parameter.hpp"
 
 #include <cstdint>
@@ -44,6 +45,28 @@ using OperatorFrequencyFreeProcessingParameter = SyncLookupProcessingParameter<o
 using OperatorFrequencyFineProcessingParameter = SyncLookupProcessingParameter<operator_frequency_fine_lookup>;
 using LfoFrequencyRatioProcessingParameter = SyncLookupProcessingParameter<lfo_frequency_ratio_lookup>;
 using LfoFrequencyFreeProcessingParameter = SyncLookupProcessingParameter<lfo_frequency_free_lookup>;
+
+// A setting read as its value type gives it (Value::from_sync(sync).get()), taken
+// at once and not an LFO target: velocity and keyboard scaling, stage ranges,
+// bend range.
+template <class Value>
+class SettingProcessingParameter final : public ProcessingParameter<decltype(Value::from_sync(0.0).get())> {
+public:
+    using Type = decltype(Value::from_sync(0.0).get());
+
+    explicit SettingProcessingParameter(double initial_sync) { set_from_sync(initial_sync); }
+    void set_from_sync(double sync) override {
+        sync_ = sync;
+        value_ = Value::from_sync(sync).get();
+    }
+    Type get_value_with_lfo_addition(double, const std::optional<double>&) override { return value_; }
+    Type value() const { return value_; }
+    double sync() const { return sync_; }
+
+private:
+    double sync_ = 0.0;
+    Type value_{};
+};
 
 class OperatorWaveTypeProcessingParameter final : public ProcessingParameter<WaveType> {
 public:

@@ -13,7 +13,7 @@
 
 namespace quenmira {
 
-enum class ParameterUnit : std::uint8_t { None, Decibel, Hertz, Second, Percent };
+enum class ParameterUnit : std::uint8_t { None, Decibel, Hertz, Second, Percent, Semitone, DecibelPerOctave };
 
 struct UnitMapping {
     enum class Kind : std::uint8_t {

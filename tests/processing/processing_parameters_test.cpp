@@ -42,7 +42,12 @@ std::size_t target_position(LfoTargetParameter target) { return *lfo_target_posi
 double read(ProcessingParameters& p, std::size_t index, double t = 0.0) {
     const ParameterAddress address = parameter_addresses[index];
     if (address.group == ParameterAddress::Group::Master) {
-        return address.row == 0 ? p.master_volume.get_value(t) : p.master_frequency.get_value(t);
+        switch (address.master_row()) {
+        case MasterRow::Volume: return p.master_volume.get_value(t);
+        case MasterRow::Frequency: return p.master_frequency.get_value(t);
+        case MasterRow::VelocityToVolume: return p.velocity_to_volume.get_value(t);
+        case MasterRow::BendRange: return p.bend_range.get_value(t);
+        }
     }
     if (address.group == ParameterAddress::Group::Lfo) {
         auto& lfo = p.lfos[address.block];
@@ -73,6 +78,15 @@ double read(ProcessingParameters& p, std::size_t index, double t = 0.0) {
     case OperatorRow::DecayDuration: return op.decay_duration.get_value(t);
     case OperatorRow::DecayVolume: return op.decay_volume.get_value(t);
     case OperatorRow::ReleaseDuration: return op.release_duration.get_value(t);
+    case OperatorRow::VelocitySensitivity: return op.velocity_sensitivity.get_value(t);
+    case OperatorRow::VelocityCurve: return static_cast<double>(op.velocity_curve.get_value(t));
+    case OperatorRow::BreakKey: return static_cast<double>(op.break_key.get_value(t));
+    case OperatorRow::LevelScalingLow: return op.level_scaling_low.get_value(t);
+    case OperatorRow::LevelScalingHigh: return op.level_scaling_high.get_value(t);
+    case OperatorRow::RateScaling: return op.rate_scaling.get_value(t);
+    case OperatorRow::AttackRange: return op.attack_range.get_value(t);
+    case OperatorRow::DecayRange: return op.decay_range.get_value(t);
+    case OperatorRow::ReleaseRange: return op.release_range.get_value(t);
     }
     return nan;
 }
@@ -139,6 +153,25 @@ RowCase operator_case(OperatorRow row) {
     case OperatorRow::DecayDuration: return {2.0, 8.0}; // a host value out of range is not clamped
     case OperatorRow::DecayVolume: return {0.25, 0.25};
     case OperatorRow::ReleaseDuration: return {0.0, 0.004};
+    case OperatorRow::VelocitySensitivity: return {0.75, 0.75};
+    case OperatorRow::VelocityCurve: return {1.0, static_cast<double>(VelocityCurve::Gentle)};
+    case OperatorRow::BreakKey: return {72.0 / 127.0, 72.0};
+    case OperatorRow::LevelScalingLow: return {0.375, -6.0};
+    case OperatorRow::LevelScalingHigh: return {1.0, 24.0};
+    case OperatorRow::RateScaling: return {0.5, 0.5};
+    case OperatorRow::AttackRange: return {1.0, 10.0};
+    case OperatorRow::DecayRange: return {0.75, 10.0};
+    case OperatorRow::ReleaseRange: return {0.5, 10.0};
+    }
+    return {nan, nan};
+}
+
+RowCase master_case(MasterRow row) {
+    switch (row) {
+    case MasterRow::Volume: return {0.25, 0.5};
+    case MasterRow::Frequency: return {0.0, 20.0};
+    case MasterRow::VelocityToVolume: return {0.25, 0.25};
+    case MasterRow::BendRange: return {1.0, 24.0};
     }
     return {nan, nan};
 }
@@ -163,7 +196,7 @@ TEST(ProcessingParameters, SetFromSyncChangesExactlyTheMemberOfTheIndex) {
         const ParameterAddress address = parameter_addresses[index];
         RowCase c{};
         switch (address.group) {
-        case ParameterAddress::Group::Master: c = address.row == 0 ? RowCase{0.25, 0.5} : RowCase{0.0, 20.0}; break;
+        case ParameterAddress::Group::Master: c = master_case(address.master_row()); break;
         case ParameterAddress::Group::Operator: c = operator_case(address.operator_row()); break;
         case ParameterAddress::Group::Lfo: c = lfo_case(address.block, address.lfo_row()); break;
         }

@@ -25,6 +25,8 @@ std::string unit_name(ParameterUnit unit) {
     case ParameterUnit::Hertz: return "Hz";
     case ParameterUnit::Second: return "seconds";
     case ParameterUnit::Percent: return "%";
+    case ParameterUnit::Semitone: return "semitones";
+    case ParameterUnit::DecibelPerOctave: return "dB/octave";
     case ParameterUnit::None: break;
     }
     return "—";
