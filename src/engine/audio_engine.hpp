@@ -103,6 +103,7 @@ private:
     MidiQueue midi_queue_;
     MidiChannel midi_channel_;
     std::int64_t stream_frame_ = 0; // frames handed out since creation
+    bool voice_sounding_ = false;   // a voice was still active after the last chunk
 
     ParameterChanges changes_{};
     ChunkParameters chunk_parameters_{};
