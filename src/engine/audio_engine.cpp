@@ -93,6 +93,7 @@ void AudioEngine::process(SyncState& sync, float* left, float* right, std::int32
         return;
     }
     apply_requested_noise_seed();
+    midi_channel_.listen(sync.midi_channel(), voices_);
     midi_queue_.place(stream_frame_, frames);
     auto remaining = static_cast<std::size_t>(frames);
     while (remaining > 0) {

@@ -459,7 +459,8 @@ TEST_F(AudioEngineTest, NothingIsWrittenWithoutBuffersOrFrames) {
     EXPECT_EQ(engine.time(), 0.0);
 }
 
-TEST_F(AudioEngineTest, ChannelTwoIsNotHeard) {
+TEST_F(AudioEngineTest, ChannelTwoIsNotHeardWhenListeningToChannelOne) {
+    sync.set_midi_channel(*MidiChannelSetting::channel(1));
     send(engine, {{0x91, 60, 127}});
     const Output out = render(engine, sync, 1024, 256);
     for (float s : out.left)
