@@ -283,10 +283,16 @@ TEST(QuenmiraRender, GeneratorVariableChoosesTheKindAndTheLogNamesIt) {
     const Run fallback = render("fallback");
     EXPECT_THAT(fallback.log, HasSubstr("generator Fallback (QUENMIRA_GENERATOR=fallback)\n"));
     // Fallback's silence test looks at single frames, not pairs: the two differ only
-    // by frames below the silence threshold (0.001 before the voice gain of 0.1).
+    // in the second frame of the notes' first pair, whose first frame is below the
+    // silence threshold (0.001 before the voice gain of 0.1, the master gain of 1.1
+    // and the operators' gains of up to 2, with the attack rising in between).
     ASSERT_EQ(fallback.wav.samples.size(), unset.wav.samples.size());
     for (std::size_t i = 0; i < unset.wav.samples.size(); ++i) {
-        ASSERT_NEAR(fallback.wav.samples[i], unset.wav.samples[i], 2e-4) << i;
+        if (i == 2 || i == 3) { // frame 1, left and right
+            ASSERT_NEAR(fallback.wav.samples[i], unset.wav.samples[i], 5e-4) << i;
+        } else {
+            ASSERT_EQ(fallback.wav.samples[i], unset.wav.samples[i]) << i;
+        }
     }
 
     const Run bogus = render("sse9");
