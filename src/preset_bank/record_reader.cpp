@@ -265,15 +265,12 @@ void RecordReader::read_midi_channel(const std::string& description, const std::
         setting = MidiChannelSetting::channel(*integer_);
     else if (text != nullptr && parse_midi_channel(*text) == MidiChannelSetting())
         setting = MidiChannelSetting();
+    // The channel is the one setting so far: its last value decides the problem too.
     bank_.instance.midi_channel = setting.value_or(MidiChannelSetting());
-    if (!setting)
-        instance_problem("midi_channel " + description + " is not a channel from 1 to 16");
+    bank_.instance_problem = setting ? "" : "midi_channel " + description + " is not a channel from 1 to 16";
 }
 
-void RecordReader::instance_problem(const std::string& problem) {
-    if (bank_.instance_problem.empty())
-        bank_.instance_problem = problem;
-}
+void RecordReader::instance_problem(const std::string& problem) { bank_.instance_problem = problem; }
 
 bool RecordReader::open(bool is_array) {
     if (ignored_depth_ > 0) {
@@ -289,6 +286,14 @@ bool RecordReader::open(bool is_array) {
         read_midi_channel(is_array ? "sequence" : "map", nullptr);
         ignored_depth_ = 1;
         return true;
+    case Shape::Instance:
+        if (is_array) { // settings are named, so that one a reader does not know can be skipped
+            instance_problem("instance settings are a sequence, not a map");
+            ignored_depth_ = 1;
+            return true;
+        }
+        frames_.push_back({shape});
+        return true;
     case Shape::PresetList:
     case Shape::ParameterList:
         if (!is_array)
@@ -298,7 +303,6 @@ bool RecordReader::open(bool is_array) {
     case Shape::Bank:
     case Shape::Preset:
     case Shape::Parameter:
-    case Shape::Instance:
         begin_record(shape);
         frames_.push_back({shape, is_array});
         return true;
@@ -325,7 +329,8 @@ bool RecordReader::key(string_t& name) {
         return true;
     record.field = static_cast<std::size_t>(found - schema.field_names.begin());
     const auto bit = static_cast<std::uint8_t>(1u << record.field);
-    if ((record.seen & bit) != 0)
+    // A setting given twice takes the later value, as it would in most readers.
+    if ((record.seen & bit) != 0 && record.shape != Shape::Instance)
         return fail("duplicate field `" + name + "`");
     record.seen |= bit;
     return true;

@@ -278,6 +278,8 @@ TEST(InstanceSettings, AChannelThatDoesNotReadIsOmniAndLoggedWhileThePresetsLoad
         {R"({"midi_channel": "omni"})", std::nullopt, false},
         {R"({"tuning": {"scale": [1, 2]}, "midi_channel": 3})", 3, false}, // a later setting: skipped
         {R"({})", std::nullopt, false},
+        {R"({"midi_channel": 17, "midi_channel": 2})", 2, false}, // the later value holds
+        {R"({"midi_channel": 2, "midi_channel": "x"})", std::nullopt, true},
         {R"({"midi_channel": 0})", std::nullopt, true},
         {R"({"midi_channel": 17})", std::nullopt, true},
         {R"({"midi_channel": -1})", std::nullopt, true},
@@ -291,6 +293,8 @@ TEST(InstanceSettings, AChannelThatDoesNotReadIsOmniAndLoggedWhileThePresetsLoad
         {R"({"midi_channel": [5]})", std::nullopt, true},
         {R"({"midi_channel": {"number": 5}})", std::nullopt, true},
         {R"(7)", std::nullopt, true},
+        {R"([5])", std::nullopt, true},
+        {R"([5, 6])", std::nullopt, true},
         {R"("channel 5")", std::nullopt, true},
     };
     for (const auto& c : cases) {
