@@ -63,6 +63,7 @@ void AudioEngine::reset() {
     }
     midi_queue_.clear();
     midi_channel_ = MidiChannel{};
+    voice_sounding_ = false;
     stream_frame_ = 0;
     next_rendered_ = chunk_frames; // the rest of the last chunk is dropped
 }
@@ -92,6 +93,7 @@ void AudioEngine::process(SyncState& sync, float* left, float* right, std::int32
         return;
     }
     apply_requested_noise_seed();
+    midi_channel_.listen(sync.midi_channel(), voices_);
     midi_queue_.place(stream_frame_, frames);
     auto remaining = static_cast<std::size_t>(frames);
     while (remaining > 0) {
@@ -130,13 +132,21 @@ void AudioEngine::apply_parameter_changes(SyncState& sync) {
 }
 
 void AudioEngine::render_chunk(SyncState& sync) {
+    // Glides smooth a change under a sounding voice. With none sounding into this
+    // chunk (before its MIDI starts one) there is nothing to smooth: values take
+    // effect at once, so a note starts on the values set, however recently.
+    const bool voice_was_sounding = voice_sounding_;
     apply_due_midi();
     apply_parameter_changes(sync);
+    if (!voice_was_sounding) {
+        processing_parameters_.settle_glides();
+    }
     const ChunkClock clock{time_, time_per_sample_, sync.host().tempo()};
     time_ = clock.start_time + static_cast<double>(chunk_frames) * time_per_sample_;
 
     mix_ = StereoChunk{};
     bool parameters_read = false;
+    bool sounding = false;
     for (Voice& voice : voices_) {
         if (!voice.active) {
             continue;
@@ -150,7 +160,9 @@ void AudioEngine::render_chunk(SyncState& sync) {
         prepare_voice_chunk(voice, processing_parameters_, chunk_parameters_, envelope_curve_, noise_, clock,
                             *generator_, voice_chunk_);
         generator_->render_voice(voice_chunk_, mix_);
+        sounding = sounding || voice.active; // a voice that ended here sounds no more
     }
+    voice_sounding_ = sounding;
 
     for (std::size_t n = 0; n < chunk_frames; ++n) {
         for (std::size_t c = 0; c < 2; ++c) {

@@ -70,7 +70,8 @@ public:
     void reset();
 
     // processReplacing: writes `frames` samples to each channel. Parameter changes
-    // are taken from the bank and the tempo from the host once per rendered chunk.
+    // are taken from the bank and the tempo from the host once per rendered chunk,
+    // the MIDI channel heard from the shared state once per call.
     void process(SyncState& sync, float* left, float* right, std::int32_t frames);
 
     double time() const { return time_; } // seconds rendered, advanced per chunk
@@ -103,6 +104,7 @@ private:
     MidiQueue midi_queue_;
     MidiChannel midi_channel_;
     std::int64_t stream_frame_ = 0; // frames handed out since creation
+    bool voice_sounding_ = false;   // a voice was still active after the last chunk
 
     ParameterChanges changes_{};
     ChunkParameters chunk_parameters_{};

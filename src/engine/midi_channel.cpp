@@ -6,11 +6,11 @@ namespace quenmira {
 
 namespace {
 
-// The whole status byte is compared, so only channel 1 is heard.
-constexpr std::uint8_t note_off_channel_1 = 0x80;
-constexpr std::uint8_t note_on_channel_1 = 0x90;
-constexpr std::uint8_t controller_channel_1 = 0xB0;
-constexpr std::uint8_t pitch_bend_channel_1 = 0xE0;
+// The kinds of channel message, the status byte's upper half.
+constexpr std::uint8_t note_off_message = 0x80;
+constexpr std::uint8_t note_on_message = 0x90;
+constexpr std::uint8_t control_change_message = 0xB0;
+constexpr std::uint8_t pitch_bend_message = 0xE0;
 
 constexpr std::uint8_t sustain_pedal = 64;
 constexpr std::uint8_t all_sound_off = 120;
@@ -21,22 +21,35 @@ constexpr int bend_centre = 8192;
 
 } // namespace
 
+void MidiChannel::listen(MidiChannelSetting channel, Voices& voices) {
+    if (channel == listened_) {
+        return;
+    }
+    listened_ = channel;
+    controller(reset_all_controllers, 0, voices);
+    controller(all_notes_off, 0, voices);
+}
+
 void MidiChannel::handle(const MidiMessage& message, Voices& voices) {
-    switch (message.status) {
-    case note_on_channel_1:
-    case note_off_channel_1:
+    if (!listened_.hears(message.status)) {
+        return;
+    }
+    const auto kind = static_cast<std::uint8_t>(message.status & 0xF0);
+    switch (kind) {
+    case note_on_message:
+    case note_off_message:
         if (message.data1 < voices.size()) {
             Voice& voice = voices[message.data1];
             // A note-on of velocity 0 is a note-off (MIDI 1.0), as keyboards send it.
-            if (message.status == note_on_channel_1 && message.data2 > 0) {
+            if (kind == note_on_message && message.data2 > 0) {
                 voice.press_key(message.data2);
             } else {
                 note_off(voice);
             }
         }
         break;
-    case controller_channel_1: controller(message.data1, message.data2, voices); break;
-    case pitch_bend_channel_1:
+    case control_change_message: controller(message.data1, message.data2, voices); break;
+    case pitch_bend_message:
         if (message.data1 < 0x80 && message.data2 < 0x80) {
             pitch_bend(message.data1 | message.data2 << 7);
         }

@@ -1,17 +1,25 @@
 #pragma once
-// What the instrument hears of MIDI: channel 1 only. Note-on and note-off start and
-// release the key's voice (a note-on of velocity 0 is a note-off), the sustain pedal
-// (controller 64) holds keys that are let go, pitch bend shifts every voice by up to
-// two semitones, and controllers 120, 121 and 123 silence it or reset it. Everything
-// else is ignored.
+// What the instrument hears of MIDI: the channel it listens to, or every channel
+// (omni), all of them playing one set of voices with one pedal and one bend. Note-on
+// and note-off start and release the key's voice (a note-on of velocity 0 is a
+// note-off), the sustain pedal (controller 64) holds keys that are let go, pitch
+// bend shifts every voice by up to two semitones, and controllers 120, 121 and 123
+// silence it or reset it. Everything else is ignored.
 #include "engine/midi_message.hpp"
 #include "engine/voice.hpp"
+#include "preset_bank/instance_settings.hpp"
 
 namespace quenmira {
 
 class MidiChannel {
 public:
     static constexpr double bend_range_semitones = 2.0; // the General MIDI default
+
+    // The channel heard from now on. A change lets go of every key and resets the
+    // pedal and the bend: their note-offs and releases may come on a channel no
+    // longer heard.
+    void listen(MidiChannelSetting channel, Voices& voices);
+    MidiChannelSetting listened() const { return listened_; }
 
     void handle(const MidiMessage& message, Voices& voices);
 
@@ -24,6 +32,7 @@ private:
     void set_pedal(bool down, Voices& voices);
     void pitch_bend(int value);
 
+    MidiChannelSetting listened_; // omni
     bool pedal_down_ = false;
     double pitch_bend_factor_ = 1.0;
 };

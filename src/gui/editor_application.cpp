@@ -40,6 +40,7 @@ EditorApplication::EditorApplication(std::shared_ptr<SyncState> state, HostServi
                         master_frequency_default),
       modulation_matrix_(*state_),
       preset_picker_(std::make_unique<PresetPicker>(*state_)),
+      midi_channel_picker_(state_->midi_channel()),
       operators_{OperatorWidgets(*state_, 0), OperatorWidgets(*state_, 1), OperatorWidgets(*state_, 2),
                  OperatorWidgets(*state_, 3)},
       lfos_{LfoWidgets(*state_, 0), LfoWidgets(*state_, 1), LfoWidgets(*state_, 2), LfoWidgets(*state_, 3)},
@@ -77,6 +78,15 @@ void EditorApplication::update(Message message) {
                     state_->bank.select_preset(m.preset_index);
                     host_.update_display();
                 }
+            } else if constexpr (std::is_same_v<M, message::SelectMidiChannel>) {
+                // Saved with the session but no parameter: the host learns that the
+                // session changed, or the user could leave it without saving.
+                const MidiChannelSetting channel = MidiChannelSetting::from_byte(m.channel);
+                if (m.channel <= MidiChannelSetting::channel_count && channel != state_->midi_channel()) {
+                    state_->set_midi_channel(channel);
+                    midi_channel_picker_.show(channel);
+                    host_.update_display();
+                }
             } else if constexpr (std::is_same_v<M, message::ZoomEnvelopeIn>) {
                 if (m.operator_index < operators_.size()) {
                     operators_[m.operator_index].envelope().zoom_in();
@@ -104,6 +114,10 @@ bool EditorApplication::poll_bank() {
     bool changed = false;
     if (state_->bank.take_preset_list_changed()) {
         preset_picker_ = std::make_unique<PresetPicker>(*state_);
+        changed = true;
+    }
+    if (const MidiChannelSetting channel = state_->midi_channel(); channel != midi_channel_picker_.shown()) {
+        midi_channel_picker_.show(channel);
         changed = true;
     }
     ParameterChanges changes;
@@ -284,7 +298,8 @@ tk::Element EditorApplication::master_block() {
                 .center_y()))
         .push(tk::Space::with_height(14.0f))
         .push(tk::Row().push(master_volume_.view()).push(master_frequency_.view()))
-        .push(tk::Space::with_height(42.0f))
+        // The picker (24 high) in the middle of the 42 between knobs and matrix.
+        .push(tk::Container(midi_channel_picker_.view()).height(42.0f).center_y())
         .push(tk::Row().push(modulation_matrix_.view()));
 }
 

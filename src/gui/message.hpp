@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -41,6 +42,13 @@ struct SelectPreset {
     friend bool operator==(const SelectPreset&, const SelectPreset&) = default;
 };
 
+// The MIDI channel picker chose what the instance hears: 0 every channel
+// (omni), 1-16 that channel; anything else is ignored.
+struct SelectMidiChannel {
+    std::uint8_t channel = 0;
+    friend bool operator==(const SelectMidiChannel&, const SelectMidiChannel&) = default;
+};
+
 // Envelope view buttons of one operator strip (operator 0-3).
 struct ZoomEnvelopeIn {
     std::size_t operator_index = 0;
@@ -68,6 +76,7 @@ struct ShareEnvelopeViewport {
 
 using Message = std::variant<message::WindowFrame, message::SetParameter, message::SetParameters,
                              message::ToggleVersionText, message::SelectPreset, message::ZoomEnvelopeIn,
-                             message::ZoomEnvelopeOut, message::FitEnvelope, message::ShareEnvelopeViewport>;
+                             message::ZoomEnvelopeOut, message::FitEnvelope, message::ShareEnvelopeViewport,
+                             message::SelectMidiChannel>;
 
 } // namespace quenmira

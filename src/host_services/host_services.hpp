@@ -22,8 +22,9 @@ public:
     // touch automation knows which automate calls belong together.
     virtual void begin_edit(int /*index*/) {}
     virtual void end_edit(int /*index*/) {}
-    // The current program or a name the host shows changed: the host should read
-    // them again.
+    // The current program or a name the host shows changed, or an instance
+    // setting saved with the session: the host should read them again and count
+    // its session as changed.
     virtual void update_display() {}
 };
 

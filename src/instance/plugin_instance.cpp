@@ -91,6 +91,9 @@ bool PluginInstance::load_state(std::string_view text, StateScope scope) {
     return sync_->set_chunk({text.data(), text.size()}, scope == StateScope::Program);
 }
 
+void PluginInstance::set_midi_channel(MidiChannelSetting channel) { sync_->set_midi_channel(channel); }
+MidiChannelSetting PluginInstance::midi_channel() const { return sync_->midi_channel(); }
+
 bool PluginInstance::load_bank(std::string_view text, std::string& error) {
     return sync_->set_bank_chunk(text, error);
 }

@@ -13,6 +13,7 @@
 #include "engine/audio_engine.hpp"
 #include "gui/gui.hpp"
 #include "host_services/host_services.hpp"
+#include "preset_bank/instance_settings.hpp"
 
 #include <cstddef>
 #include <cstdint>
@@ -93,6 +94,12 @@ public:
     std::vector<char> save_state(StateScope scope) const;
     bool load_state(std::string_view text, StateScope scope);
     bool load_bank(std::string_view text, std::string& error);
+
+    // The MIDI channel this instance hears (omni: every channel), an instance
+    // setting saved with the bank state. Any thread; the audio thread takes a
+    // change at its next block.
+    void set_midi_channel(MidiChannelSetting channel);
+    MidiChannelSetting midi_channel() const;
 
     // The editor on this instance's state (window and thread made by open()).
     Gui& editor() { return *editor_; }

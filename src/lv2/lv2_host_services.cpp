@@ -50,7 +50,10 @@ void Lv2HostServices::end_edit(int index) {
     }
 }
 
-void Lv2HostServices::update_display() { queue({EditorReport::Kind::PresetChanged}); }
+void Lv2HostServices::update_display() {
+    state_changed_.store(true, std::memory_order_release);
+    queue({EditorReport::Kind::PresetChanged});
+}
 
 void Lv2HostServices::expect_port_value(std::size_t index, float port_value) {
     if (index < expected_.size()) {

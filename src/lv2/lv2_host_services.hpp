@@ -48,7 +48,12 @@ public:
     void automate(int index, float value) override;
     void begin_edit(int index) override;
     void end_edit(int index) override;
+    // Also raises the flag that run() turns into a state:StateChanged notification:
+    // a program chosen or a setting changed in the editor is part of the state.
     void update_display() override;
+
+    // run(): whether the state changed since the last call.
+    bool take_state_changed() { return state_changed_.exchange(false, std::memory_order_acquire); }
 
     // The bank already holds the sync value shown by this port value (any thread).
     void expect_port_value(std::size_t index, float port_value);
@@ -65,6 +70,7 @@ private:
     void queue(const EditorReport& report);
 
     std::atomic<double> tempo_{default_tempo};
+    std::atomic<bool> state_changed_{false};
     std::array<std::atomic<float>, parameter_count> expected_;
     std::mutex mutex_;
     int connected_uis_ = 0;

@@ -45,16 +45,17 @@ std::unique_ptr<Lv2Plugin> Lv2Plugin::create(double sample_rate, const LV2_Featu
         return nullptr;
     }
     return std::unique_ptr<Lv2Plugin>(
-        new Lv2Plugin(std::move(instance), host, Urids::map(*map),
+        new Lv2Plugin(std::move(instance), host, *map,
                       static_cast<LV2_Log_Log*>(lv2_features_data(features, LV2_LOG__log)), sample_rate));
 }
 
-Lv2Plugin::Lv2Plugin(std::unique_ptr<PluginInstance> instance, Lv2HostServices& host, const Urids& urids,
+Lv2Plugin::Lv2Plugin(std::unique_ptr<PluginInstance> instance, Lv2HostServices& host, const LV2_URID_Map& map,
                      LV2_Log_Log* log, double sample_rate)
     : instance_(std::move(instance)),
       host_(host),
-      urids_(urids),
+      urids_(Urids::map(map)),
       host_log_(log) {
+    lv2_atom_forge_init(&forge_, const_cast<LV2_URID_Map*>(&map));
     instance_->set_host_log([this](std::string_view message) { log_to_host(message); });
     instance_->open_log();
     instance_->set_sample_rate(sample_rate);
@@ -74,6 +75,8 @@ void Lv2Plugin::connect_port(std::uint32_t port, void* data) {
         right_ = static_cast<float*>(data);
     } else if (port == event_input_port) {
         events_ = static_cast<const LV2_Atom_Sequence*>(data);
+    } else if (port == notify_output_port) {
+        notify_ = static_cast<LV2_Atom_Sequence*>(data);
     }
 }
 
@@ -89,6 +92,31 @@ void Lv2Plugin::run(std::uint32_t frames) {
         }
     }
     render(rendered, frames);
+    write_notifications();
+}
+
+// The host gives the port's capacity as the size of the atom it connected; the
+// sequence written holds a state:StateChanged event when the state changed. A
+// notification with no room for it waits for a run with room.
+void Lv2Plugin::write_notifications() {
+    if (notify_ == nullptr) {
+        return;
+    }
+    constexpr std::size_t notification_size =
+        sizeof(LV2_Atom_Sequence) + sizeof(LV2_Atom_Event) + sizeof(LV2_Atom_Object_Body);
+    const std::uint32_t capacity = notify_->atom.size;
+    lv2_atom_forge_set_buffer(&forge_, reinterpret_cast<std::uint8_t*>(notify_), capacity);
+    LV2_Atom_Forge_Frame sequence;
+    if (lv2_atom_forge_sequence_head(&forge_, &sequence, 0) == 0) {
+        return; // too small for an empty sequence
+    }
+    if (capacity >= notification_size && host_.take_state_changed()) {
+        LV2_Atom_Forge_Frame object;
+        lv2_atom_forge_frame_time(&forge_, 0);
+        lv2_atom_forge_object(&forge_, &object, 0, urids_.state_changed);
+        lv2_atom_forge_pop(&forge_, &object);
+    }
+    lv2_atom_forge_pop(&forge_, &sequence);
 }
 
 // A port the host moved reaches the bank as a host write does, unless it is the

@@ -5,12 +5,14 @@
 // setParameter does, hands MIDI and tempo from the event port on at their
 // frames (reading the host's sequence no further than its size goes), and
 // renders the block in parts between tempo changes. Nothing in run() allocates
-// or locks.
+// or locks. A change of state the host cannot know of (made in the editor) goes
+// out on the notification port as a state:StateChanged event.
 #include "instance/plugin_instance.hpp"
 #include "lv2/lv2_host_services.hpp"
 #include "lv2/urids.hpp"
 
 #include <lv2/atom/atom.h>
+#include <lv2/atom/forge.h>
 #include <lv2/core/lv2.h>
 #include <lv2/log/log.h>
 #include <lv2/state/state.h>
@@ -46,14 +48,15 @@ public:
     const AudioEngine& engine() const { return instance_->engine(); }
 
 private:
-    Lv2Plugin(std::unique_ptr<PluginInstance> instance, Lv2HostServices& host, const Urids& urids, LV2_Log_Log* log,
-              double sample_rate);
+    Lv2Plugin(std::unique_ptr<PluginInstance> instance, Lv2HostServices& host, const LV2_URID_Map& map,
+              LV2_Log_Log* log, double sample_rate);
 
     void take_port_changes();
     void expect_current_port_values();
     void read_event(const LV2_Atom_Event& event, std::uint32_t frames, std::uint32_t& rendered);
     void read_tempo(const LV2_Atom_Object& position);
     void render(std::uint32_t from, std::uint32_t to);
+    void write_notifications();
     void log_to_host(std::string_view message) const;
 
     std::unique_ptr<PluginInstance> instance_;
@@ -66,6 +69,8 @@ private:
     float* left_ = nullptr;
     float* right_ = nullptr;
     const LV2_Atom_Sequence* events_ = nullptr;
+    LV2_Atom_Sequence* notify_ = nullptr;
+    LV2_Atom_Forge forge_{};
 };
 
 } // namespace quenmira::lv2

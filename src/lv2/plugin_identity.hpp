@@ -1,6 +1,7 @@
 #pragma once
 // What the LV2 bundle declares and the wrapper relies on: the URIs and the port
-// layout. Control port i is parameter i; the outputs and the event input follow.
+// layout. Control port i is parameter i; the outputs, the event input and the
+// notification output follow.
 #include "parameters/parameter_catalogue.hpp"
 
 #include <cstdint>
@@ -23,6 +24,7 @@ inline constexpr std::uint32_t control_port_count = static_cast<std::uint32_t>(p
 inline constexpr std::uint32_t left_output_port = control_port_count;
 inline constexpr std::uint32_t right_output_port = control_port_count + 1;
 inline constexpr std::uint32_t event_input_port = control_port_count + 2;
-inline constexpr std::uint32_t port_count = control_port_count + 3;
+inline constexpr std::uint32_t notify_output_port = control_port_count + 3;
+inline constexpr std::uint32_t port_count = control_port_count + 4;
 
 } // namespace quenmira::lv2

@@ -122,7 +122,14 @@ void write_other_ports(std::ostream& out) {
         << "        lv2:name \"Events\" ;\n"
         << "        atom:bufferType atom:Sequence ;\n"
         << "        atom:supports midi:MidiEvent , time:Position ;\n"
-        << "        lv2:designation lv2:control\n";
+        << "        lv2:designation lv2:control\n"
+        << "    ] , [\n"
+        << "        a lv2:OutputPort , atom:AtomPort ;\n"
+        << "        lv2:index " << notify_output_port << " ;\n"
+        << "        lv2:symbol \"notify\" ;\n"
+        << "        lv2:name \"Notifications\" ;\n"
+        << "        atom:bufferType atom:Sequence ;\n"
+        << "        atom:supports state:StateChanged\n";
 }
 
 // The maintainer belongs to the project (doap:maintainer describes a doap:Project,

@@ -5,6 +5,7 @@
 #include <lv2/atom/atom.h>
 #include <lv2/log/log.h>
 #include <lv2/midi/midi.h>
+#include <lv2/state/state.h>
 #include <lv2/time/time.h>
 
 namespace quenmira::lv2 {
@@ -26,6 +27,7 @@ Urids Urids::map(const LV2_URID_Map& map) {
     urids.bank_state = urid(bank_state_key);
     urids.program_state = urid(program_state_key);
     urids.preset_state = urid(preset_state_key);
+    urids.state_changed = urid(LV2_STATE__StateChanged);
     return urids;
 }
 

@@ -20,6 +20,7 @@ struct Urids {
     LV2_URID bank_state = 0;
     LV2_URID program_state = 0;
     LV2_URID preset_state = 0;
+    LV2_URID state_changed = 0;
 
     static Urids map(const LV2_URID_Map& map);
 };

@@ -2,7 +2,7 @@
 // Processing parameters whose changes glide (InterpolatableValue) rather than jump:
 // volumes, additive share, feedback, modulation index and LFO amount. An LFO
 // addition is applied to the current glide position converted to sync units, so a
-// glide and an LFO combine.
+// glide and an LFO combine. settle() ends a glide at its target at once.
 #include "parameters/interpolatable_value.hpp"
 #include "parameters/processing_parameter.hpp"
 
@@ -15,6 +15,7 @@ public:
     explicit VolumeProcessingParameter(double initial_sync) : gain_(2.0 * initial_sync) {}
     void set_from_sync(double sync) override;
     double get_value_with_lfo_addition(double time, const std::optional<double>& lfo_addition) override;
+    void settle() { gain_.settle(); }
     const InterpolatableValue& glide() const { return gain_; }
 
 private:
@@ -27,6 +28,7 @@ public:
     explicit UnitProcessingParameter(double initial_sync) : value_(initial_sync) {}
     void set_from_sync(double sync) override;
     double get_value_with_lfo_addition(double time, const std::optional<double>& lfo_addition) override;
+    void settle() { value_.settle(); }
     const InterpolatableValue& glide() const { return value_; }
 
 private:
@@ -44,6 +46,7 @@ public:
         : OperatorAdditiveProcessingParameter(initial_sync, false) {}
     void set_from_sync(double sync) override;
     double get_value_with_lfo_addition(double time, const std::optional<double>& lfo_addition) override;
+    void settle() { value_.settle(); }
     const InterpolatableValue& glide() const { return value_; }
 
 private:
@@ -61,6 +64,7 @@ public:
     explicit OperatorModulationIndexProcessingParameter(double initial_sync);
     void set_from_sync(double sync) override;
     double get_value_with_lfo_addition(double time, const std::optional<double>& lfo_addition) override;
+    void settle() { index_.settle(); }
     const InterpolatableValue& glide() const { return index_; }
 
 private:
@@ -73,6 +77,7 @@ public:
     explicit LfoAmountProcessingParameter(double initial_sync);
     void set_from_sync(double sync) override;
     double get_value_with_lfo_addition(double time, const std::optional<double>& lfo_addition) override;
+    void settle() { amount_.settle(); }
     const InterpolatableValue& glide() const { return amount_; }
 
 private:

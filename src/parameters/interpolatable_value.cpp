@@ -15,6 +15,7 @@ void InterpolatableValue::set_target(double target) {
         steps_left_ = 0;
         return;
     }
+    target_ = target;
     step_ = (target - value_) * (1.0 / glide_steps);
     steps_left_ = glide_steps;
     countdown_ = stamps_per_step;

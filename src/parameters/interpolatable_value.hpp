@@ -3,6 +3,8 @@
 // jumping, so a knob turn never clicks. It advances only when it is read with a new
 // time stamp (once per 16-sample chunk, whichever voice reads first), taking a step
 // every fourth distinct stamp: 8 steps × 4 chunks × 16 samples = 512 samples.
+// A glide smooths a change that a sounding voice would click on; with no voice
+// sounding there is nothing to smooth, and settle() takes the target at once.
 #include <cstdint>
 
 namespace quenmira {
@@ -23,6 +25,15 @@ public:
     // call took a step. Repeated stamps and values at rest change nothing.
     bool advance(double time);
 
+    // Ends a glide in progress at its target, exactly; a value at rest stays.
+    void settle() {
+        if (steps_left_ > 0) {
+            value_ = target_;
+            steps_left_ = 0;
+            countdown_ = stamps_per_step;
+        }
+    }
+
     // Advances at `time`, then returns the current value.
     double get_value(double time) {
         advance(time);
@@ -36,6 +47,7 @@ public:
 
 private:
     double value_;
+    double target_ = 0.0; // of the glide in progress
     double step_ = 0.0;
     double last_time_ = 0.0;
     std::uint8_t steps_left_ = 0;

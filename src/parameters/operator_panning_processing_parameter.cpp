@@ -32,6 +32,15 @@ double OperatorPanningProcessingParameter::get_value_with_lfo_addition(double ti
     return position_.current();
 }
 
+void OperatorPanningProcessingParameter::settle() {
+    if (!position_.is_gliding()) {
+        return;
+    }
+    position_.settle();
+    compute_gains(position_.current());
+    gains_from_lfo_ = false;
+}
+
 void OperatorPanningProcessingParameter::compute_gains(double position) {
     // Voices started together read the same shifted position; the sine and cosine
     // of an unchanged position (bit for bit) are not taken again.

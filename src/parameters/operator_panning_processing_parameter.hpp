@@ -24,6 +24,9 @@ public:
     // 0–1 and the gains come from it.
     double get_value_with_lfo_addition(double time, const std::optional<double>& lfo_addition) override;
 
+    // Ends a glide at its target at once, with the gains of the target.
+    void settle();
+
     double left_gain() const { return left_gain_; }
     double right_gain() const { return right_gain_; }
     bool gains_from_lfo() const { return gains_from_lfo_; }

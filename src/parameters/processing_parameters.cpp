@@ -130,4 +130,18 @@ void ProcessingParameters::set_from_sync(std::size_t index, double sync) {
     }
 }
 
+void ProcessingParameters::settle_glides() {
+    master_volume.settle();
+    for (OperatorProcessingParameters& op : operators) {
+        op.volume.settle();
+        op.panning.settle();
+        op.additive.settle();
+        op.feedback.settle();
+        op.modulation_index.settle();
+    }
+    for (LfoProcessingParameters& lfo : lfos) {
+        lfo.amount.settle();
+    }
+}
+
 } // namespace quenmira

@@ -67,6 +67,10 @@ public:
     // index is ignored. `sync` is used as received (only the lookups clamp).
     void set_from_sync(std::size_t index, double sync);
 
+    // Every gliding member takes its target at once: what the chunk loop does while
+    // no voice sounds, so the next note starts on the values set, not on a glide.
+    void settle_glides();
+
     VolumeProcessingParameter master_volume;
     MasterFrequencyProcessingParameter master_frequency;
     SettingProcessingParameter<PercentValue> velocity_to_volume;

@@ -151,8 +151,9 @@ std::vector<char> PresetBank::preset_chunk() const {
 // The trailing run of fresh slots is left out: the reader gives every slot a bank
 // does not list the defaults and its number, so a fresh bank is a few bytes and a
 // bank costs the slots up to the last one that holds something.
-std::vector<char> PresetBank::bank_chunk() const {
+std::vector<char> PresetBank::bank_chunk(const InstanceSettings& instance) const {
     BankRecord bank;
+    bank.instance = instance;
     bank.presets.reserve(preset_count);
     for (const Preset& preset : presets_)
         bank.presets.push_back(preset_record(preset));
@@ -175,7 +176,7 @@ bool PresetBank::load_preset_chunk(std::string_view chunk) {
     return true;
 }
 
-bool PresetBank::import_bank_from_bytes(std::string_view bytes, std::string* error) {
+bool PresetBank::import_bank_from_bytes(std::string_view bytes, std::string* error, InstanceSettingsRead* instance) {
     RecordReadResult<BankRecord> read = read_bank_record(locate_chunk_json(bytes));
     if (!read.record) {
         if (error != nullptr)
@@ -203,12 +204,14 @@ bool PresetBank::import_bank_from_bytes(std::string_view bytes, std::string* err
     // The current program number stays: a host that restores a project selects the
     // program before or after loading the bank, and either order must end on it.
     select_preset(current_index());
+    if (instance != nullptr)
+        *instance = {read.record->instance, std::move(read.record->instance_problem)};
     return true;
 }
 
-bool PresetBank::load_bank_chunk(std::string_view chunk) {
+bool PresetBank::load_bank_chunk(std::string_view chunk, InstanceSettingsRead* instance) {
     std::string error;
-    if (import_bank_from_bytes(chunk, &error))
+    if (import_bank_from_bytes(chunk, &error, instance))
         return true;
     log::error("Couldn't load bank data: " + error);
     return false;

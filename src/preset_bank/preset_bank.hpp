@@ -6,6 +6,7 @@
 // sets afterwards. The audio side clears the flags of what it applies; a mark
 // whose value it finds unflagged is retried at its next take, which covers a mark
 // that became visible before its value.
+#include "preset_bank/instance_settings.hpp"
 #include "preset_bank/parameter_change_set.hpp"
 #include "preset_bank/preset.hpp"
 
@@ -66,18 +67,21 @@ public:
     // Chunks: the header line, then the pretty JSON of the record. The bank lists
     // the slots up to the last one that is not exactly fresh (catalogue defaults
     // under its number); loading it gives the slots left out just that.
+    // The bank chunk carries the instance's settings beside the presets.
     std::vector<char> preset_chunk() const;
-    std::vector<char> bank_chunk() const;
+    std::vector<char> bank_chunk(const InstanceSettings& instance = {}) const;
     // Loads a preset chunk into the current preset; false, silently and with
     // nothing changed, when it does not read.
     bool load_preset_chunk(std::string_view chunk);
     // Loads a bank: slots beyond the record get the default values and numbered
     // names, then the current preset is selected again (its number is kept, its
     // values are the new bank's). On failure nothing changes, `error` (when given)
-    // receives the reader's text and the answer is false.
-    bool import_bank_from_bytes(std::string_view bytes, std::string* error = nullptr);
+    // receives the reader's text and the answer is false. `instance` (when given)
+    // receives the instance settings the chunk holds, defaults for those it lacks.
+    bool import_bank_from_bytes(std::string_view bytes, std::string* error = nullptr,
+                                InstanceSettingsRead* instance = nullptr);
     // import_bank_from_bytes, logging "Couldn't load bank data: …" on failure.
-    bool load_bank_chunk(std::string_view chunk);
+    bool load_bank_chunk(std::string_view chunk, InstanceSettingsRead* instance = nullptr);
 
 private:
     Preset& current() { return presets_[current_index_.load()]; }

@@ -66,6 +66,12 @@ std::string record_json(const BankRecord& record) {
         presets.push_back(to_json(preset));
     Json bank = Json::object();
     bank["presets"] = std::move(presets);
+    if (!record.instance.is_default()) {
+        Json instance = Json::object();
+        if (!record.instance.midi_channel.is_omni())
+            instance["midi_channel"] = record.instance.midi_channel.number();
+        bank["instance"] = std::move(instance);
+    }
     return pretty(bank);
 }
 

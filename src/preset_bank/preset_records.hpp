@@ -1,6 +1,8 @@
 #pragma once
 // The exchange form of presets: plain records built fresh for every chunk written
 // or read, and their JSON text.
+#include "preset_bank/instance_settings.hpp"
+
 #include <string>
 #include <vector>
 
@@ -21,6 +23,11 @@ struct PresetRecord {
 
 struct BankRecord {
     std::vector<PresetRecord> presets; // slot order
+    // The instance's settings, a member "instance" written only when a setting is
+    // off its default, so that a default instance's bank reads as it always did.
+    InstanceSettings instance;
+    // Read: why a setting that did not read was taken as its default; empty if none.
+    std::string instance_problem;
 };
 
 // A snapshot of the preset: its name, and every parameter's name, value (flag

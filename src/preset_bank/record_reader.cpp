@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <iterator>
+#include <limits>
 #include <vector>
 
 namespace quenmira {
@@ -24,6 +25,8 @@ enum class Shape : std::uint8_t {
     Parameter,
     Text,
     FloatOrText,
+    Instance,    // the bank's instance settings
+    MidiChannel, // 1-16; anything else reads as omni, with a problem noted
     Ignored,
 };
 
@@ -32,18 +35,23 @@ struct RecordSchema {
     std::array<std::string_view, 3> field_names;
     std::array<Shape, 3> field_shapes;
     std::size_t field_count;
+    std::size_t required_count; // the first fields, which must be present
 };
 
-constexpr RecordSchema bank_schema{"BankRecord", {"presets"}, {Shape::PresetList}, 1};
-constexpr RecordSchema preset_schema{"PresetRecord", {"name", "parameters"}, {Shape::Text, Shape::ParameterList}, 2};
+constexpr RecordSchema bank_schema{"BankRecord", {"presets", "instance"}, {Shape::PresetList, Shape::Instance}, 2, 1};
+constexpr RecordSchema preset_schema{
+    "PresetRecord", {"name", "parameters"}, {Shape::Text, Shape::ParameterList}, 2, 2};
 constexpr RecordSchema parameter_schema{
-    "ParameterRecord", {"name", "value_float", "value_text"}, {Shape::Text, Shape::FloatOrText, Shape::Text}, 3};
+    "ParameterRecord", {"name", "value_float", "value_text"}, {Shape::Text, Shape::FloatOrText, Shape::Text}, 3, 3};
+// Every instance setting is optional: absent, it keeps its default.
+constexpr RecordSchema instance_schema{"InstanceSettings", {"midi_channel"}, {Shape::MidiChannel}, 1, 0};
 
 const RecordSchema* schema_of(Shape shape) {
     switch (shape) {
     case Shape::Bank: return &bank_schema;
     case Shape::Preset: return &preset_schema;
     case Shape::Parameter: return &parameter_schema;
+    case Shape::Instance: return &instance_schema;
     default: return nullptr;
     }
 }
@@ -115,9 +123,11 @@ public:
         return scalar(value ? "boolean `true`" : "boolean `false`", nullptr, nullptr);
     }
     bool number_integer(number_integer_t value) override {
+        integer_ = value;
         return number("integer `" + std::to_string(value) + "`", nullptr);
     }
     bool number_unsigned(number_unsigned_t value) override {
+        integer_ = static_cast<long long>(std::min<number_unsigned_t>(value, std::numeric_limits<long long>::max()));
         return number("integer `" + std::to_string(value) + "`", nullptr);
     }
     bool number_float(number_float_t value, const string_t& token) override {
@@ -148,6 +158,8 @@ private:
     void advance(Frame& record);
     bool fail(const std::string& message);
     bool unexpected(const std::string& description, Shape expected_shape);
+    void read_midi_channel(const std::string& description, const std::string* text);
+    void instance_problem(const std::string& problem);
 
     const Shape root_;
     const std::string_view text_;
@@ -156,6 +168,7 @@ private:
     std::size_t ignored_depth_ = 0; // nesting inside a skipped value
     bool root_done_ = false;
     bool after_number_ = false; // the parser has read one character past a number
+    std::optional<long long> integer_; // the integer being reported, while it is
     BankRecord bank_;
     PresetRecord preset_;
     std::string error_;
@@ -209,6 +222,8 @@ bool RecordReader::scalar(const std::string& description, const double* number, 
         return unexpected(description, shape);
     switch (shape) {
     case Shape::Ignored: return true;
+    case Shape::Instance: instance_problem("instance settings are " + description + ", not a map"); break;
+    case Shape::MidiChannel: read_midi_channel(description, text); break;
     case Shape::Text:
         if (text == nullptr)
             return unexpected(description, shape);
@@ -238,8 +253,24 @@ bool RecordReader::number(const std::string& description, const double* value) {
                     std::string_view("0123456789+-.eE").find(text_[consumed_ - 1]) == std::string_view::npos;
     const bool accepted = scalar(description, value, nullptr);
     after_number_ = false;
+    integer_.reset();
     return accepted;
 }
+
+// A setting that does not read is no reason to refuse the presets beside it: it
+// keeps its default, and the problem is noted for the log.
+void RecordReader::read_midi_channel(const std::string& description, const std::string* text) {
+    std::optional<MidiChannelSetting> setting;
+    if (integer_)
+        setting = MidiChannelSetting::channel(*integer_);
+    else if (text != nullptr && parse_midi_channel(*text) == MidiChannelSetting())
+        setting = MidiChannelSetting();
+    // The channel is the one setting so far: its last value decides the problem too.
+    bank_.instance.midi_channel = setting.value_or(MidiChannelSetting());
+    bank_.instance_problem = setting ? "" : "midi_channel " + description + " is not a channel from 1 to 16";
+}
+
+void RecordReader::instance_problem(const std::string& problem) { bank_.instance_problem = problem; }
 
 bool RecordReader::open(bool is_array) {
     if (ignored_depth_ > 0) {
@@ -251,6 +282,18 @@ bool RecordReader::open(bool is_array) {
         return unexpected(is_array ? "sequence" : "map", shape);
     switch (shape) {
     case Shape::Ignored: ignored_depth_ = 1; return true;
+    case Shape::MidiChannel:
+        read_midi_channel(is_array ? "sequence" : "map", nullptr);
+        ignored_depth_ = 1;
+        return true;
+    case Shape::Instance:
+        if (is_array) { // settings are named, so that one a reader does not know can be skipped
+            instance_problem("instance settings are a sequence, not a map");
+            ignored_depth_ = 1;
+            return true;
+        }
+        frames_.push_back({shape});
+        return true;
     case Shape::PresetList:
     case Shape::ParameterList:
         if (!is_array)
@@ -286,7 +329,8 @@ bool RecordReader::key(string_t& name) {
         return true;
     record.field = static_cast<std::size_t>(found - schema.field_names.begin());
     const auto bit = static_cast<std::uint8_t>(1u << record.field);
-    if ((record.seen & bit) != 0)
+    // A setting given twice takes the later value, as it would in most readers.
+    if ((record.seen & bit) != 0 && record.shape != Shape::Instance)
         return fail("duplicate field `" + name + "`");
     record.seen |= bit;
     return true;
@@ -300,11 +344,11 @@ bool RecordReader::close() {
     const Frame record = frames_.back();
     frames_.pop_back();
     if (const RecordSchema* schema = schema_of(record.shape)) {
-        if (record.is_array && record.next_element < schema->field_count)
+        if (record.is_array && record.next_element < schema->required_count)
             return fail("invalid length " + std::to_string(record.next_element) + ", expected struct " +
-                        std::string(schema->type_name) + " with " + std::to_string(schema->field_count) +
+                        std::string(schema->type_name) + " with " + std::to_string(schema->required_count) +
                         " elements");
-        for (std::size_t field = 0; !record.is_array && field < schema->field_count; ++field) {
+        for (std::size_t field = 0; !record.is_array && field < schema->required_count; ++field) {
             if ((record.seen & (1u << field)) == 0)
                 return fail("missing field `" + std::string(schema->field_names[field]) + "`");
         }
@@ -321,7 +365,9 @@ bool RecordReader::unexpected(const std::string& description, Shape expected_sha
     switch (expected_shape) {
     case Shape::Bank:
     case Shape::Preset:
-    case Shape::Parameter: expectation = "struct " + std::string(schema_of(expected_shape)->type_name); break;
+    case Shape::Parameter:
+    case Shape::Instance: expectation = "struct " + std::string(schema_of(expected_shape)->type_name); break;
+    case Shape::MidiChannel: expectation = "a channel"; break;
     case Shape::PresetList:
     case Shape::ParameterList: expectation = "a sequence"; break;
     case Shape::Text: expectation = "a string"; break;

@@ -62,18 +62,36 @@ std::string SyncState::current_program_name() const { return bank.current_preset
 
 std::vector<char> SyncState::get_chunk(bool preset_only) const {
     std::lock_guard lock(chunk_mutex_);
-    return preset_only ? bank.preset_chunk() : bank.bank_chunk();
+    return preset_only ? bank.preset_chunk() : bank.bank_chunk(instance_settings());
 }
 
 bool SyncState::set_chunk(std::span<const char> data, bool preset_only) {
     const std::string_view chunk(data.data(), data.size());
     std::lock_guard lock(chunk_mutex_);
-    return preset_only ? bank.load_preset_chunk(chunk) : bank.load_bank_chunk(chunk);
+    if (preset_only)
+        return bank.load_preset_chunk(chunk);
+    InstanceSettingsRead instance;
+    if (!bank.load_bank_chunk(chunk, &instance))
+        return false;
+    take_instance_settings(instance);
+    return true;
 }
 
 bool SyncState::set_bank_chunk(std::string_view chunk, std::string& error) {
     std::lock_guard lock(chunk_mutex_);
-    return bank.import_bank_from_bytes(chunk, &error);
+    InstanceSettingsRead instance;
+    if (!bank.import_bank_from_bytes(chunk, &error, &instance))
+        return false;
+    take_instance_settings(instance);
+    return true;
+}
+
+InstanceSettings SyncState::instance_settings() const { return {midi_channel()}; }
+
+void SyncState::take_instance_settings(const InstanceSettingsRead& read) {
+    if (!read.problem.empty())
+        log::error("bank instance settings: " + read.problem + "; the instance hears every MIDI channel (omni)");
+    set_midi_channel(read.settings.midi_channel);
 }
 
 bool load_default_bank(PresetBank& bank) {

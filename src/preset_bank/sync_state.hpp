@@ -9,6 +9,7 @@
 #include "host_services/host_services.hpp"
 #include "preset_bank/preset_bank.hpp"
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -60,8 +61,23 @@ struct SyncState {
     // instead of logging it.
     bool set_bank_chunk(std::string_view chunk, std::string& error);
 
+    // The instance's settings: saved in the bank chunk and set by loading one (a
+    // bank without them gives the defaults; a setting that does not read takes its
+    // default and is logged), untouched by presets and programs. Lock-free, any
+    // thread: the audio thread reads the channel once per block.
+    InstanceSettings instance_settings() const;
+    MidiChannelSetting midi_channel() const {
+        return MidiChannelSetting::from_byte(midi_channel_.load(std::memory_order_relaxed));
+    }
+    void set_midi_channel(MidiChannelSetting channel) {
+        midi_channel_.store(channel.number(), std::memory_order_relaxed);
+    }
+
 private:
+    void take_instance_settings(const InstanceSettingsRead& read);
+
     std::unique_ptr<HostServices> host_;
+    std::atomic<std::uint8_t> midi_channel_{0}; // MidiChannelSetting::number()
     mutable std::mutex chunk_mutex_; // never taken on the audio thread
 };
 

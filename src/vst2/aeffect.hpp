@@ -244,7 +244,11 @@ constexpr int32 kSpeakerArrUserDefined = -2;
 //   number). Before the next block the noise of every noise operator restarts from
 //   it, as in a fresh instance drawn with that seed, so renders that set one seed
 //   before they start play the same noise (quenmira-render --seed).
-constexpr int32 kQuenmiraNoiseSeedTag = 0x516D5364; // 'QmSd'
+//   kQuenmiraMidiChannelTag: `value` is the MIDI channel the instance hears from
+//   the next block on, 1 to 16, or 0 for every channel (omni); Quenmira answers 0
+//   to any other value and keeps its channel (quenmira-render --channel).
+constexpr int32 kQuenmiraNoiseSeedTag = 0x516D5364;   // 'QmSd'
+constexpr int32 kQuenmiraMidiChannelTag = 0x516D4368; // 'QmCh'
 
 static_assert(sizeof(AEffect) == 192);
 static_assert(offsetof(AEffect, dispatcher) == 8);

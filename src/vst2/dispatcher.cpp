@@ -93,10 +93,13 @@ intptr dispatch_unguarded(AEffect* effect, Quenmira& plugin, int32 opcode, int32
     case effGetTailSize: return plugin_info::tail_size;
     case effGetVstVersion: return plugin_info::vst_version;
     case effVendorSpecific:
-        if (index != kQuenmiraNoiseSeedTag)
-            return 0; // another vendor's call
-        plugin.set_noise_seed(static_cast<std::uint64_t>(value));
-        return 1;
+        if (index == kQuenmiraNoiseSeedTag) {
+            plugin.set_noise_seed(static_cast<std::uint64_t>(value));
+            return 1;
+        }
+        if (index == kQuenmiraMidiChannelTag)
+            return plugin.set_midi_channel(value) ? 1 : 0;
+        return 0; // another vendor's call
     case effGetNumMidiInputChannels:
     case effGetNumMidiOutputChannels: return 0;
     default: return 0;

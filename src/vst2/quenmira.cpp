@@ -4,6 +4,7 @@
 #include "vst2/vst2_midi_input.hpp"
 
 #include <cstring>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -39,6 +40,17 @@ bool Quenmira::set_chunk(const void* data, std::int64_t size, bool preset_only) 
         return false;
     return instance_->load_state({static_cast<const char*>(data), static_cast<std::size_t>(size)},
                                  preset_only ? StateScope::Program : StateScope::Bank);
+}
+
+bool Quenmira::set_midi_channel(vst2::intptr value) {
+    if (value == 0) {
+        instance_->set_midi_channel(MidiChannelSetting());
+        return true;
+    }
+    const std::optional<MidiChannelSetting> channel = MidiChannelSetting::channel(value);
+    if (channel)
+        instance_->set_midi_channel(*channel);
+    return channel.has_value();
 }
 
 const vst2::ERect& Quenmira::editor_rect() {

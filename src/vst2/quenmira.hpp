@@ -39,6 +39,9 @@ public:
     // effVendorSpecific with kQuenmiraNoiseSeedTag: the noise restarts from `seed`
     // before the next block (AudioEngine::set_noise_seed).
     void set_noise_seed(std::uint64_t seed) { instance_->set_noise_seed(seed); }
+    // effVendorSpecific with kQuenmiraMidiChannelTag: 0 omni, 1-16 a channel;
+    // false, changing nothing, for any other value.
+    bool set_midi_channel(vst2::intptr value);
 
     // effCanDo: 1 for what we do, 0 (don't know) for everything else; never -1.
     static vst2::intptr can_do(const char* text);

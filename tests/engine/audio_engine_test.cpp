@@ -141,7 +141,7 @@ TEST_F(AudioEngineTest, OperatorTwoPhaseModulatesOperatorOneWithBesselSidebands)
     EXPECT_LT(amplitude_at(out.left, 4410, 660.0), 1e-6);
 }
 
-TEST_F(AudioEngineTest, NoVoiceGivesExactZerosAndGlidesWait) {
+TEST_F(AudioEngineTest, NoVoiceGivesExactZerosAndChangesTakeEffectAtOnce) {
     sync.bank.set_parameter_from_host(op(0, OperatorRow::Volume), 0.25); // gain 1.0 → 0.5
     const Output silent = render(engine, sync, 4096, 512);
     for (std::size_t i = 0; i < silent.left.size(); ++i) {
@@ -150,12 +150,92 @@ TEST_F(AudioEngineTest, NoVoiceGivesExactZerosAndGlidesWait) {
         ASSERT_FALSE(std::signbit(silent.left[i]));
     }
     const auto& volume = engine.processing_parameters().operators[0].volume.glide();
-    EXPECT_EQ(volume.current(), 1.0);
-    EXPECT_EQ(volume.steps_left(), 8); // taken over, waiting for a voice
+    EXPECT_EQ(volume.current(), 0.5); // exactly the target, not eight steps towards it
+    EXPECT_FALSE(volume.is_gliding());
+}
+
+// Op. 2 modulating op. 1 with every gliding kind moved off its default: volumes,
+// pan, additive, feedback, modulation index and an LFO's amount (on master volume).
+void set_gliding_patch(SyncState& sync) {
+    const std::pair<std::size_t, double> values[] = {
+        {master_volume_index, 0.4},
+        {op(0, OperatorRow::Volume), 0.8},
+        {op(0, OperatorRow::Panning), 0.3},
+        {op(0, OperatorRow::Feedback), 0.2},
+        {op(0, OperatorRow::ModulationIndex), 0.6},
+        {op(1, OperatorRow::Volume), 0.7},
+        {op(1, OperatorRow::Additive), 0.25},
+        {op(1, OperatorRow::Feedback), 0.4},
+        {op(1, OperatorRow::ModulationIndex), 0.55},
+        {lfo_parameter_index(0, LfoRow::Amount), 0.8},
+    };
+    for (const auto& [index, value] : values) {
+        sync.bank.set_parameter_from_host(index, value);
+    }
+}
+
+// How a note follows the changes: at once (in the chunk they arrive in), after
+// 1.5 s of silence, or after 1.5 s in which another key sounded and ended, so
+// that any glide had a voice to run under.
+enum class Before { Nothing, Silence, AnotherNote };
+
+Output note_after_changes(Before before, bool change = true) {
+    SyncState sync;
+    AudioEngine engine{seed};
+    render(engine, sync, 1024, 512); // past the first chunk, whose time stamp is special
+    if (change) {
+        set_gliding_patch(sync);
+    }
+    if (before == Before::AnotherNote) {
+        send(engine, {{0x90, 72, 100}});
+        render(engine, sync, 4096, 512);
+        send(engine, {{0x80, 72, 0}});
+    }
+    if (before != Before::Nothing) {
+        render(engine, sync, 4096 * 16, 512);
+        EXPECT_FALSE(engine.voices()[72].active);
+    }
+    send(engine, {{0x90, 69, 127}});
+    return render(engine, sync, 4096, 512);
+}
+
+bool same_bits(const Output& a, const Output& b) {
+    return a.left.size() == b.left.size() && a.right.size() == b.right.size() &&
+           std::memcmp(a.left.data(), b.left.data(), a.left.size() * sizeof(float)) == 0 &&
+           std::memcmp(a.right.data(), b.right.data(), a.right.size() * sizeof(float)) == 0;
+}
+
+TEST(AudioEngineGlides, FirstNoteAfterChangesSoundsAsTheSameNoteLater) {
+    const Output at_once = note_after_changes(Before::Nothing);
+    EXPECT_TRUE(same_bits(at_once, note_after_changes(Before::Silence)));
+    EXPECT_TRUE(same_bits(at_once, note_after_changes(Before::AnotherNote)));
+    // The changes are heard from the note's first chunk on (its first two samples
+    // are silent in both: the envelope starts at 0).
+    const Output unchanged = note_after_changes(Before::Nothing, false);
+    for (std::size_t i = 2; i < 16; ++i) {
+        ASSERT_NE(at_once.left[i], unchanged.left[i]) << "sample " << i;
+    }
+}
+
+TEST_F(AudioEngineTest, ChangeWhileANoteSoundsStillGlides) {
     send(engine, {{0x90, 60, 100}});
-    render(engine, sync, 32 * 16, 16);
-    EXPECT_EQ(volume.steps_left(), 0);
-    EXPECT_NEAR(volume.current(), 0.5, 1e-15);
+    render(engine, sync, 4 * 16, 16);
+    sync.bank.set_parameter_from_host(op(0, OperatorRow::Volume), 0.0);
+    const auto& volume = engine.processing_parameters().operators[0].volume.glide();
+    render(engine, sync, 3 * 16, 16);
+    EXPECT_EQ(volume.current(), 1.0);
+    EXPECT_EQ(volume.steps_left(), 8);
+    render(engine, sync, 16, 16);
+    EXPECT_EQ(volume.current(), 0.875);
+    // The key let go, its voice ends mid-glide: the next chunk takes the target.
+    for (std::size_t k = 0; k < operator_count; ++k) {
+        sync.bank.set_parameter_from_host(op(k, OperatorRow::ReleaseDuration), 0.0);
+    }
+    send(engine, {{0x80, 60, 0}});
+    render(engine, sync, 20 * 16, 16); // 4 ms of release, well within the glide's 32 chunks
+    ASSERT_FALSE(engine.voices()[60].active);
+    EXPECT_EQ(volume.current(), 0.0);
+    EXPECT_FALSE(volume.is_gliding());
 }
 
 TEST_F(AudioEngineTest, LaterOfTwoChangesBetweenChunksWins) {
@@ -279,12 +359,6 @@ TEST(AudioEngineBlocks, AnyBlockLengthGivesTheStreamOfSixteenSampleBlocks) {
     }
 }
 
-bool same_bits(const Output& a, const Output& b) {
-    return a.left.size() == b.left.size() && a.right.size() == b.right.size() &&
-           std::memcmp(a.left.data(), b.left.data(), a.left.size() * sizeof(float)) == 0 &&
-           std::memcmp(a.right.data(), b.right.data(), a.right.size() * sizeof(float)) == 0;
-}
-
 // A seed set before rendering starts gives what an engine built with it plays, in
 // every noise operator of every voice; the last seed set holds.
 TEST(AudioEngineNoise, ASeedSetBeforeRenderingIsAsTheSeedTheEngineWasBuiltWith) {
@@ -385,7 +459,8 @@ TEST_F(AudioEngineTest, NothingIsWrittenWithoutBuffersOrFrames) {
     EXPECT_EQ(engine.time(), 0.0);
 }
 
-TEST_F(AudioEngineTest, ChannelTwoIsNotHeard) {
+TEST_F(AudioEngineTest, ChannelTwoIsNotHeardWhenListeningToChannelOne) {
+    sync.set_midi_channel(*MidiChannelSetting::channel(1));
     send(engine, {{0x91, 60, 127}});
     const Output out = render(engine, sync, 1024, 256);
     for (float s : out.left)

@@ -1,12 +1,15 @@
-// What the engine does with channel 1 beyond notes: velocity-0 note-ons end notes,
-// the sustain pedal holds released keys, pitch bend shifts every voice, and the
-// channel-mode messages silence it.
+// What the engine hears of MIDI beyond notes: velocity-0 note-ons end notes, the
+// sustain pedal holds released keys, pitch bend shifts every voice, and the
+// channel-mode messages silence it; which channels are heard, and that every
+// channel heard shares one pedal and one bend.
 #include "engine_stream.hpp"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
+#include <string>
 
 namespace quenmira::test {
 namespace {
@@ -220,6 +223,7 @@ TEST(MidiChannel, ResetAllControllersCentresTheBendAndLiftsThePedal) {
 
 TEST(MidiChannel, OtherChannelsControllersAndBrokenBendsAreIgnored) {
     EngineStream stream;
+    stream.sync().set_midi_channel(*MidiChannelSetting::channel(1));
     stream.note_on(0, 69);
     stream.block(1024);
     stream.send(0, 0xB1, sustain, 127);            // pedal on channel 2
@@ -239,6 +243,78 @@ TEST(MidiChannel, OtherChannelsControllersAndBrokenBendsAreIgnored) {
     stream.note_off(0, 69);
     play(stream, 0.3);
     EXPECT_FALSE(stream.voice(69).active) << "no pedal holds it";
+}
+
+// Status bytes of channel messages on channel 1-16.
+std::uint8_t on_channel(std::uint8_t kind, int channel) { return static_cast<std::uint8_t>(kind | (channel - 1)); }
+
+TEST(MidiChannel, NotesAreHeardOnTheListenedChannelOrOnEveryChannelInOmni) {
+    const struct {
+        std::optional<int> listened; // none: omni
+        bool hears_1, hears_5, hears_16;
+    } cases[] = {{std::nullopt, true, true, true}, {1, true, false, false}, {5, false, true, false},
+                 {16, false, false, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "listening to " << (c.listened ? std::to_string(*c.listened) : "omni"));
+        EngineStream stream;
+        if (c.listened)
+            stream.sync().set_midi_channel(*MidiChannelSetting::channel(*c.listened));
+        stream.send(0, on_channel(0x90, 1), 60, 100);
+        stream.send(0, on_channel(0x90, 5), 62, 100);
+        stream.send(0, on_channel(0x90, 16), 64, 100);
+        stream.block(block);
+        EXPECT_EQ(stream.voice(60).active, c.hears_1);
+        EXPECT_EQ(stream.voice(62).active, c.hears_5);
+        EXPECT_EQ(stream.voice(64).active, c.hears_16);
+        stream.send(0, on_channel(0x80, 1), 60, 0);
+        stream.send(0, on_channel(0x80, 5), 62, 0);
+        stream.send(0, on_channel(0x80, 16), 64, 0);
+        stream.block(16);
+        for (const std::uint8_t key : {60, 62, 64})
+            EXPECT_FALSE(stream.voice(key).key_pressed) << "key " << int(key);
+    }
+}
+
+TEST(MidiChannel, InOmniEveryChannelSharesOnePedalAndOneBend) {
+    EngineStream stream;
+    stream.send(0, on_channel(0xB0, 3), sustain, 127); // pedal down on channel 3
+    stream.send(0, on_channel(0x90, 5), 69, 127);      // a note on channel 5
+    stream.block(1024);
+    stream.send(0, on_channel(0x80, 5), 69, 0);
+    stream.send(0, on_channel(0xE0, 9), 0x7F, 0x7F); // bend up on channel 9
+    play(stream, 0.5);
+    EXPECT_TRUE(stream.voice(69).active) << "the pedal of channel 3 holds the note of channel 5";
+    PhaseProbe a4(stream, 69);
+    EXPECT_GT(a4.next_chunk_hz(), 440.0 * 1.05) << "channel 9's bend bends the note of channel 5";
+    stream.send(0, on_channel(0xB0, 12), reset_all_controllers, 0);
+    stream.block(16);
+    EXPECT_NEAR(a4.next_chunk_hz(), 440.0, 1e-9);
+    play(stream, 0.3);
+    EXPECT_FALSE(stream.voice(69).active) << "the pedal went up with channel 12's reset";
+}
+
+// Their note-offs and pedal-ups may come on a channel no longer heard.
+TEST(MidiChannel, ANewChannelLetsGoOfEveryKeyThePedalAndTheBend) {
+    EngineStream stream;
+    stream.send(0, on_channel(0xB0, 5), sustain, 127);
+    stream.send(0, on_channel(0x90, 5), 69, 127);
+    stream.send(0, on_channel(0x90, 5), 60, 127);
+    stream.send(0, on_channel(0x80, 5), 60, 0); // sustained by the pedal
+    stream.send(0, on_channel(0xE0, 5), 0x7F, 0x7F);
+    stream.block(1024);
+    ASSERT_TRUE(stream.voice(69).key_pressed);
+    stream.sync().set_midi_channel(*MidiChannelSetting::channel(1));
+    PhaseProbe a4(stream, 69);
+    EXPECT_NEAR(a4.next_chunk_hz(), 440.0, 1e-9);
+    EXPECT_FALSE(stream.voice(69).key_pressed);
+    play(stream, 0.5);
+    EXPECT_FALSE(stream.voice(69).active);
+    EXPECT_FALSE(stream.voice(60).active);
+    stream.send(0, on_channel(0x90, 1), 72, 127); // the pedal is up for the new channel too
+    stream.block(16);
+    stream.send(0, on_channel(0x80, 1), 72, 0);
+    play(stream, 0.5);
+    EXPECT_FALSE(stream.voice(72).active);
 }
 
 } // namespace

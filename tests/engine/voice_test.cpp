@@ -49,6 +49,7 @@ TEST(MidiEvents, NoteOnAndOffOfChannelOne) {
 TEST(MidiEvents, IgnoresOtherChannelsMessagesAndKeys) {
     Voices voices = make_voices();
     MidiChannel channel;
+    channel.listen(*MidiChannelSetting::channel(1), voices);
     for (const MidiMessage& message :
          {midi(0x91, 60, 100), midi(0xB0, 60, 100), midi(0xE0, 60, 100), midi(0x90, 200, 100)}) {
         channel.handle(message, voices);

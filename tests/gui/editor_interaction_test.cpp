@@ -4,6 +4,7 @@
 
 #include "editor_fixture.hpp"
 #include "gui/lfo_target_picker.hpp"
+#include "gui/toolkit/render.hpp"
 #include "gui/toolkit/simulator.hpp"
 
 namespace quenmira::testing {
@@ -147,6 +148,39 @@ TEST_F(EditorInteraction, ChoosingAPresetSelectsItAndOnlyUpdatesTheHostsDisplay)
     EXPECT_EQ(app->preset_picker().selected(), 2u);
     EXPECT_TRUE(host.automations().empty());
     EXPECT_EQ(host.count_of(vst2::audioMasterUpdateDisplay), 1u);
+}
+
+// The instance's MIDI channel is no parameter: choosing one automates nothing, and
+// the host hears that its session changed (VST 2.4: audioMasterUpdateDisplay).
+TEST_F(EditorInteraction, ChoosingAMidiChannelSetsTheInstancesAndTellsTheHostTheSessionChanged) {
+    sim.click(centre_of(sim, midi_channel_picker_id));
+    const auto menu = sim.user_interface().menu_bounds();
+    ASSERT_TRUE(menu);
+    EXPECT_LE(menu->bottom(), EditorApplication::window_height);
+    const tk::Image image = sim.render();
+    ASSERT_TRUE(image.write_png(tk::artifact_path("editor-midi-channel-menu.png")));
+    // Entry 0 is Omni, entry n channel n.
+    const auto chosen = sim.click({menu->x + 20.0f, menu->y + 1.0f + 5 * 24.0f + 12.0f});
+    EXPECT_EQ(chosen, (std::vector<Message>{message::SelectMidiChannel{5}}));
+    EXPECT_EQ(state->midi_channel(), *MidiChannelSetting::channel(5));
+    EXPECT_EQ(app->midi_channel_picker().shown(), *MidiChannelSetting::channel(5));
+    EXPECT_TRUE(host.automations().empty());
+    EXPECT_EQ(host.count_of(vst2::audioMasterUpdateDisplay), 1u);
+    // The channel it already has, or no channel at all, changes nothing.
+    app->update(message::SelectMidiChannel{5});
+    app->update(message::SelectMidiChannel{17});
+    EXPECT_EQ(state->midi_channel(), *MidiChannelSetting::channel(5));
+    EXPECT_EQ(host.count_of(vst2::audioMasterUpdateDisplay), 1u);
+    app->update(message::SelectMidiChannel{0});
+    EXPECT_TRUE(state->midi_channel().is_omni());
+    EXPECT_EQ(host.count_of(vst2::audioMasterUpdateDisplay), 2u);
+}
+
+TEST_F(EditorInteraction, TheMidiChannelPickerFollowsAChannelSetElsewhere) {
+    state->set_midi_channel(*MidiChannelSetting::channel(16)); // a bank the host loaded
+    sim.frame();
+    EXPECT_EQ(app->midi_channel_picker().shown(), *MidiChannelSetting::channel(16));
+    EXPECT_EQ(host.count_of(vst2::audioMasterUpdateDisplay), 0u) << "the host made the change itself";
 }
 
 TEST_F(EditorInteraction, HeaderAndEnvelopeButtonsSendTheirMessages) {

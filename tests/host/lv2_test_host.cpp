@@ -4,6 +4,7 @@
 
 #include <dlfcn.h>
 #include <lv2/atom/forge.h>
+#include <lv2/atom/util.h>
 #include <lv2/instance-access/instance-access.h>
 #include <lv2/midi/midi.h>
 #include <lv2/state/state.h>
@@ -115,15 +116,19 @@ bool Lv2TestHost::instantiate(double sample_rate) {
     std::vector<float> minimum(ports), maximum(ports);
     lilv_plugin_get_port_ranges_float(plugin_, minimum.data(), maximum.data(), controls_.data());
     event_buffer_.assign(event_buffer_bytes / sizeof(std::uint64_t), 0);
+    output_buffer_.assign(event_buffer_bytes / sizeof(std::uint64_t), 0);
 
     Node control(lilv_new_uri(world_, LV2_CORE__ControlPort));
     Node atom(lilv_new_uri(world_, LV2_ATOM__AtomPort));
+    Node output(lilv_new_uri(world_, LV2_CORE__OutputPort));
     for (std::uint32_t i = 0; i < ports; ++i) {
         const LilvPort* port = lilv_plugin_get_port_by_index(plugin_, i);
         if (lilv_port_is_a(plugin_, port, control.get()))
             lilv_instance_connect_port(instance_, i, &controls_[i]);
         else if (lilv_port_is_a(plugin_, port, atom.get()))
-            lilv_instance_connect_port(instance_, i, event_buffer_.data());
+            lilv_instance_connect_port(instance_, i,
+                                       lilv_port_is_a(plugin_, port, output.get()) ? output_buffer_.data()
+                                                                                   : event_buffer_.data());
     }
     forge_events(); // an empty sequence until events are sent
     lilv_instance_activate(instance_);
@@ -182,9 +187,34 @@ StereoBlock Lv2TestHost::run(std::uint32_t frames) {
     lilv_instance_connect_port(instance_, port_index("out_left"), left_.data());
     lilv_instance_connect_port(instance_, port_index("out_right"), right_.data());
     forge_events();
+    // An output sequence starts as a chunk of the buffer's capacity, as hosts hand it over.
+    auto* output = reinterpret_cast<LV2_Atom*>(output_buffer_.data());
+    output->size = static_cast<std::uint32_t>(event_buffer_bytes - sizeof(LV2_Atom));
+    output->type = urids_.map(LV2_ATOM__Chunk);
     lilv_instance_run(instance_, frames);
+    read_notifications();
     forge_events(); // the next run sees no events unless new ones are sent
     return {left_, right_};
+}
+
+void Lv2TestHost::read_notifications() {
+    const auto* sequence = reinterpret_cast<const LV2_Atom_Sequence*>(output_buffer_.data());
+    if (sequence->atom.type != urids_.map(LV2_ATOM__Sequence)) {
+        notifications_.push_back("(no sequence written)");
+        return;
+    }
+    LV2_ATOM_SEQUENCE_FOREACH(sequence, event) {
+        if (event->body.type == urids_.map(LV2_ATOM__Object)) {
+            const auto* object = reinterpret_cast<const LV2_Atom_Object*>(&event->body);
+            notifications_.push_back(urids_.unmap(object->body.otype));
+        }
+    }
+}
+
+std::vector<std::string> Lv2TestHost::take_notifications() {
+    std::vector<std::string> taken;
+    taken.swap(notifications_);
+    return taken;
 }
 
 // ---- state -------------------------------------------------------------------

@@ -95,6 +95,9 @@ public:
     // An atom of any type, for tests of what the plug-in must ignore.
     void send_atom(std::int64_t frame, LV2_URID type, const std::vector<std::uint8_t>& body);
     StereoBlock run(std::uint32_t frames);
+    // The types (URIs) of the objects the plug-in sent on its output event ports
+    // in the runs since the last call, in order.
+    std::vector<std::string> take_notifications();
 
     // lilv_state_new_from_instance with the control ports' values.
     StatePointer save_state();
@@ -134,6 +137,7 @@ private:
         float beats_per_minute;
     };
     void forge_events();
+    void read_notifications();
     void apply_ui_write(std::uint32_t port, float value);
 
     static void ui_write(LV2UI_Controller controller, std::uint32_t port, std::uint32_t size, std::uint32_t protocol,
@@ -159,6 +163,8 @@ private:
     std::vector<float> controls_;
     std::vector<float> left_, right_;
     std::vector<std::uint64_t> event_buffer_; // 8-byte aligned atoms
+    std::vector<std::uint64_t> output_buffer_;
+    std::vector<std::string> notifications_;
     std::vector<Event> pending_;
 
     void* ui_library_ = nullptr;

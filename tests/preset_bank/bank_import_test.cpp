@@ -6,6 +6,7 @@
 #include "log/log.hpp"
 #include "preset_bank/chunk_header.hpp"
 #include "preset_bank/preset_records.hpp"
+#include "preset_bank/record_reader.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -14,6 +15,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 namespace quenmira {
@@ -219,6 +221,102 @@ TEST(BankImport, RecordImportChecksEveryValueBeforeWriting) {
     EXPECT_EQ(preset.name.load().view(), "Before");
     EXPECT_EQ(preset.parameters[0].value.get(), 0.5);
     EXPECT_FALSE(AtomicParameterValue::is_pending(preset.parameters[0].value.load_bits()));
+}
+
+// ---- instance settings: the bank chunk's optional "instance" member ----------
+
+MidiChannelSetting channel(int number) { return *MidiChannelSetting::channel(number); }
+
+std::string bank_with_instance(const std::string& instance) {
+    return std::string(chunk_header) + "{\"presets\": [" + preset_json("Kept", 3, [](std::size_t) { return "0.25"; }) +
+           "], \"instance\": " + instance + "}";
+}
+
+TEST(InstanceSettings, ADefaultInstanceWritesNoMemberAndAChannelWritesOne) {
+    auto state = drained_state();
+    const std::vector<char> fresh = state->get_chunk(false);
+    EXPECT_EQ(fresh.size(), 69u);
+    state->set_midi_channel(channel(5));
+    const std::string chunk(state->get_chunk(false).data(), state->get_chunk(false).size());
+    EXPECT_EQ(chunk, std::string(chunk_header) + "{\n  \"presets\": [],\n  \"instance\": {\n    \"midi_channel\": 5\n  }\n}");
+    EXPECT_EQ(state->get_chunk(true), drained_state()->get_chunk(true)) << "a preset chunk carries none";
+    state->set_midi_channel(MidiChannelSetting());
+    EXPECT_EQ(state->get_chunk(false), fresh);
+}
+
+TEST(InstanceSettings, ABankChunkSetsThemWholeAndPresetsAndProgramsLeaveThem) {
+    auto saved = drained_state();
+    saved->set_midi_channel(channel(12));
+    const std::vector<char> bank = saved->get_chunk(false);
+    const std::vector<char> preset = saved->get_chunk(true);
+
+    auto state = drained_state();
+    ASSERT_TRUE(state->set_chunk(bank, false));
+    EXPECT_EQ(state->midi_channel(), channel(12));
+    ASSERT_TRUE(state->set_chunk(preset, true));
+    state->set_program(7);
+    EXPECT_EQ(state->midi_channel(), channel(12));
+    // A bank without the member is a session of an instance at its defaults.
+    ASSERT_TRUE(state->set_chunk(bytes_of(std::string(chunk_header) + "{\"presets\": []}"), false));
+    EXPECT_TRUE(state->midi_channel().is_omni());
+    std::string error;
+    ASSERT_TRUE(state->set_bank_chunk({bank.data(), bank.size()}, error)) << error;
+    EXPECT_EQ(state->midi_channel(), channel(12));
+    // A bank that does not load changes nothing, the setting included.
+    EXPECT_FALSE(state->set_chunk(bytes_of(std::string(chunk_header) + "{\"instance\": {}}"), false));
+    EXPECT_EQ(state->midi_channel(), channel(12));
+}
+
+TEST(InstanceSettings, AChannelThatDoesNotReadIsOmniAndLoggedWhileThePresetsLoad) {
+    const struct {
+        const char* instance;
+        std::optional<int> channel; // none: omni
+        bool logged;
+    } cases[] = {
+        {R"({"midi_channel": 1})", 1, false},
+        {R"({"midi_channel": 16})", 16, false},
+        {R"({"midi_channel": "omni"})", std::nullopt, false},
+        {R"({"tuning": {"scale": [1, 2]}, "midi_channel": 3})", 3, false}, // a later setting: skipped
+        {R"({})", std::nullopt, false},
+        {R"({"midi_channel": 17, "midi_channel": 2})", 2, false}, // the later value holds
+        {R"({"midi_channel": 2, "midi_channel": "x"})", std::nullopt, true},
+        {R"({"midi_channel": 0})", std::nullopt, true},
+        {R"({"midi_channel": 17})", std::nullopt, true},
+        {R"({"midi_channel": -1})", std::nullopt, true},
+        {R"({"midi_channel": 18446744073709551616})", std::nullopt, true},
+        {R"({"midi_channel": 3.5})", std::nullopt, true},
+        {R"({"midi_channel": 5.0})", std::nullopt, true},
+        {R"({"midi_channel": "x"})", std::nullopt, true},
+        {R"({"midi_channel": "5"})", std::nullopt, true},
+        {R"({"midi_channel": null})", std::nullopt, true},
+        {R"({"midi_channel": true})", std::nullopt, true},
+        {R"({"midi_channel": [5]})", std::nullopt, true},
+        {R"({"midi_channel": {"number": 5}})", std::nullopt, true},
+        {R"(7)", std::nullopt, true},
+        {R"([5])", std::nullopt, true},
+        {R"([5, 6])", std::nullopt, true},
+        {R"("channel 5")", std::nullopt, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.instance);
+        auto state = drained_state();
+        state->set_midi_channel(channel(9));
+        LogCapture capture;
+        ASSERT_TRUE(state->set_chunk(bytes_of(bank_with_instance(c.instance)), false));
+        EXPECT_EQ(state->bank.preset(0).name.load().str(), "Kept");
+        EXPECT_EQ(state->midi_channel(), c.channel ? channel(*c.channel) : MidiChannelSetting());
+        const std::string log_text = capture.text();
+        EXPECT_EQ(log_text.find("hears every MIDI channel (omni)") != std::string::npos, c.logged) << log_text;
+    }
+}
+
+TEST(InstanceSettings, MembersNotKnownAreSkippedBesideTheSettings) {
+    // As a reader from before instance settings skipped the member, with its value.
+    const RecordReadResult<BankRecord> read =
+        read_bank_record(R"({"instance": {"midi_channel": 4, "later": [1, {"x": 2}]}, "presets": [], "other": 1})");
+    ASSERT_TRUE(read.record) << read.error;
+    EXPECT_EQ(read.record->instance.midi_channel, channel(4));
+    EXPECT_TRUE(read.record->instance_problem.empty());
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "parameters/interpolatable_value.hpp"
 #include "parameters/processing_parameters.hpp"
+#include "parameters/parameter_catalogue.hpp"
 
 #include <gtest/gtest.h>
 
@@ -178,6 +179,51 @@ TEST(InterpolatableValue, AtRestTheTimeStampIsNotRecorded) {
     value.set_target(1.0);
     value.get_value(chunk_time(5));
     EXPECT_EQ(value.countdown(), 3);
+}
+
+TEST(InterpolatableValue, SettleEndsAGlideExactlyAtItsTarget) {
+    InterpolatableValue value(0.2);
+    value.set_target(0.9);
+    for (int chunk = 1; chunk <= 40; ++chunk) {
+        value.get_value(chunk_time(chunk));
+    }
+    ASSERT_NE(value.current(), 0.9); // eight steps of an eighth of 0.7 round off
+    value.set_target(0.3);
+    value.get_value(chunk_time(41));
+    value.settle();
+    EXPECT_EQ(value.current(), 0.3);
+    EXPECT_FALSE(value.is_gliding());
+    value.settle(); // at rest: nothing moves
+    EXPECT_EQ(value.current(), 0.3);
+}
+
+// Every gliding kind settles, the pan gains with their position.
+TEST(ProcessingParameters, SettleGlidesTakesEveryGlidingTargetAtOnce) {
+    ProcessingParameters parameters;
+    const auto index = [&](OperatorRow row) { return operator_parameter_index(1, row).value(); };
+    parameters.set_from_sync(master_volume_index, 0.3);
+    parameters.set_from_sync(index(OperatorRow::Volume), 0.4);
+    parameters.set_from_sync(index(OperatorRow::Panning), 1.0);
+    parameters.set_from_sync(index(OperatorRow::Additive), 0.6);
+    parameters.set_from_sync(index(OperatorRow::Feedback), 0.7);
+    parameters.set_from_sync(index(OperatorRow::ModulationIndex), 1.0);
+    parameters.set_from_sync(lfo_parameter_index(2, LfoRow::Amount), 1.0);
+    parameters.settle_glides();
+    const OperatorProcessingParameters& op = parameters.operators[1];
+    EXPECT_EQ(parameters.master_volume.glide().current(), 0.6);
+    EXPECT_EQ(op.volume.glide().current(), 0.8);
+    EXPECT_EQ(op.panning.glide().current(), 1.0);
+    EXPECT_EQ(op.panning.left_gain(), std::cos(1.5707963267948966));
+    EXPECT_EQ(op.panning.right_gain(), 1.0);
+    EXPECT_EQ(op.additive.glide().current(), 0.6);
+    EXPECT_EQ(op.feedback.glide().current(), 0.7);
+    EXPECT_EQ(op.modulation_index.glide().current(), 1000.0);
+    EXPECT_EQ(parameters.lfos[2].amount.glide().current(), 2.0);
+    for (const InterpolatableValue* glide :
+         {&parameters.master_volume.glide(), &op.volume.glide(), &op.panning.glide(), &op.additive.glide(),
+          &op.feedback.glide(), &op.modulation_index.glide(), &parameters.lfos[2].amount.glide()}) {
+        EXPECT_FALSE(glide->is_gliding());
+    }
 }
 
 } // namespace

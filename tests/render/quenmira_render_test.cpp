@@ -219,6 +219,30 @@ TEST(QuenmiraRender, TheSameSeedWritesTheSameFileAndOtherSeedsOtherNoise) {
     EXPECT_TRUE(render("bell.fxp", {}) == render("bell.fxp", {}));
 }
 
+// A note on channel 5 is heard by default (omni) and with --channel 5, not with
+// --channel 1; the channel asked for is saved in the bank, and holds over the
+// channel of a bank loaded in the same run.
+TEST(QuenmiraRender, ChannelChoosesWhatTheInstrumentHears) {
+    TemporaryFolder folder;
+    write_file(folder / "in.mid", midi_file(0, 480, {track(concat({note_on(0, 64, 100, 4), note_off(480, 64, 4)}))}));
+    const auto render = [&](std::vector<std::string> options) {
+        std::vector<std::string> arguments = {(folder / "in.mid").string(), "--plugin", kQuenmira.string(),
+                                              "--tail",   "0.2", "-o", (folder / "out.wav").string(), "-q"};
+        arguments.insert(arguments.end(), options.begin(), options.end());
+        const auto result = run_render(arguments);
+        EXPECT_EQ(result.exit_code, 0) << result.err;
+        return peak(read_wav(folder / "out.wav"));
+    };
+    EXPECT_GT(render({}), 0.01f);
+    EXPECT_GT(render({"--channel", "omni"}), 0.01f);
+    EXPECT_GT(render({"--channel", "5"}), 0.01f);
+    EXPECT_EQ(render({"--channel", "1"}), 0.0f);
+    const std::string bank = (folder / "channel-1.fxb").string();
+    EXPECT_EQ(render({"--channel", "1", "--save-bank", bank}), 0.0f);
+    EXPECT_EQ(render({"--bank", bank}), 0.0f) << "the bank brings its channel";
+    EXPECT_GT(render({"--channel", "5", "--bank", bank}), 0.01f) << "--channel holds over the bank's";
+}
+
 // Each run names its generator in the log. Avx512 sounds exactly like Avx; asked for
 // where the processor lacks it, or asked for by a name that is no kind, the plug-in
 // plays with the kind it detected.
@@ -259,10 +283,16 @@ TEST(QuenmiraRender, GeneratorVariableChoosesTheKindAndTheLogNamesIt) {
     const Run fallback = render("fallback");
     EXPECT_THAT(fallback.log, HasSubstr("generator Fallback (QUENMIRA_GENERATOR=fallback)\n"));
     // Fallback's silence test looks at single frames, not pairs: the two differ only
-    // by frames below the silence threshold (0.001 before the voice gain of 0.1).
+    // in the second frame of the notes' first pair, whose first frame is below the
+    // silence threshold (0.001 before the voice gain of 0.1, the master gain of 1.1
+    // and the operators' gains of up to 2, with the attack rising in between).
     ASSERT_EQ(fallback.wav.samples.size(), unset.wav.samples.size());
     for (std::size_t i = 0; i < unset.wav.samples.size(); ++i) {
-        ASSERT_NEAR(fallback.wav.samples[i], unset.wav.samples[i], 2e-4) << i;
+        if (i == 2 || i == 3) { // frame 1, left and right
+            ASSERT_NEAR(fallback.wav.samples[i], unset.wav.samples[i], 5e-4) << i;
+        } else {
+            ASSERT_EQ(fallback.wav.samples[i], unset.wav.samples[i]) << i;
+        }
     }
 
     const Run bogus = render("sse9");

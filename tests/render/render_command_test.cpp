@@ -789,13 +789,45 @@ TEST_F(RenderCommand, ASeedForAPluginThatTakesNoneIsAnError) {
         EXPECT_NE(line[0], "block") << "nothing is rendered";
 }
 
+// --channel takes omni or 1-16, for a plug-in that answers Quenmira's channel call.
+TEST_F(RenderCommand, AChannelThatIsNoneOrForAPluginThatTakesNoneIsAnError) {
+    const auto midi = write_midi(half_second_note());
+    write_file(wav, {'o', 'l', 'd'});
+    const auto environment = instrument_env();
+    const std::string expects = "--channel expects omni or a channel from 1 to 16, got ";
+    struct Case {
+        std::filesystem::path plugin;
+        std::string channel;
+        std::string message;
+    };
+    const Case cases[] = {
+        {kTestInstrument, "5",
+         "--channel: Render Test Instrument takes no MIDI channel setting (it does not answer Quenmira's channel "
+         "call)"},
+        {kQuenmira, "0", expects + "'0'"},   {kQuenmira, "17", expects + "'17'"},
+        {kQuenmira, "x", expects + "'x'"},   {kQuenmira, "3.5", expects + "'3.5'"},
+        {kQuenmira, "-1", expects + "'-1'"}, {kQuenmira, "", expects + "''"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.plugin.string() + " --channel '" + c.channel + "'");
+        const auto result = run_render({midi.string(), "-o", wav.string(), "--plugin", c.plugin.string(),
+                                        "--channel", c.channel, "--save-preset", (folder / "a.fxp").string()},
+                                       environment);
+        EXPECT_EQ(result.exit_code, 1);
+        EXPECT_EQ(result.err, "quenmira-render: " + c.message + "\n");
+        EXPECT_EQ(read_bytes(wav), (Bytes{'o', 'l', 'd'}));
+        EXPECT_FALSE(std::filesystem::exists(folder / "a.fxp"));
+    }
+}
+
 TEST_F(RenderCommand, HelpDocumentsEveryOption) {
     const auto result = run_render({"--help"});
     EXPECT_EQ(result.exit_code, 0);
     for (const char* option :
          {"INPUT",        "--output", "--plugin",      "--rate",      "--block",        "--format", "--tail",
           "--max-length", "--preset", "--bank",        "--program",   "--program-name", "--set",    "--set-value",
-          "--force",      "--seed",   "--save-preset", "--save-bank", "--list-params",  "--quiet",  "--version"})
+          "--force",      "--seed",   "--save-preset", "--save-bank", "--list-params",  "--quiet",  "--version",
+          "--channel"})
         EXPECT_THAT(result.out, HasSubstr(option));
 }
 

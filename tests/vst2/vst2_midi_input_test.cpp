@@ -87,7 +87,7 @@ TEST_F(Vst2MidiInput, TheThreeBytesAndTheDeltaFramesArriveAsSent) {
     deliver(EventList({midi(0x90, 60, 127), midi(0x90, 64, 64), midi(0x91, 65, 100), midi(0x90, 66, 100, 5)}).get());
     EXPECT_EQ(voice(60).velocity, 1.0);
     EXPECT_EQ(voice(64).velocity, 64.0 / 127.0);
-    EXPECT_FALSE(voice(65).active) << "channel 2";
+    EXPECT_TRUE(voice(65).active) << "channel 2, heard in omni";
     EXPECT_FALSE(voice(66).active) << "due at frame 5, after the first chunk began";
     render_chunk();
     EXPECT_TRUE(voice(66).active);

@@ -261,6 +261,12 @@ void set_noise_seed(LoadedPlugin& plugin, std::uint64_t seed) {
                           " takes no noise seed (it does not answer Quenmira's seed call)");
 }
 
+void set_midi_channel(LoadedPlugin& plugin, int channel) {
+    if (plugin.dispatch(effVendorSpecific, kQuenmiraMidiChannelTag, channel) != 1)
+        throw RenderError("--channel: " + plugin.name() +
+                          " takes no MIDI channel setting (it does not answer Quenmira's channel call)");
+}
+
 std::vector<std::uint8_t> get_chunk(LoadedPlugin& plugin, bool program) {
     void* data = nullptr;
     const intptr size = plugin.dispatch(effGetChunk, program ? 1 : 0, 0, &data);

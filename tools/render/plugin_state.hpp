@@ -29,6 +29,9 @@ void set_parameter_value(LoadedPlugin& plugin, const std::string& assignment); /
 // Sends Quenmira's noise-seed call (effVendorSpecific, kQuenmiraNoiseSeedTag);
 // throws when the plug-in does not answer 1, as every plug-in without it answers 0.
 void set_noise_seed(LoadedPlugin& plugin, std::uint64_t seed);
+// Sends Quenmira's MIDI channel call (effVendorSpecific, kQuenmiraMidiChannelTag):
+// 0 for every channel (omni), 1-16 for one; throws as set_noise_seed does.
+void set_midi_channel(LoadedPlugin& plugin, int channel);
 
 ProgramFile capture_program(LoadedPlugin& plugin);
 BankFile capture_bank(LoadedPlugin& plugin);

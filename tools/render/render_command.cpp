@@ -54,6 +54,7 @@ struct Options {
     std::optional<double> tail;
     double max_length = kDefaultMaxLengthSeconds;
     std::optional<std::string> seed;
+    std::optional<std::string> channel;
     std::vector<StateChange> state_changes;
     bool force = false;
     std::string save_preset;
@@ -220,6 +221,17 @@ std::uint64_t parse_seed(const std::string& text) {
     return value;
 }
 
+// "omni" (0) or a channel from 1 to 16.
+int parse_midi_channel(const std::string& text) {
+    if (text == "omni")
+        return 0;
+    int value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc{} || end != text.data() + text.size() || value < 1 || value > 16)
+        throw RenderError("--channel expects omni or a channel from 1 to 16, got '" + text + "'");
+    return value;
+}
+
 void apply_state_change(LoadedPlugin& plugin, const StateChange& change, bool force) {
     switch (change.kind) {
     case StateChange::Kind::Preset: load_preset(plugin, change.argument, force); break;
@@ -248,6 +260,7 @@ void run(const Options& options) {
 
     check_standard_output_use(options);
     const std::uint64_t seed = options.seed ? parse_seed(*options.seed) : 0;
+    const int channel = options.channel ? parse_midi_channel(*options.channel) : 0;
 
     // Everything that can be checked before the plug-in starts is checked first.
     std::optional<MidiFile> midi;
@@ -272,6 +285,9 @@ void run(const Options& options) {
     }
     for (const auto& change : options.state_changes)
         apply_state_change(*plugin, change, options.force);
+    // After the preset options: the channel asked for holds over a loaded bank's.
+    if (options.channel)
+        set_midi_channel(*plugin, channel);
     if (options.list_params)
         print_parameters(*plugin);
     if (!options.save_preset.empty())
@@ -356,6 +372,12 @@ int run_render_command(int argc, const char* const* argv) {
                    "Seed of the plug-in's noise, 0 to 2^64-1: renders with the same seed are the same file "
                    "(default: new noise every render; needs a plug-in that takes Quenmira's seed call)")
         ->type_name("N");
+    app.add_option("--channel", options.channel,
+                   "MIDI channel the instrument hears, 1 to 16, or omni for every channel; set after the preset "
+                   "options, so it holds over a loaded bank's and is saved by --save-bank (default: the "
+                   "instrument's own setting, omni unless a loaded bank sets one; needs a plug-in that takes "
+                   "Quenmira's channel call)")
+        ->type_name("N|omni");
 
     std::map<const CLI::Option*, StateChange::Kind> kinds;
     const auto state_option = [&](const char* name, StateChange::Kind kind, const char* type, const char* help) {

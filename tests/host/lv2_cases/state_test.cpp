@@ -240,3 +240,49 @@ TEST_F(Lv2State, RestoredPortsDoNotRoundTheRestoredValues) {
     EXPECT_TRUE(saved == bank) << "\"Op. 2 volume\" and \"Op. 1 release time\" keep their values: "
                                << (saved.find("\"value_float\": \"0.35\"") != std::string::npos);
 }
+
+namespace {
+
+// Whether a note of key 60 on `channel` (1-16) sounds.
+bool heard_on(Lv2TestHost& host, int channel) {
+    host.send_midi(0, static_cast<std::uint8_t>(0x90 | (channel - 1)), 60, 100);
+    bool sounded = false;
+    for (int b = 0; b < 4; ++b)
+        sounded = audible(host.run(512).left) || sounded;
+    host.send_midi(0, static_cast<std::uint8_t>(0x80 | (channel - 1)), 60, 0);
+    for (int b = 0; b < 90; ++b) // the release ends
+        host.run(512);
+    return sounded;
+}
+
+} // namespace
+
+// The MIDI channel is an instance setting in the bank text: a VST 2.4 session's
+// bank brings it, the LV2 state keeps it, and a fresh instance restored from that
+// state listens to it.
+TEST_F(Lv2State, TheMidiChannelSurvivesTheStateRoundTrip) {
+    EXPECT_TRUE(heard_on(lv2_, 5)) << "every channel by default";
+    ASSERT_EQ(host_.dispatch(vst2::effVendorSpecific, vst2::kQuenmiraMidiChannelTag, 1), 1);
+    void* chunk = nullptr;
+    const auto size = host_.dispatch(vst2::effGetChunk, 0, 0, &chunk);
+    ASSERT_GT(size, 0);
+    StateProperties properties = lv2_.save_properties();
+    properties[lv2::bank_state_key].bytes = std::string(static_cast<const char*>(chunk), size) + '\0';
+    ASSERT_EQ(lv2_.restore_properties(properties), 0);
+    EXPECT_FALSE(heard_on(lv2_, 5));
+    EXPECT_TRUE(heard_on(lv2_, 1));
+
+    const StatePointer saved = lv2_.save_state();
+    ASSERT_NE(saved, nullptr);
+    const std::string directory = (home_ / "channel-project").string();
+    ASSERT_TRUE(lv2_.save_state_file(*saved, directory));
+    Lv2TestHost fresh;
+    ASSERT_TRUE(fresh.instantiate());
+    const StatePointer read = fresh.load_state_file(directory);
+    ASSERT_NE(read, nullptr);
+    fresh.restore_state(*read);
+    EXPECT_FALSE(heard_on(fresh, 5));
+    EXPECT_TRUE(heard_on(fresh, 1));
+    EXPECT_TRUE(bank_text(fresh.save_properties()) == bank_text(lv2_.save_properties()));
+    EXPECT_TRUE(fresh.take_notifications().empty()) << "a restore the host made is no news to it";
+}
