@@ -10,6 +10,7 @@
 
 #include <bit>
 #include <memory>
+#include <numeric>
 
 namespace quenmira {
 namespace {
@@ -151,12 +152,16 @@ TEST_F(ChangeTracking, WritesGoToTheCurrentPresetOnly) {
     EXPECT_EQ(value(0, 2).get(), 0.5);
 }
 
-// A preset chunk without parameters marks everything while no value is pending:
-// the marks below the parameter count are looked at again every chunk without
-// delivering anything, those above it are dropped at once.
+// A preset chunk without parameters marks everything while only the later
+// parameters, which it sets to their defaults, are pending: they are delivered
+// once; the other marks below the parameter count are looked at again every
+// chunk without delivering anything, those above it are dropped at once.
 TEST_F(ChangeTracking, MarkedButNotPendingIndicesAreRetriedWithoutDelivery) {
     const std::string chunk = std::string(chunk_header) + R"({"name": "empty", "parameters": []})";
     ASSERT_TRUE(bank->load_preset_chunk(chunk));
+    std::vector<std::size_t> later(parameter_count - first_parameter_count);
+    std::iota(later.begin(), later.end(), first_parameter_count);
+    EXPECT_EQ(audio_take(), later);
     for (int chunk_number = 0; chunk_number < 3; ++chunk_number) {
         EXPECT_TRUE(bank->get_changed_parameters_from_processing(changes));
         EXPECT_THAT(present_indices(changes), IsEmpty());
