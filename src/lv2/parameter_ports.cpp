@@ -2,7 +2,9 @@
 
 #include "parameters/parameter_catalogue.hpp"
 
+#include <algorithm>
 #include <cctype>
+#include <cmath>
 
 namespace quenmira::lv2 {
 
@@ -48,6 +50,7 @@ std::vector<ControlPortDescription> describe_control_ports() {
         port.unit = mapping.unit;
         port.logarithmic = mapping.logarithmic;
         port.automatable = parameter.value.automatable;
+        port.connection_optional = index >= first_parameter_count;
         port.toggled = mapping.kind == UnitMapping::Kind::Toggle;
         port.integer = mapping.is_integer();
         port.enumeration = mapping.is_enumeration();
@@ -60,6 +63,10 @@ std::vector<ControlPortDescription> describe_control_ports() {
                     {port_value_from_sync(index, position_sync(mapping, position)), mapping.label(position)});
             }
         }
+        // Steps that are all whole numbers (the bend range's semitones) make an integer port too.
+        port.integer = port.integer || (mapping.kind == UnitMapping::Kind::Steps &&
+                                        std::all_of(port.scale_points.begin(), port.scale_points.end(),
+                                                    [](const ScalePoint& p) { return p.value == std::trunc(p.value); }));
         ports.push_back(std::move(port));
     }
     return ports;
