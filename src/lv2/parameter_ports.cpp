@@ -25,6 +25,11 @@ std::string port_symbol(const std::string& name) {
     return symbol;
 }
 
+bool all_whole(const std::vector<ScalePoint>& points) {
+    return std::all_of(points.begin(), points.end(),
+                       [](const ScalePoint& point) { return point.value == std::trunc(point.value); });
+}
+
 } // namespace
 
 float port_value_from_sync(std::size_t index, double sync) {
@@ -64,9 +69,7 @@ std::vector<ControlPortDescription> describe_control_ports() {
             }
         }
         // Steps that are all whole numbers (the bend range's semitones) make an integer port too.
-        port.integer = port.integer || (mapping.kind == UnitMapping::Kind::Steps &&
-                                        std::all_of(port.scale_points.begin(), port.scale_points.end(),
-                                                    [](const ScalePoint& p) { return p.value == std::trunc(p.value); }));
+        port.integer = port.integer || (mapping.kind == UnitMapping::Kind::Steps && all_whole(port.scale_points));
         ports.push_back(std::move(port));
     }
     return ports;
