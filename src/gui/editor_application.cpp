@@ -123,8 +123,7 @@ bool EditorApplication::poll_bank() {
     ParameterChanges changes;
     if (state_->bank.take_editor_changes(changes)) {
         for (std::size_t index = 0; index < changes.size(); ++index) {
-            if (changes[index]) {
-                set_value(index, *changes[index]);
+            if (changes[index] && set_value(index, *changes[index])) {
                 changed = true;
             }
         }
@@ -204,24 +203,29 @@ bool EditorApplication::is_dragging(std::size_t parameter_index) const {
     return false;
 }
 
-void EditorApplication::set_value(std::size_t parameter_index, double value) {
+bool EditorApplication::set_value(std::size_t parameter_index, double value) {
     if (parameter_index >= parameter_count) {
-        return;
+        return false;
     }
     const ParameterAddress address = parameter_addresses[parameter_index];
     switch (address.group) {
     case ParameterAddress::Group::Master:
-        if (parameter_index == master_volume_index)
+        if (parameter_index == master_volume_index) {
             master_volume_.set_value(value);
-        else if (parameter_index == master_frequency_index)
+            return true;
+        }
+        if (parameter_index == master_frequency_index) {
             master_frequency_.set_value(value);
-        break;
-    case ParameterAddress::Group::Operator:
-        operators_[address.block].set_value(parameter_index, value);
-        modulation_matrix_.set_value(parameter_index, value);
-        break;
-    case ParameterAddress::Group::Lfo: lfos_[address.block].set_value(parameter_index, value); break;
+            return true;
+        }
+        return false;
+    case ParameterAddress::Group::Operator: {
+        const bool in_strip = operators_[address.block].set_value(parameter_index, value);
+        return modulation_matrix_.set_value(parameter_index, value) || in_strip;
     }
+    case ParameterAddress::Group::Lfo: return lfos_[address.block].set_value(parameter_index, value);
+    }
+    return false;
 }
 
 tk::Element EditorApplication::view() {

@@ -51,8 +51,9 @@ public:
     // A frame that found nothing new in the bank leaves the view as it is.
     bool frame_changed_view() const override { return frame_changed_view_; }
 
-    // Hands a parameter's value to the widgets that show it.
-    void set_value(std::size_t parameter_index, double value);
+    // Hands a parameter's value to the widgets that show it; false when none does
+    // (an index beyond the catalogue, or a parameter without a widget).
+    bool set_value(std::size_t parameter_index, double value);
 
     bool show_version_text() const { return show_version_text_; }
     const QuenmiraKnob& master_volume() const { return master_volume_; }

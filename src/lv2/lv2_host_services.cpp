@@ -1,6 +1,7 @@
 #include "lv2/lv2_host_services.hpp"
 
 #include "lv2/parameter_ports.hpp"
+#include "lv2/plugin_identity.hpp"
 
 #include <cmath>
 #include <limits>
@@ -11,7 +12,7 @@ namespace {
 
 constexpr float nothing_expected = std::numeric_limits<float>::quiet_NaN();
 
-// The port of a parameter index the editor passes; none for one out of range.
+// Whether the editor passes the index of a parameter, which has a port.
 bool valid_port(int index) { return index >= 0 && static_cast<std::size_t>(index) < parameter_count; }
 
 } // namespace
@@ -32,21 +33,21 @@ void Lv2HostServices::automate(int index, float value) {
     if (!valid_port(index)) {
         return;
     }
-    const auto port = static_cast<std::uint32_t>(index);
-    const float port_value = port_value_from_sync(port, static_cast<double>(value));
-    expect_port_value(port, port_value);
-    queue({EditorReport::Kind::Value, port, port_value});
+    const auto parameter = static_cast<std::size_t>(index);
+    const float port_value = port_value_from_sync(parameter, static_cast<double>(value));
+    expect_port_value(parameter, port_value);
+    queue({EditorReport::Kind::Value, control_port(parameter), port_value});
 }
 
 void Lv2HostServices::begin_edit(int index) {
     if (valid_port(index)) {
-        queue({EditorReport::Kind::GestureBegin, static_cast<std::uint32_t>(index)});
+        queue({EditorReport::Kind::GestureBegin, control_port(static_cast<std::size_t>(index))});
     }
 }
 
 void Lv2HostServices::end_edit(int index) {
     if (valid_port(index)) {
-        queue({EditorReport::Kind::GestureEnd, static_cast<std::uint32_t>(index)});
+        queue({EditorReport::Kind::GestureEnd, control_port(static_cast<std::size_t>(index))});
     }
 }
 

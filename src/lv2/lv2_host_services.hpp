@@ -25,7 +25,7 @@ namespace quenmira::lv2 {
 struct EditorReport {
     enum class Kind : std::uint8_t { Value, GestureBegin, GestureEnd, PresetChanged };
     Kind kind = Kind::Value;
-    std::uint32_t port = 0;
+    std::uint32_t port = 0;  // the LV2 port, not the parameter index
     float port_value = 0.0f; // Value: the new port value
 
     friend bool operator==(const EditorReport&, const EditorReport&) = default;
@@ -55,9 +55,11 @@ public:
     // run(): whether the state changed since the last call.
     bool take_state_changed() { return state_changed_.exchange(false, std::memory_order_acquire); }
 
-    // The bank already holds the sync value shown by this port value (any thread).
+    // The bank already holds the sync value shown by this port value of parameter
+    // `index`'s port (any thread).
     void expect_port_value(std::size_t index, float port_value);
-    // run(): whether a port's new value is the one expected; consumes the expectation.
+    // run(): whether the new value of parameter `index`'s port is the one
+    // expected; consumes the expectation.
     bool take_expected_port_value(std::size_t index, float port_value);
 
     // The UI: reports are queued only while a UI is connected.

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <string>
 
 namespace quenmira::lv2 {
@@ -67,8 +68,8 @@ Lv2Plugin::Lv2Plugin(std::unique_ptr<PluginInstance> instance, Lv2HostServices& 
 Lv2Plugin::~Lv2Plugin() = default;
 
 void Lv2Plugin::connect_port(std::uint32_t port, void* data) {
-    if (port < control_port_count) {
-        controls_[port] = static_cast<const float*>(data);
+    if (const std::optional<std::size_t> index = parameter_of_port(port)) {
+        controls_[*index] = static_cast<const float*>(data);
     } else if (port == left_output_port) {
         left_ = static_cast<float*>(data);
     } else if (port == right_output_port) {

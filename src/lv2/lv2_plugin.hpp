@@ -64,8 +64,8 @@ private:
     Urids urids_;
     LV2_Log_Log* host_log_;
 
-    std::array<const float*, parameter_count> controls_{};
-    std::array<float, parameter_count> port_values_{}; // as run() last saw them
+    std::array<const float*, parameter_count> controls_{}; // by parameter index; null: not connected
+    std::array<float, parameter_count> port_values_{};     // as run() last saw them
     float* left_ = nullptr;
     float* right_ = nullptr;
     const LV2_Atom_Sequence* events_ = nullptr;

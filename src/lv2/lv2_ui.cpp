@@ -2,6 +2,7 @@
 
 #include "lv2/lv2_plugin.hpp"
 #include "lv2/parameter_ports.hpp"
+#include "lv2/plugin_identity.hpp"
 #include "preset_bank/sync_state.hpp"
 
 #include <lv2/core/lv2_util.h>
@@ -9,6 +10,7 @@
 
 #include <cstring>
 #include <limits>
+#include <optional>
 
 namespace quenmira::lv2 {
 
@@ -63,8 +65,9 @@ LV2UI_Widget Lv2Ui::widget() const {
 }
 
 void Lv2Ui::port_event(std::uint32_t port, std::uint32_t size, std::uint32_t format, const void* buffer) {
-    if (port < port_values_.size() && format == float_protocol && size == sizeof(float) && buffer != nullptr) {
-        std::memcpy(&port_values_[port], buffer, sizeof(float));
+    const std::optional<std::size_t> index = parameter_of_port(port);
+    if (index && format == float_protocol && size == sizeof(float) && buffer != nullptr) {
+        std::memcpy(&port_values_[*index], buffer, sizeof(float));
     }
 }
 
@@ -84,7 +87,11 @@ void Lv2Ui::pass_reports() {
     host_.take_reports(reports_);
     for (const EditorReport& report : reports_) {
         switch (report.kind) {
-        case EditorReport::Kind::Value: write_port(report.port, report.port_value); break;
+        case EditorReport::Kind::Value:
+            if (const std::optional<std::size_t> index = parameter_of_port(report.port)) {
+                write_port(*index, report.port_value);
+            }
+            break;
         case EditorReport::Kind::GestureBegin:
         case EditorReport::Kind::GestureEnd:
             if (touch_ != nullptr) {
@@ -96,20 +103,20 @@ void Lv2Ui::pass_reports() {
     }
 }
 
-void Lv2Ui::write_port(std::uint32_t port, float value) {
-    port_values_[port] = value;
-    write_(controller_, port, sizeof(float), float_protocol, &value);
+void Lv2Ui::write_port(std::size_t index, float value) {
+    port_values_[index] = value;
+    write_(controller_, control_port(index), sizeof(float), float_protocol, &value);
 }
 
 // The host's ports follow a preset chosen in the editor: each port that shows
 // another value is written, and run() knows the bank holds it already.
 void Lv2Ui::show_current_preset() {
     shown_preset_ = sync_->program();
-    for (std::uint32_t port = 0; port < port_values_.size(); ++port) {
-        const float value = port_value_from_sync(port, sync_->get_parameter(port));
-        if (value != port_values_[port]) {
-            host_.expect_port_value(port, value);
-            write_port(port, value);
+    for (std::size_t index = 0; index < port_values_.size(); ++index) {
+        const float value = port_value_from_sync(index, sync_->get_parameter(index));
+        if (value != port_values_[index]) {
+            host_.expect_port_value(index, value);
+            write_port(index, value);
         }
     }
 }

@@ -12,6 +12,7 @@
 #include <lv2/ui/ui.h>
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -47,7 +48,8 @@ private:
     // Passes the editor's reports on and shows a preset chosen in the editor.
     void catch_up();
     void pass_reports();
-    void write_port(std::uint32_t port, float value);
+    // Writes the control port of parameter `index`.
+    void write_port(std::size_t index, float value);
     void show_current_preset();
 
     std::shared_ptr<SyncState> sync_;
@@ -56,7 +58,7 @@ private:
     LV2UI_Write_Function write_;
     LV2UI_Controller controller_;
     const LV2UI_Touch* touch_;
-    std::array<float, parameter_count> port_values_; // as the host last showed them; NaN unknown
+    std::array<float, parameter_count> port_values_; // by parameter, as the host last showed them; NaN unknown
     std::vector<EditorReport> reports_;
     std::size_t shown_preset_;
 };

@@ -2,7 +2,9 @@
 
 #include "parameters/parameter_catalogue.hpp"
 
+#include <algorithm>
 #include <cctype>
+#include <cmath>
 
 namespace quenmira::lv2 {
 
@@ -21,6 +23,11 @@ std::string port_symbol(const std::string& name) {
         symbol.pop_back();
     }
     return symbol;
+}
+
+bool all_whole(const std::vector<ScalePoint>& points) {
+    return std::all_of(points.begin(), points.end(),
+                       [](const ScalePoint& point) { return point.value == std::trunc(point.value); });
 }
 
 } // namespace
@@ -48,6 +55,7 @@ std::vector<ControlPortDescription> describe_control_ports() {
         port.unit = mapping.unit;
         port.logarithmic = mapping.logarithmic;
         port.automatable = parameter.value.automatable;
+        port.connection_optional = index >= first_parameter_count;
         port.toggled = mapping.kind == UnitMapping::Kind::Toggle;
         port.integer = mapping.is_integer();
         port.enumeration = mapping.is_enumeration();
@@ -60,6 +68,8 @@ std::vector<ControlPortDescription> describe_control_ports() {
                     {port_value_from_sync(index, position_sync(mapping, position)), mapping.label(position)});
             }
         }
+        // Steps that are all whole numbers (the bend range's semitones) make an integer port too.
+        port.integer = port.integer || (mapping.kind == UnitMapping::Kind::Steps && all_whole(port.scale_points));
         ports.push_back(std::move(port));
     }
     return ports;

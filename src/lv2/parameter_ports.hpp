@@ -1,8 +1,9 @@
 #pragma once
-// The LV2 control ports of the parameters; port i carries parameter i. A port
-// shows its parameter in the real unit its catalogue row maps it to (dB, Hz,
-// seconds, gains, ratios, percent, pan, or the position of a choice, bpm sync as
-// a toggle). The sync value stays what the bank, the engine and the chunks hold;
+// The LV2 control ports of the parameters, in catalogue order (their port
+// indices are in plugin_identity.hpp). A port shows its parameter in the real
+// unit its catalogue row maps it to (dB, Hz, seconds, gains, ratios, percent,
+// pan, semitones, dB per octave, or the position of a choice, bpm sync as a
+// toggle). The sync value stays what the bank, the engine and the chunks hold;
 // a port value is converted to it when the host changes the port.
 #include "parameters/unit_mapping.hpp"
 
@@ -33,6 +34,9 @@ struct ControlPortDescription {
     bool enumeration = false; // only the scale points are valid values
     bool logarithmic = false;
     bool automatable = true; // false: pprops:notAutomatic
+    // The port of a parameter added after the first ones: a host restoring a
+    // session of an older version need not connect it.
+    bool connection_optional = false;
     std::vector<ScalePoint> scale_points;
 };
 

@@ -46,17 +46,28 @@ std::string quoted(std::string_view text) {
 
 std::string uri(std::string_view text) { return "<" + std::string(text) + ">"; }
 
-std::string_view unit_uri(PortUnit unit) {
+std::string unit_uri(PortUnit unit) {
     switch (unit) {
     case PortUnit::Decibel: return "units:db";
     case PortUnit::Hertz: return "units:hz";
     case PortUnit::Second: return "units:s";
     case PortUnit::Percent: return "units:pc";
     case PortUnit::Semitone: return "units:semitone12TET";
-    case PortUnit::DecibelPerOctave: break;
+    case PortUnit::DecibelPerOctave: return uri(decibel_per_octave_uri);
     case PortUnit::None: break;
     }
     return {};
+}
+
+// The one unit LV2's units lack, declared as the units extension declares its own.
+void write_own_units(std::ostream& out) {
+    out << "\n"
+        << uri(decibel_per_octave_uri) << "\n"
+        << "    a units:Unit ;\n"
+        << "    rdfs:label \"decibels per octave\" ;\n"
+        << "    rdfs:comment \"A level change in decibels for each octave away from a reference key.\" ;\n"
+        << "    units:render \"%f dB/oct\" ;\n"
+        << "    units:symbol \"dB/oct\" .\n";
 }
 
 std::string port_properties(const ControlPortDescription& port) {
@@ -76,6 +87,9 @@ std::string port_properties(const ControlPortDescription& port) {
     if (!port.automatable) {
         properties.push_back("pprops:notAutomatic");
     }
+    if (port.connection_optional) {
+        properties.push_back("lv2:connectionOptional");
+    }
     std::string text;
     for (const std::string_view property : properties) {
         text += (text.empty() ? "" : " , ") + std::string(property);
@@ -85,13 +99,13 @@ std::string port_properties(const ControlPortDescription& port) {
 
 void write_control_port(std::ostream& out, std::size_t index, const ControlPortDescription& port) {
     out << "        a lv2:InputPort , lv2:ControlPort ;\n"
-        << "        lv2:index " << index << " ;\n"
+        << "        lv2:index " << control_port(index) << " ;\n"
         << "        lv2:symbol " << quoted(port.symbol) << " ;\n"
         << "        lv2:name " << quoted(port.name) << " ;\n"
         << "        lv2:default " << turtle_number(port.default_value) << " ;\n"
         << "        lv2:minimum " << turtle_number(port.minimum) << " ;\n"
         << "        lv2:maximum " << turtle_number(port.maximum);
-    if (const std::string_view unit = unit_uri(port.unit); !unit.empty()) {
+    if (const std::string unit = unit_uri(port.unit); !unit.empty()) {
         out << " ;\n        units:unit " << unit;
     }
     if (const std::string properties = port_properties(port); !properties.empty()) {
@@ -129,7 +143,8 @@ void write_other_ports(std::ostream& out) {
         << "        lv2:symbol \"notify\" ;\n"
         << "        lv2:name \"Notifications\" ;\n"
         << "        atom:bufferType atom:Sequence ;\n"
-        << "        atom:supports state:StateChanged\n";
+        << "        atom:supports state:StateChanged ;\n"
+        << "        lv2:portProperty lv2:connectionOptional\n";
 }
 
 // The maintainer belongs to the project (doap:maintainer describes a doap:Project,
@@ -227,8 +242,8 @@ std::string plugin_turtle() {
         << "    doap:name \"Quenmira\" ;\n"
         << "    lv2:project " << uri(project_uri) << " ;\n"
         << "    rdfs:comment \"A four-operator FM synthesizer.\" ;\n"
-        << "    lv2:minorVersion 5 ;\n"
-        << "    lv2:microVersion 1 ;\n"
+        << "    lv2:minorVersion 6 ;\n"
+        << "    lv2:microVersion 0 ;\n"
         << "    lv2:requiredFeature urid:map ;\n"
         << "    lv2:optionalFeature lv2:hardRTCapable , log:log ;\n"
         << "    lv2:extensionData state:interface ;\n"
@@ -240,8 +255,9 @@ std::string plugin_turtle() {
         out << "    ] , [\n";
     }
     write_other_ports(out);
-    out << "    ] .\n\n";
-    out << uri(ui_uri) << "\n"
+    out << "    ] .\n";
+    write_own_units(out);
+    out << "\n" << uri(ui_uri) << "\n"
         << "    a ui:X11UI ;\n"
         << "    lv2:requiredFeature ui:parent , <http://lv2plug.in/ns/ext/instance-access> ;\n"
         << "    lv2:optionalFeature ui:resize , ui:touch , ui:noUserResize , ui:idleInterface ;\n"

@@ -1,7 +1,7 @@
 #pragma once
 // The Turtle of the LV2 bundle, written from the parameter catalogue through the
 // port descriptions, so names, ranges, defaults and value lists cannot drift
-// from the 87 parameters. The build runs a small generator that writes these.
+// from the parameters. The build runs a small generator that writes these.
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,8 +14,8 @@ struct BundlePreset {
     std::string file; // relative to the bundle, e.g. "presets/tine_piano.ttl"
 };
 
-// A program of the factory set as a preset of the bundle: its name, its 87 sync
-// values and its chunk (the text the VST 2.4 plug-in keeps for one program).
+// A program of the factory set as a preset of the bundle: its name, the sync
+// value of every parameter and its chunk (the text the VST 2.4 plug-in keeps for one program).
 struct PresetDescription {
     std::string stem; // "01-tine-piano": the last part of its URI and its file's name
     std::string name;

@@ -402,8 +402,6 @@ inline constexpr std::size_t parameter_count = catalogue_detail::count_places();
 inline constexpr std::size_t operator_row_count = catalogue_detail::count_rows(ParameterAddress::Group::Operator);
 inline constexpr std::size_t lfo_row_count = catalogue_detail::count_rows(ParameterAddress::Group::Lfo);
 
-static_assert(parameter_count <= 128, "the change sets hold 128 parameters");
-
 inline constexpr std::array<CataloguePlace, parameter_count> catalogue_places = [] {
     std::array<CataloguePlace, parameter_count> places{};
     std::size_t index = 0;

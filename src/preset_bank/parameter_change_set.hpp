@@ -1,6 +1,10 @@
 #pragma once
-// A set of up to 128 parameter indices that several threads mark and one reader
-// takes, lock-free: two 64-bit words, index i is bit (i mod 64) of word (i / 64).
+// A set of parameter indices that several threads mark and one reader takes,
+// lock-free: whole 64-bit words, index i is bit (i mod 64) of word (i / 64).
+// The bank's sets hold every index of the catalogue, rounded up to whole words.
+#include "parameters/parameter_catalogue.hpp"
+
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cstddef>
@@ -8,21 +12,37 @@
 
 namespace quenmira {
 
-constexpr std::size_t max_tracked_parameters = 128;
-
-class ParameterChangeSet {
+template <std::size_t Capacity>
+class IndexChangeSet {
 public:
-    using Words = std::array<std::uint64_t, 2>;
+    static constexpr std::size_t word_count = (Capacity + 63) / 64;
+    // Indices below this can be tracked: Capacity rounded up to whole words.
+    static constexpr std::size_t capacity = 64 * word_count;
+    using Words = std::array<std::uint64_t, word_count>;
 
-    // Indices of 128 or more cannot be tracked and are ignored.
-    void mark(std::size_t index);
+    // Indices of `capacity` or more cannot be tracked and are ignored.
+    void mark(std::size_t index) {
+        if (index < capacity)
+            bits_[index / 64].fetch_or(masks[index % 64]);
+    }
     // Sets every bit, including those beyond the parameter count; readers skip them.
-    void mark_all();
+    void mark_all() {
+        for (std::atomic<std::uint64_t>& word : bits_)
+            word.exchange(~std::uint64_t{0});
+    }
     // Empties the set and returns what it held.
-    Words take();
+    Words take() {
+        Words words{};
+        for (std::size_t k = 0; k < word_count; ++k)
+            words[k] = bits_[k].exchange(0);
+        return words;
+    }
 
     static bool contains(const Words& words, std::size_t index) {
-        return (words[index / 64] & masks[index % 64]) != 0;
+        return index < capacity && (words[index / 64] & masks[index % 64]) != 0;
+    }
+    static bool is_empty(const Words& words) {
+        return std::all_of(words.begin(), words.end(), [](std::uint64_t word) { return word == 0; });
     }
 
 private:
@@ -33,7 +53,10 @@ private:
         return table;
     }();
 
-    std::array<std::atomic<std::uint64_t>, 2> bits{};
+    std::array<std::atomic<std::uint64_t>, word_count> bits_{};
 };
+
+// Every parameter index can be marked.
+using ParameterChangeSet = IndexChangeSet<parameter_count>;
 
 } // namespace quenmira

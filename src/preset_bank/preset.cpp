@@ -29,6 +29,8 @@ bool Preset::import_preset_record(const PresetRecord& record) {
     name.store(record.name);
     for (std::size_t i = 0; i < count; ++i)
         parameters[i].value.set(values[i]);
+    for (std::size_t i = std::max(count, first_parameter_count); i < parameters.size(); ++i)
+        parameters[i].value.set(row_value(i).default_sync);
     return true;
 }
 

@@ -16,9 +16,12 @@ struct Preset {
     SyncParameterList parameters = create_parameters();
 
     // Loads the record's name and values by position: parameter i takes the
-    // record's i-th value, parameters the record lacks keep theirs, extra records
-    // are ignored. Values are stored pending and clamped to 0..1. Changes nothing
-    // and answers false when one of the used values is not a decimal number.
+    // record's i-th value; of the parameters the record lacks, those below
+    // first_parameter_count keep theirs and later ones take their defaults (a
+    // record never lists a later parameter that is at its default); extra
+    // records are ignored. Values are stored pending and clamped to 0..1. Changes
+    // nothing and answers false when one of the used values is not a decimal
+    // number.
     bool import_preset_record(const PresetRecord& record);
 };
 

@@ -77,7 +77,7 @@ void PresetBank::select_preset(std::size_t index) {
 // stay unapplied. Read afterwards, the index is at least as new as the marks.
 bool PresetBank::get_changed_parameters_from_processing(ParameterChanges& changes) {
     const ParameterChangeSet::Words words = audio_changes_.take();
-    if (words[0] == 0 && words[1] == 0)
+    if (ParameterChangeSet::is_empty(words))
         return false;
     Preset& preset = current();
     changes.fill(std::nullopt);
@@ -95,7 +95,7 @@ bool PresetBank::get_changed_parameters_from_processing(ParameterChanges& change
 
 bool PresetBank::take_editor_changes(ParameterChanges& changes) {
     const ParameterChangeSet::Words words = editor_changes_.take();
-    if (words[0] == 0 && words[1] == 0)
+    if (ParameterChangeSet::is_empty(words))
         return false;
     const Preset& preset = current();
     changes.fill(std::nullopt);

@@ -21,7 +21,7 @@
 namespace quenmira {
 
 // Entry i holds parameter i's new sync value; filled in place, never allocated.
-using ParameterChanges = std::array<std::optional<double>, max_tracked_parameters>;
+using ParameterChanges = std::array<std::optional<double>, parameter_count>;
 
 class PresetBank {
 public:

@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cmath>
 
 namespace quenmira {
@@ -45,13 +46,29 @@ std::string pretty(const Json& json) {
     return json.dump(2, ' ', false, Json::error_handler_t::replace);
 }
 
+// How many parameters the record lists: the first ones always, later ones up to
+// the last whose written value is not its default's. A preset that leaves every
+// later parameter at its default thus writes the bytes it wrote before they
+// existed, and a reader gives the ones left out their defaults again.
+std::size_t listed_parameter_count(const Preset& preset) {
+    for (std::size_t count = preset.parameters.size(); count > first_parameter_count; --count) {
+        const std::size_t index = count - 1;
+        if (stored_value_text(preset.parameters[index].value.get()) !=
+            stored_value_text(row_value(index).default_sync))
+            return count;
+    }
+    return std::min(first_parameter_count, preset.parameters.size());
+}
+
 } // namespace
 
 PresetRecord preset_record(const Preset& preset) {
     PresetRecord record;
     record.name = preset.name.load().str();
-    record.parameters.reserve(preset.parameters.size());
-    for (const SyncParameter& parameter : preset.parameters) {
+    const std::size_t listed = listed_parameter_count(preset);
+    record.parameters.reserve(listed);
+    for (std::size_t index = 0; index < listed; ++index) {
+        const SyncParameter& parameter = preset.parameters[index];
         const double value = parameter.value.get();
         record.parameters.push_back({parameter.name, stored_value_text(value), parameter.text_from_value(value)});
     }

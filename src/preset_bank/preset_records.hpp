@@ -30,8 +30,10 @@ struct BankRecord {
     std::string instance_problem;
 };
 
-// A snapshot of the preset: its name, and every parameter's name, value (flag
-// masked off) and display text of that value.
+// A snapshot of the preset: its name, and each listed parameter's name, value
+// (flag masked off) and display text of that value. It lists the parameters
+// below first_parameter_count always, and later ones up to the last that is off
+// its default.
 PresetRecord preset_record(const Preset& preset);
 
 // Pretty JSON: two-space indent, ": " after keys, members in field order, UTF-8

@@ -1,5 +1,6 @@
 // The routing of parameter values to widgets: every catalogue index reaches
-// exactly the widgets that show it, and nothing else.
+// exactly the widgets that show it, and nothing else; the touch and keyboard
+// parameters have no widget yet and reach none.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -82,8 +83,35 @@ std::set<std::string> changed_widgets(const Snapshot& before, const Snapshot& af
     return changed;
 }
 
+// The parameters no widget shows: the touch and keyboard rows, after the first 87.
+bool has_no_widget(std::size_t index) {
+    const ParameterAddress a = parameter_addresses[index];
+    switch (a.group) {
+    case ParameterAddress::Group::Master:
+        return a.master_row() == MasterRow::VelocityToVolume || a.master_row() == MasterRow::BendRange;
+    case ParameterAddress::Group::Operator:
+        switch (a.operator_row()) {
+        case OperatorRow::VelocitySensitivity:
+        case OperatorRow::VelocityCurve:
+        case OperatorRow::BreakKey:
+        case OperatorRow::LevelScalingLow:
+        case OperatorRow::LevelScalingHigh:
+        case OperatorRow::RateScaling:
+        case OperatorRow::AttackRange:
+        case OperatorRow::DecayRange:
+        case OperatorRow::ReleaseRange: return true;
+        default: return false;
+        }
+    case ParameterAddress::Group::Lfo: break;
+    }
+    return false;
+}
+
 // What each index must change, written out from the panel tables.
 std::set<std::string> expected_widgets(std::size_t index) {
+    if (has_no_widget(index)) {
+        return {};
+    }
     const std::string knob = "knob " + std::to_string(index);
     if (index < 2) {
         return {knob};
@@ -134,6 +162,32 @@ TEST_F(EditorTest, EveryParameterReachesExactlyItsWidgets) {
         editor.set_value(index, old_value);
         ASSERT_EQ(snapshot(editor), initial) << "index " << index;
     }
+}
+
+// Exactly the parameters after the first 87 are shown by no widget, and a host
+// moving them while the editor is open changes nothing it shows.
+TEST_F(EditorTest, TheTouchAndKeyboardParametersReachNoWidgetFromTheHost) {
+    std::vector<std::size_t> without_widget;
+    for (std::size_t index = 0; index < parameter_count; ++index) {
+        if (has_no_widget(index)) {
+            without_widget.push_back(index);
+        }
+    }
+    ASSERT_EQ(without_widget.size(), parameter_count - first_parameter_count);
+    EXPECT_EQ(without_widget.front(), first_parameter_count);
+    app->update(message::WindowFrame{});
+    const Snapshot initial = snapshot(*app);
+    for (const std::size_t index : without_widget) {
+        EXPECT_FALSE(app->set_value(index, 1.0)) << index;
+        state->set_parameter(index, stored(index) > 0.5 ? 0.0 : 1.0);
+    }
+    app->update(message::WindowFrame{});
+    EXPECT_EQ(snapshot(*app), initial);
+    EXPECT_FALSE(app->frame_changed_view()) << "a value no widget shows leaves the view as it is";
+    EXPECT_TRUE(host.automations().empty()) << "nothing is reported back to the host";
+    state->set_parameter(master_volume_index, 0.25);
+    app->update(message::WindowFrame{});
+    EXPECT_TRUE(app->frame_changed_view());
 }
 
 TEST_F(EditorTest, IndicesBeyondTheCatalogueReachNoWidget) {

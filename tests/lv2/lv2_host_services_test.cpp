@@ -3,6 +3,7 @@
 #include "lv2/lv2_host_services.hpp"
 
 #include "lv2/parameter_ports.hpp"
+#include "lv2/plugin_identity.hpp"
 
 #include <gtest/gtest.h>
 
@@ -53,6 +54,24 @@ TEST(Lv2HostServices, ReportsReachTheUiInOrderAsPortValues) {
     host.automate(3, 0.5f);
     host.take_reports(reports);
     EXPECT_TRUE(reports.empty());
+}
+
+// A parameter after the first ones has its port after the outputs and the event
+// input: the reports name that port, and the expectation is kept per parameter.
+TEST(Lv2HostServices, ALaterParametersReportsNameItsOwnPort) {
+    const std::size_t break_key = *operator_parameter_index(1, OperatorRow::BreakKey); // 100
+    Lv2HostServices host;
+    host.connect_ui();
+    host.begin_edit(static_cast<int>(break_key));
+    host.automate(static_cast<int>(break_key), 1.0f);
+    host.end_edit(static_cast<int>(break_key));
+    std::vector<EditorReport> reports;
+    host.take_reports(reports);
+    const std::vector<EditorReport> expected{{Kind::GestureBegin, 104, 0.0f},
+                                             {Kind::Value, 104, 127.0f},
+                                             {Kind::GestureEnd, 104, 0.0f}};
+    EXPECT_EQ(reports, expected);
+    EXPECT_TRUE(host.take_expected_port_value(break_key, 127.0f));
 }
 
 TEST(Lv2HostServices, UnreadValuesAreBoundedButGesturesKept) {

@@ -23,9 +23,9 @@ public:
     Lv2Instance() {
         handle_ = lv2::plugin_descriptor.instantiate(&lv2::plugin_descriptor, 44100.0, "", features_.data());
         const auto& parameters = plugin().shared_sync()->bank.current_preset().parameters;
-        for (std::uint32_t i = 0; i < lv2::control_port_count; ++i) {
+        for (std::size_t i = 0; i < lv2::control_port_count; ++i) {
             controls_[i] = lv2::port_value_from_sync(i, parameters[i].value.get());
-            lv2::plugin_descriptor.connect_port(handle_, i, &controls_[i]);
+            lv2::plugin_descriptor.connect_port(handle_, lv2::control_port(i), &controls_[i]);
         }
         lv2::plugin_descriptor.connect_port(handle_, lv2::left_output_port, left_.data());
         lv2::plugin_descriptor.connect_port(handle_, lv2::right_output_port, right_.data());
@@ -40,7 +40,8 @@ public:
     lv2::Lv2Plugin& plugin() const { return *static_cast<lv2::Lv2Plugin*>(handle_); }
     void* handle() const { return handle_; }
     SyncState& sync() const { return *plugin().shared_sync(); }
-    float& control(std::uint32_t port) { return controls_.at(port); }
+    // The control port of parameter `index`.
+    float& control(std::size_t index) { return controls_.at(index); }
     UridMap& urids() { return urids_; }
 
     // The events of the next run; frames in increasing order.
@@ -83,7 +84,7 @@ private:
     LV2_Feature map_feature_{LV2_URID__map, urids_.map_feature()};
     std::array<const LV2_Feature*, 2> features_{&map_feature_, nullptr};
     void* handle_ = nullptr;
-    std::array<float, lv2::control_port_count> controls_{};
+    std::array<float, lv2::control_port_count> controls_{}; // by parameter index
     std::array<float, 512> left_{}, right_{};
     std::vector<std::uint64_t> events_ = std::vector<std::uint64_t>(4096);
     // Mapped once: adding events maps nothing, so a test can count allocations.

@@ -3,6 +3,7 @@
 // meaning what the catalogue's texts say.
 #include "lv2/parameter_ports.hpp"
 
+#include "lv2/plugin_identity.hpp"
 #include "parameters/parameter_catalogue.hpp"
 #include "parameters/parameter_tables.hpp"
 
@@ -52,6 +53,10 @@ TEST(ParameterPorts, OnePortPerParameterNamedAsInTheCatalogue) {
     EXPECT_EQ(ports()[0].symbol, "master_volume");
     EXPECT_EQ(ports()[33].symbol, "op_3_mod_out");
     EXPECT_EQ(ports()[60].symbol, "lfo_1_bpm_sync");
+    EXPECT_EQ(ports()[87].symbol, "velocity_to_volume");
+    EXPECT_EQ(ports()[88].symbol, "bend_range");
+    EXPECT_EQ(ports()[112].symbol, "op_3_rate_scale");
+    EXPECT_EQ(ports()[124].symbol, "op_4_release_range");
     // LV2 symbols are C identifiers, unique within the plug-in (with the outputs
     // and the event input beside them).
     std::set<std::string> symbols{"out_left", "out_right", "events"};
@@ -64,21 +69,46 @@ TEST(ParameterPorts, OnePortPerParameterNamedAsInTheCatalogue) {
     }
 }
 
+// Ports keep the index they were published with: the first parameters' control
+// ports, then the outputs and the event input, then the ports of the parameters
+// added after them. Every port is one parameter's or one of the other three.
+TEST(PortLayout, PublishedIndicesStayAndLaterParametersFollow) {
+    EXPECT_EQ(left_output_port, 87u);
+    EXPECT_EQ(right_output_port, 88u);
+    EXPECT_EQ(event_input_port, 89u);
+    EXPECT_EQ(notify_output_port, 90u);
+    EXPECT_EQ(port_count, parameter_count + 4);
+    std::set<std::uint32_t> ports_used{left_output_port, right_output_port, event_input_port, notify_output_port};
+    for (std::size_t i = 0; i < parameter_count; ++i) {
+        const std::uint32_t port = control_port(i);
+        EXPECT_EQ(port, i < first_parameter_count ? i : i + 4) << i;
+        EXPECT_EQ(parameter_of_port(port), i);
+        EXPECT_TRUE(ports_used.insert(port).second) << port;
+    }
+    EXPECT_EQ(ports_used.size(), port_count);
+    EXPECT_EQ(*ports_used.rbegin(), port_count - 1);
+    for (const std::uint32_t other :
+         {left_output_port, right_output_port, event_input_port, notify_output_port, port_count, 1000u})
+        EXPECT_FALSE(parameter_of_port(other)) << other;
+}
+
 // The number of positions of every stepped parameter, as the value types have them.
 TEST(ParameterPorts, SteppedPortsListEveryPosition) {
     struct Case {
         std::size_t index;
         std::size_t positions;
     };
-    const Case cases[] = {{4, 2},   {33, 2},  {48, 3}, {7, 28}, {51, 28}, {59, 33}, {66, 37},
-                          {73, 41}, {80, 45}, {61, 9}, {63, 2}, {64, 5},  {60, 2}};
+    const Case cases[] = {{4, 2},  {33, 2}, {48, 3},  {7, 28},  {51, 28}, {59, 33}, {66, 37}, {73, 41},
+                          {80, 45}, {61, 9}, {63, 2}, {64, 5}, {60, 2}, {88, 25}, {90, 3},  {91, 128},
+                          {95, 2},  {97, 2}, {117, 3}, {118, 128}, {122, 2}};
     for (const Case& c : cases)
         EXPECT_EQ(stepped_values(ports()[c.index]).size(), c.positions) << ports()[c.index].name;
     std::size_t stepped_ports = 0;
     for (const ControlPortDescription& port : ports())
         stepped_ports += stepped(port) ? 1 : 0;
-    // Wave x4, mod out x2, ratio x4; per LFO target, bpm sync, ratio, mode, shape.
-    EXPECT_EQ(stepped_ports, 4u + 2u + 4u + 4u * 5u);
+    // Wave x4, mod out x2, ratio x4; per LFO target, bpm sync, ratio, mode, shape;
+    // bend range; per operator vel curve, break key and three stage ranges.
+    EXPECT_EQ(stepped_ports, 4u + 2u + 4u + 4u * 5u + 1u + 4u * 5u);
 }
 
 // The proof of the stepped inverse: port value -> sync value -> port value gives
@@ -104,7 +134,8 @@ TEST(ParameterPorts, SteppedValuesSurviveTheRoundTripExactly) {
             ++checked;
         }
     }
-    EXPECT_EQ(checked, 4u * 2 + 2 + 3 + 4u * 28 + 33 + 37 + 41 + 45 + 4u * (2 + 9 + 2 + 5));
+    EXPECT_EQ(checked, 4u * 2 + 2 + 3 + 4u * 28 + 33 + 37 + 41 + 45 + 4u * (2 + 9 + 2 + 5) + 25 +
+                           4u * (3 + 128 + 3 * 2));
 }
 
 TEST(ParameterPorts, ChoicePortsCountPositionsAndOperatorNumbers) {
@@ -116,6 +147,13 @@ TEST(ParameterPorts, ChoicePortsCountPositionsAndOperatorNumbers) {
     // bpm sync on is the toggle's 1, whose sync value is 0.
     EXPECT_EQ(sync_from_port_value(60, 1.0f), 0.0);
     EXPECT_EQ(text_of(60, sync_from_port_value(60, 0.0f)), "Off");
+    // Keys by their MIDI number, the curves and ranges by position, the bend range in semitones.
+    EXPECT_EQ(text_of(91, sync_from_port_value(91, 60.0f)), "C4");
+    EXPECT_EQ(text_of(118, sync_from_port_value(118, 127.0f)), "G9");
+    EXPECT_EQ(text_of(100, sync_from_port_value(100, 0.0f)), "C-1");
+    EXPECT_EQ(text_of(90, sync_from_port_value(90, 2.0f)), "Gentle");
+    EXPECT_EQ(text_of(97, sync_from_port_value(97, 1.0f)), "x10");
+    EXPECT_EQ(text_of(88, sync_from_port_value(88, 12.0f)), "12 st");
 }
 
 // What a host may send between and beyond the stepped values.
@@ -151,6 +189,8 @@ TEST(ParameterPorts, ContinuousPortsAreInTheParametersUnits) {
         {20, 25.0f, 0.25, "25.00%"}, {5, 4.0f, 0.5, "4.0000"},    {10, 1.0f, 0.25, "1.00"},
         {10, 0.004f, 0.001, "0.00"}, {11, 0.5f, 0.5, "0.5000"},   {65, 1.0f, 0.75, "1.0000"},
         {65, -2.0f, 0.0, "-2.0000"}, {8, 1.25f, 0.5, "1.2500"},   {62, 1.0f, 0.5, "1.0000"},
+        {87, 50.0f, 0.5, "50.00%"},  {89, 100.0f, 1.0, "100.00%"}, {92, -6.0f, 0.375, "-6.00 dB/oct"},
+        {93, 24.0f, 1.0, "24.00 dB/oct"}, {119, 0.0f, 0.5, "0.00 dB/oct"}, {121, 25.0f, 0.25, "25.00%"},
     };
     for (const Case& c : cases) {
         // Within the float's precision (0.004 has no exact float).
@@ -206,4 +246,19 @@ TEST(ParameterPorts, UnitsAndPropertiesFitTheParameters) {
     EXPECT_TRUE(ports()[7].enumeration && !ports()[7].integer);
     EXPECT_FALSE(ports()[5].enumeration);
     EXPECT_EQ(ports()[0].maximum, port_value_from_sync(0, 1.0));
+    EXPECT_EQ(ports()[87].unit, PortUnit::Percent);
+    EXPECT_EQ(ports()[88].unit, PortUnit::Semitone);
+    EXPECT_TRUE(ports()[88].integer && ports()[88].enumeration);
+    EXPECT_EQ(ports()[92].unit, PortUnit::DecibelPerOctave);
+    EXPECT_EQ(ports()[120].unit, PortUnit::DecibelPerOctave);
+    EXPECT_EQ(ports()[94].unit, PortUnit::Percent);
+    EXPECT_TRUE(ports()[91].integer && ports()[91].enumeration);
+    EXPECT_EQ(ports()[91].unit, PortUnit::None);
+    EXPECT_TRUE(ports()[95].integer && ports()[95].enumeration);
+    // The stage times keep their seconds whatever their range.
+    EXPECT_EQ(ports()[14].unit, PortUnit::Second);
+    EXPECT_EQ(ports()[14].maximum, 4.0f);
+    // Only the ports of the parameters added after the first ones may stay unconnected.
+    for (std::size_t i = 0; i < parameter_count; ++i)
+        EXPECT_EQ(ports()[i].connection_optional, i >= first_parameter_count) << ports()[i].name;
 }

@@ -71,8 +71,8 @@ protected:
                                              &widget, features);
         ASSERT_NE(ui_, nullptr);
         // As hosts do, the UI first hears every port's value.
-        for (std::uint32_t port = 0; port < lv2::control_port_count; ++port)
-            lv2::ui_descriptor.port_event(ui_, port, sizeof(float), 0, &instance_.control(port));
+        for (std::size_t index = 0; index < lv2::control_port_count; ++index)
+            lv2::ui_descriptor.port_event(ui_, lv2::control_port(index), sizeof(float), 0, &instance_.control(index));
     }
     int idle() {
         const auto* interface =
@@ -140,6 +140,36 @@ TEST_F(Lv2UiWindow, APresetChosenInTheEditorWritesThePortsThatChange) {
     instance_.control(15) = 0.5f; // and then a host change is a change
     instance_.run(64);
     EXPECT_EQ(bank.current_preset().parameters[15].value.get(), 0.25);
+}
+
+// The ports of the parameters after the first ones follow the outputs and the
+// event input: the editor's preset writes them at their own index, and the host's
+// port event of such a port is that parameter's.
+TEST_F(Lv2UiWindow, APresetChosenInTheEditorWritesALaterParametersOwnPort) {
+    const std::size_t release_range = *operator_parameter_index(3, OperatorRow::ReleaseRange); // 124, port 128
+    PresetBank& bank = instance_.sync().bank;
+    bank.select_preset(1);
+    bank.set_parameter_from_host(release_range, 1.0);
+    bank.select_preset(0);
+    instance_.run(64);
+    open_ui(true);
+
+    bank.select_preset(1);
+    idle();
+    EXPECT_EQ(host_.calls, (std::vector<std::string>{"write 128 1"}));
+    instance_.control(release_range) = 1.0f;
+    instance_.run(64);
+    EXPECT_EQ(bank.current_preset().parameters[release_range].value.get(), 1.0);
+    instance_.control(release_range) = 0.0f; // the host moves the port back to x1 and tells the UI
+    lv2::ui_descriptor.port_event(ui_, lv2::control_port(release_range), sizeof(float), 0,
+                                  &instance_.control(release_range));
+    instance_.run(64);
+    EXPECT_EQ(bank.current_preset().parameters[release_range].value.get(), 0.0);
+
+    host_.calls.clear();
+    bank.select_preset(0); // the host already shows x1 there: nothing to write
+    idle();
+    EXPECT_TRUE(host_.calls.empty()) << host_.calls.front();
 }
 
 // The host cleans the UI up during a knob drag: the touch the drag holds is

@@ -111,6 +111,49 @@ const Row expected_rows[parameter_count] = {
     {"LFO 4 mode", "LOOP"},
     {"LFO 4 shape", "TRIANGLE"},
     {"LFO 4 amount", "0.0000"},
+    // touch and keyboard, after the LFOs
+    {"Velocity to volume", "100.00%"},
+    {"Bend range", "2 st"},
+    // operator 1
+    {"Op. 1 velocity", "0.00%"},
+    {"Op. 1 vel curve", "Linear"},
+    {"Op. 1 break key", "C4"},
+    {"Op. 1 scale low", "0.00 dB/oct"},
+    {"Op. 1 scale high", "0.00 dB/oct"},
+    {"Op. 1 rate scale", "0.00%"},
+    {"Op. 1 attack range", "x1"},
+    {"Op. 1 decay range", "x1"},
+    {"Op. 1 release range", "x1"},
+    // operator 2
+    {"Op. 2 velocity", "0.00%"},
+    {"Op. 2 vel curve", "Linear"},
+    {"Op. 2 break key", "C4"},
+    {"Op. 2 scale low", "0.00 dB/oct"},
+    {"Op. 2 scale high", "0.00 dB/oct"},
+    {"Op. 2 rate scale", "0.00%"},
+    {"Op. 2 attack range", "x1"},
+    {"Op. 2 decay range", "x1"},
+    {"Op. 2 release range", "x1"},
+    // operator 3
+    {"Op. 3 velocity", "0.00%"},
+    {"Op. 3 vel curve", "Linear"},
+    {"Op. 3 break key", "C4"},
+    {"Op. 3 scale low", "0.00 dB/oct"},
+    {"Op. 3 scale high", "0.00 dB/oct"},
+    {"Op. 3 rate scale", "0.00%"},
+    {"Op. 3 attack range", "x1"},
+    {"Op. 3 decay range", "x1"},
+    {"Op. 3 release range", "x1"},
+    // operator 4
+    {"Op. 4 velocity", "0.00%"},
+    {"Op. 4 vel curve", "Linear"},
+    {"Op. 4 break key", "C4"},
+    {"Op. 4 scale low", "0.00 dB/oct"},
+    {"Op. 4 scale high", "0.00 dB/oct"},
+    {"Op. 4 rate scale", "0.00%"},
+    {"Op. 4 attack range", "x1"},
+    {"Op. 4 decay range", "x1"},
+    {"Op. 4 release range", "x1"},
 };
 
 // A text in a form only the row's own kind of value takes (or one it shares with
@@ -121,6 +164,18 @@ std::string accepted_text(const std::string& name) {
     };
     if (name == "Master volume")
         return "-6 dB";
+    if (name == "Bend range")
+        return "12 st";
+    if (name == "Velocity to volume" || ends_with(" velocity") || ends_with(" rate scale"))
+        return "25 %";
+    if (ends_with(" vel curve"))
+        return "steep";
+    if (ends_with(" break key"))
+        return "F#2";
+    if (ends_with(" scale low") || ends_with(" scale high"))
+        return "-6 dB/oct";
+    if (ends_with(" range"))
+        return "x10";
     if (name == "Master frequency")
         return "1 kHz";
     if (ends_with(" pan"))
@@ -158,7 +213,7 @@ protected:
 };
 
 TEST_F(Catalogue, NamesOfEveryIndex) {
-    ASSERT_EQ(parameters->size(), 87u);
+    ASSERT_EQ(parameters->size(), 125u);
     for (std::size_t i = 0; i < parameter_count; ++i) {
         EXPECT_EQ((*parameters)[i].name, expected_rows[i].name) << "index " << i;
     }
@@ -204,6 +259,20 @@ TEST_F(Catalogue, TextEntryOnEveryRow) {
     EXPECT_EQ((*parameters)[48].value_from_text("3"), 1.0);
     EXPECT_EQ((*parameters)[7].value_from_text("1"), 11.0 * (1.0 / 27.0));
     EXPECT_EQ((*parameters)[14].value_from_text("10"), 1.0);
+    const auto later = [&](std::size_t operator_index, OperatorRow row) -> const SyncParameter& {
+        return (*parameters)[*operator_parameter_index(operator_index, row)];
+    };
+    EXPECT_EQ(later(0, OperatorRow::BreakKey).value_from_text("C4"), 60.0 / 127.0);
+    EXPECT_EQ(later(3, OperatorRow::BreakKey).value_from_text("127"), 1.0);
+    EXPECT_EQ(later(1, OperatorRow::LevelScalingLow).value_from_text("-24 dB/oct"), 0.0);
+    EXPECT_EQ(later(1, OperatorRow::LevelScalingHigh).value_from_text("24"), 1.0);
+    EXPECT_FALSE(later(1, OperatorRow::LevelScalingHigh).value_from_text("25"));
+    EXPECT_EQ(later(2, OperatorRow::ReleaseRange).value_from_text("x10"), 1.0);
+    EXPECT_FALSE(later(2, OperatorRow::AttackRange).value_from_text("x5"));
+    EXPECT_EQ(later(2, OperatorRow::VelocityCurve).value_from_text("Gentle"), 1.0);
+    EXPECT_EQ((*parameters)[master_parameter_index(MasterRow::BendRange)].value_from_text("24"), 1.0);
+    EXPECT_FALSE((*parameters)[master_parameter_index(MasterRow::BendRange)].value_from_text("25"));
+    EXPECT_EQ((*parameters)[master_parameter_index(MasterRow::VelocityToVolume)].value_from_text("50"), 0.5);
 }
 
 TEST_F(Catalogue, LfoTargetRowsUseTheirOwnLfosList) {
@@ -247,6 +316,14 @@ TEST(CatalogueIndices, OperatorRowsSkipTheRowsAnOperatorLacks) {
     EXPECT_EQ(operator_parameter_index(3, OperatorRow::ReleaseDuration), 58u);
     EXPECT_EQ(lfo_parameter_index(0, LfoRow::Target), 59u);
     EXPECT_EQ(lfo_parameter_index(3, LfoRow::Amount), 86u);
+    // The touch and keyboard rows come after every earlier index, block by block.
+    EXPECT_EQ(master_parameter_index(MasterRow::VelocityToVolume), 87u);
+    EXPECT_EQ(master_parameter_index(MasterRow::BendRange), 88u);
+    EXPECT_EQ(operator_parameter_index(0, OperatorRow::VelocitySensitivity), 89u);
+    EXPECT_EQ(operator_parameter_index(0, OperatorRow::ReleaseRange), 97u);
+    EXPECT_EQ(operator_parameter_index(1, OperatorRow::VelocitySensitivity), 98u);
+    EXPECT_EQ(operator_parameter_index(2, OperatorRow::RateScaling), 112u);
+    EXPECT_EQ(operator_parameter_index(3, OperatorRow::ReleaseRange), 124u);
 }
 
 TEST_F(Catalogue, AddressesAndIndexFunctionsAgreeWithTheNames) {
@@ -274,8 +351,19 @@ TEST_F(Catalogue, AddressesAndIndexFunctionsAgreeWithTheNames) {
             EXPECT_EQ(parameter_addresses[index].lfo_row(), static_cast<LfoRow>(r));
         }
     }
-    EXPECT_EQ(seen.size(), parameter_count - 2);
-    EXPECT_EQ(parameter_addresses[master_volume_index].group, ParameterAddress::Group::Master);
+    const std::pair<MasterRow, const char*> master_rows[] = {{MasterRow::Volume, "Master volume"},
+                                                             {MasterRow::Frequency, "Master frequency"},
+                                                             {MasterRow::VelocityToVolume, "Velocity to volume"},
+                                                             {MasterRow::BendRange, "Bend range"}};
+    for (const auto& [row, name] : master_rows) {
+        const std::size_t index = master_parameter_index(row);
+        EXPECT_TRUE(seen.insert(index).second);
+        EXPECT_EQ((*parameters)[index].name, name);
+        EXPECT_EQ(parameter_addresses[index].group, ParameterAddress::Group::Master);
+        EXPECT_EQ(parameter_addresses[index].master_row(), row);
+    }
+    EXPECT_EQ(seen.size(), parameter_count);
+    EXPECT_EQ(master_parameter_index(MasterRow::Volume), master_volume_index);
     EXPECT_EQ(parameter_addresses[master_frequency_index].row, 1u);
 }
 

@@ -126,6 +126,42 @@ TEST(BankImport, ShortPresetsKeepTheirOtherValues) {
     EXPECT_EQ(state->bank.preset(0).parameters[64].value.get(), 0.75);
 }
 
+// What a record lacks: the first parameters keep their values, the later ones
+// take their defaults, as a record leaves out only later ones at their defaults;
+// so an old preset loaded over a slot that uses the later parameters sounds as
+// it was saved. The same for a preset chunk and for a slot of a bank chunk.
+TEST(BankImport, AbsentLaterParametersTakeTheirDefaultsAbsentFirstOnesKeepTheirs) {
+    const std::size_t lengths[] = {0, 59, first_parameter_count, first_parameter_count + 5, parameter_count};
+    const auto edited = [](std::size_t i) { return 0.3 + static_cast<double>(i) / 10000.0; };
+    const auto recorded = [](std::size_t i) { return static_cast<double>(i) / 1000.0; };
+    const SyncParameterList defaults = create_parameters();
+    for (const bool preset_chunk : {true, false}) {
+        for (const std::size_t listed : lengths) {
+            SCOPED_TRACE((preset_chunk ? "preset chunk with " : "bank chunk with ") + std::to_string(listed));
+            auto state = drained_state();
+            for (std::size_t i = 0; i < parameter_count; ++i)
+                state->bank.set_parameter_from_editor(i, edited(i));
+            testing::drain(state->bank);
+            const std::string chunk =
+                preset_chunk
+                    ? preset_json("Old", listed, [&](std::size_t i) { return std::to_string(recorded(i)); })
+                    : bank_json(1, listed);
+            ASSERT_TRUE(state->set_chunk(bytes_of(chunk), preset_chunk));
+            ParameterChanges heard;
+            ASSERT_TRUE(state->bank.get_changed_parameters_from_processing(heard));
+            const Preset& loaded = state->bank.preset(0);
+            for (std::size_t i = 0; i < parameter_count; ++i) {
+                const bool kept = i >= listed && i < first_parameter_count;
+                const double expected = i < listed ? recorded(i) : kept ? edited(i) : defaults[i].value.get();
+                ASSERT_EQ(loaded.parameters[i].value.get(), expected) << loaded.parameters[i].name;
+                if (!kept) {
+                    EXPECT_EQ(heard[i], expected) << "the audio side plays " << loaded.parameters[i].name;
+                }
+            }
+        }
+    }
+}
+
 TEST(BankImport, ExtraParametersAreIgnored) {
     auto state = drained_state();
     const std::string chunk = preset_json("Long", 100, [](std::size_t i) { return i == 99 ? "abc" : "0.5"; });

@@ -10,6 +10,7 @@
 
 #include <bit>
 #include <memory>
+#include <numeric>
 
 namespace quenmira {
 namespace {
@@ -151,12 +152,16 @@ TEST_F(ChangeTracking, WritesGoToTheCurrentPresetOnly) {
     EXPECT_EQ(value(0, 2).get(), 0.5);
 }
 
-// A preset chunk without parameters marks everything while no value is pending:
-// the marks below the parameter count are looked at again every chunk without
-// delivering anything, those above it are dropped at once.
+// A preset chunk without parameters marks everything while only the later
+// parameters, which it sets to their defaults, are pending: they are delivered
+// once; the other marks below the parameter count are looked at again every
+// chunk without delivering anything, those above it are dropped at once.
 TEST_F(ChangeTracking, MarkedButNotPendingIndicesAreRetriedWithoutDelivery) {
     const std::string chunk = std::string(chunk_header) + R"({"name": "empty", "parameters": []})";
     ASSERT_TRUE(bank->load_preset_chunk(chunk));
+    std::vector<std::size_t> later(parameter_count - first_parameter_count);
+    std::iota(later.begin(), later.end(), first_parameter_count);
+    EXPECT_EQ(audio_take(), later);
     for (int chunk_number = 0; chunk_number < 3; ++chunk_number) {
         EXPECT_TRUE(bank->get_changed_parameters_from_processing(changes));
         EXPECT_THAT(present_indices(changes), IsEmpty());
@@ -185,19 +190,56 @@ TEST_F(ChangeTracking, RenameFlagsThePresetList) {
     EXPECT_FALSE(bank->take_preset_list_changed());
 }
 
-TEST(ParameterChangeSet, MarksTakesAndIgnoresIndicesBeyond127) {
-    ParameterChangeSet set;
+// A set of any size holds whole words: each index below its capacity is one bit
+// of its own, marked, taken and cleared alone; indices from the capacity on are
+// ignored.
+template <std::size_t Capacity>
+void expect_each_index_below_the_capacity_alone() {
+    using Set = IndexChangeSet<Capacity>;
+    static_assert(Set::capacity % 64 == 0 && Set::capacity >= Capacity && Set::capacity < Capacity + 64);
+    Set set;
+    for (std::size_t index = 0; index < Set::capacity + 65; ++index) {
+        set.mark(index);
+        typename Set::Words expected{};
+        if (index < Set::capacity)
+            expected[index / 64] = std::uint64_t{1} << (index % 64);
+        const typename Set::Words taken = set.take();
+        ASSERT_EQ(taken, expected) << "index " << index << " of " << Set::capacity;
+        ASSERT_EQ(Set::contains(taken, index), index < Set::capacity) << index;
+        ASSERT_TRUE(Set::is_empty(set.take())) << index;
+    }
+    set.mark_all();
+    typename Set::Words all;
+    all.fill(~std::uint64_t{0});
+    EXPECT_EQ(set.take(), all);
+}
+
+TEST(ParameterChangeSet, TracksEachIndexBelowItsCapacityAndIgnoresTheRest) {
+    expect_each_index_below_the_capacity_alone<128>();
+    expect_each_index_below_the_capacity_alone<130>();
+    expect_each_index_below_the_capacity_alone<192>();
+    expect_each_index_below_the_capacity_alone<parameter_count>();
+    IndexChangeSet<192> set;
     set.mark(0);
     set.mark(63);
     set.mark(64);
     set.mark(127);
-    set.mark(128);
-    const ParameterChangeSet::Words words = set.take();
-    EXPECT_EQ(words[0], (std::uint64_t{1} << 63) | 1u);
-    EXPECT_EQ(words[1], (std::uint64_t{1} << 63) | 1u);
-    EXPECT_EQ(set.take(), (ParameterChangeSet::Words{0, 0}));
-    set.mark_all();
-    EXPECT_EQ(set.take(), (ParameterChangeSet::Words{~std::uint64_t{0}, ~std::uint64_t{0}}));
+    set.mark(130);
+    set.mark(192);
+    EXPECT_EQ(set.take(), (IndexChangeSet<192>::Words{(std::uint64_t{1} << 63) | 1u, (std::uint64_t{1} << 63) | 1u,
+                                                      std::uint64_t{1} << 2}));
+}
+
+// The bank's sets reach every parameter: a host write to the last one is
+// delivered to the audio side and the editor.
+TEST_F(ChangeTracking, TheLastParameterIsTrackedLikeTheFirst) {
+    EXPECT_GE(ParameterChangeSet::capacity, parameter_count);
+    drain(*bank);
+    bank->set_parameter_from_host(parameter_count - 1, 0.25);
+    bank->set_parameter_from_host(0, 0.125);
+    EXPECT_THAT(audio_take(), ElementsAre(0u, parameter_count - 1));
+    EXPECT_THAT(editor_take(), ElementsAre(0u, parameter_count - 1));
+    EXPECT_EQ(changes[parameter_count - 1], 0.25);
 }
 
 } // namespace

@@ -11,6 +11,9 @@
 
 #include <bit>
 #include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <limits>
 #include <string>
 
@@ -58,6 +61,49 @@ TEST(ChunkFormat, PresetChunkIsTheHeaderThenPrettyJson) {
     EXPECT_EQ(chunk.substr(chunk.size() - expected_end.size()), expected_end);
 }
 
+// The parameters from first_parameter_count on are listed up to the last one off
+// its default (compared as written, like the fresh slots of a bank), so a preset
+// that leaves them all at their defaults writes the bytes it wrote before they
+// existed.
+TEST(ChunkFormat, LaterParametersAreListedUpToTheLastOneOffItsDefault) {
+    const std::size_t first_later = first_parameter_count;
+    const std::size_t rate_scale = *operator_parameter_index(2, OperatorRow::RateScaling);
+    const double rate_scale_default = row_value(rate_scale).default_sync;
+    struct Case {
+        const char* what;
+        std::vector<std::pair<std::size_t, double>> edits;
+        std::size_t listed;
+    };
+    const Case cases[] = {
+        {"nothing edited", {}, first_later},
+        {"a first parameter only", {{3, 0.25}, {first_later - 1, 0.9}}, first_later},
+        {"the first later parameter", {{first_later, 0.5}}, first_later + 1},
+        {"op. 3 rate scale", {{rate_scale, 0.5}}, rate_scale + 1},
+        {"an earlier later one and op. 3 rate scale", {{first_later + 1, 0.5}, {rate_scale, 0.5}}, rate_scale + 1},
+        {"the last parameter", {{parameter_count - 1, 1.0}}, parameter_count},
+        {"op. 3 rate scale put back to its default", {{rate_scale, 0.5}, {rate_scale, rate_scale_default}},
+         first_later},
+        {"op. 3 rate scale one step from its default",
+         {{rate_scale, std::nextafter(rate_scale_default, 1.0)}},
+         rate_scale + 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto state = drained_state();
+        for (const auto& [index, value] : c.edits)
+            state->bank.set_parameter_from_editor(index, value);
+        const nlohmann::json preset =
+            nlohmann::json::parse(as_text(state->get_chunk(true)).substr(chunk_header.size()));
+        const nlohmann::json& parameters = preset.at("parameters");
+        ASSERT_EQ(parameters.size(), c.listed);
+        for (std::size_t i = 0; i < c.listed; ++i) {
+            const SyncParameter& parameter = state->bank.current_preset().parameters[i];
+            ASSERT_EQ(parameters[i].at("name"), parameter.name);
+            ASSERT_EQ(parameters[i].at("value_float"), number_text(parameter.value.get())) << parameter.name;
+        }
+    }
+}
+
 nlohmann::json bank_json(const SyncState& state) {
     return nlohmann::json::parse(as_text(state.get_chunk(false)).substr(chunk_header.size()));
 }
@@ -83,8 +129,9 @@ TEST(ChunkFormat, BankChunkListsSlotsUpToTheLastEditedOneWithCurrentDisplayTexts
         const nlohmann::json& preset = bank["presets"][slot];
         const Preset& stored = state->bank.preset(slot);
         EXPECT_EQ(preset.at("name"), stored.name.load().view());
-        ASSERT_EQ(preset.at("parameters").size(), parameter_count);
-        for (std::size_t i = 0; i < parameter_count; ++i) {
+        // No later parameter is off its default: the first ones are all listed.
+        ASSERT_EQ(preset.at("parameters").size(), first_parameter_count);
+        for (std::size_t i = 0; i < first_parameter_count; ++i) {
             const SyncParameter& parameter = stored.parameters[i];
             const nlohmann::json& record = preset["parameters"][i];
             EXPECT_EQ(record.at("name"), parameter.name);
@@ -149,6 +196,20 @@ TEST(ChunkFormat, BankChunkLeavesOutOnlyTheTrailingFreshSlots) {
              s.bank.select_preset(12);
              s.set_program_name("Pad");
              s.set_program_name("013");
+         },
+         0},
+        {"a later parameter only",
+         [](SyncState& s) {
+             s.bank.select_preset(30);
+             s.set_parameter(*operator_parameter_index(3, OperatorRow::ReleaseRange), 1.0f);
+         },
+         31},
+        {"a later parameter put back to its default",
+         [](SyncState& s) {
+             s.bank.select_preset(50);
+             const std::size_t index = *operator_parameter_index(2, OperatorRow::BreakKey);
+             s.bank.set_parameter_from_editor(index, 0.25);
+             s.bank.set_parameter_from_editor(index, row_value(index).default_sync);
          },
          0},
         {"the default value only one step away",
@@ -234,6 +295,40 @@ TEST(ChunkRoundTrip, BankChunkRestoresAllPresets) {
             ASSERT_EQ(bits_of(loaded, i), bits_of(expected, i)) << slot << " / " << i;
     }
     EXPECT_EQ(as_text(target->get_chunk(false)), as_text(source->get_chunk(false)));
+}
+
+// The preset and bank files the project ships were written before the later
+// parameters existed. Loaded over a slot that uses them, each writes back exactly
+// its own bytes.
+TEST(ChunkRoundTrip, ShippedPresetsAndBanksWriteBackTheirOwnBytes) {
+    namespace fs = std::filesystem;
+    const fs::path data = QUENMIRA_SOURCE_DIR "/data";
+    std::vector<fs::path> files{data / "factory" / "factory.fxb"};
+    for (const char* folder : {"factory/presets", "demo"}) {
+        const std::size_t before = files.size();
+        for (const fs::directory_entry& entry : fs::directory_iterator(data / folder)) {
+            if (entry.path().extension() == ".fxp")
+                files.push_back(entry.path());
+        }
+        ASSERT_GT(files.size(), before) << "no .fxp in " << folder;
+    }
+    for (const fs::path& file : files) {
+        SCOPED_TRACE(file.filename().string());
+        std::ifstream stream(file, std::ios::binary);
+        const std::string bytes{std::istreambuf_iterator<char>(stream), {}};
+        // The plug-in's chunk is the last part of a .fxp or .fxb.
+        const std::size_t start = bytes.find(chunk_header);
+        ASSERT_NE(start, std::string::npos);
+        const std::string chunk = bytes.substr(start);
+        const bool preset = file.extension() == ".fxp";
+
+        auto state = drained_state();
+        state->set_program(7);
+        for (std::size_t i = first_parameter_count; i < parameter_count; ++i)
+            state->bank.set_parameter_from_editor(i, 0.75);
+        ASSERT_TRUE(state->set_chunk({chunk.data(), chunk.size()}, preset));
+        EXPECT_EQ(as_text(state->get_chunk(preset)), chunk);
+    }
 }
 
 // A state in which every slot differs from a fresh one in its name and every value,

@@ -1,6 +1,7 @@
 // Quenmira itself through quenmira-render: the demo presets load without --force and
 // play the demo piece, odd block sizes render, text entry reaches its parameters,
 // QUENMIRA_GENERATOR chooses the generator, and --seed makes noise reproducible.
+#include "parameters/parameter_catalogue.hpp"
 #include "preset_file.hpp"
 #include "render_test_support.hpp"
 
@@ -154,8 +155,8 @@ TEST(QuenmiraRender, EveryListedDisplayTextSetsBackToTheSameText) {
     for (const std::string pattern : {"spread", "lowest", "highest"}) {
         SCOPED_TRACE(pattern);
         std::vector<std::string> arguments = {"--plugin", kQuenmira.string()};
-        for (int index = 0; index < 87; ++index) {
-            const double spread = std::fmod(0.137 + 0.0731 * index, 1.0);
+        for (std::size_t index = 0; index < parameter_count; ++index) {
+            const double spread = std::fmod(0.137 + 0.0731 * static_cast<double>(index), 1.0);
             const double value = pattern == "spread" ? spread : pattern == "lowest" ? 0.0 : 1.0;
             arguments.insert(arguments.end(), {"--set-value", std::to_string(index) + "=" + std::to_string(value)});
         }
@@ -165,7 +166,7 @@ TEST(QuenmiraRender, EveryListedDisplayTextSetsBackToTheSameText) {
         const auto shown = run_render({"--plugin", kQuenmira.string(), "--preset", preset.string(), "--list-params"});
         ASSERT_EQ(shown.exit_code, 0) << shown.err;
         const std::vector<ListedParameter> expected = listed_parameters(shown.out);
-        ASSERT_EQ(expected.size(), 87u) << shown.out;
+        ASSERT_EQ(expected.size(), parameter_count) << shown.out;
 
         std::vector<std::string> typed = {"--plugin", kQuenmira.string()};
         for (const ListedParameter& parameter : expected)

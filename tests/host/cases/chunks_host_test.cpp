@@ -45,6 +45,7 @@ TEST_F(HostChunks, BankChunkHoldsThePresetsUpToTheLastEditedOneWithTheirDisplayT
     EXPECT_EQ(std::string_view(bank).substr(0, header.size()), header);
     const nlohmann::json json = body(bank);
     ASSERT_EQ(json.at("presets").size(), 128u);
+    // No parameter after the first 87 is off its default: those are not listed.
     for (const auto& preset : json.at("presets"))
         ASSERT_EQ(preset.at("parameters").size(), 87u);
     const auto& first = json["presets"][0]["parameters"];
@@ -68,7 +69,7 @@ TEST_F(HostChunks, FreshBankChunkIsSmallAndRestoresEveryFreshPreset) {
     ASSERT_TRUE(other.load(built_plugin_path()));
     for (vst2::intptr program = 0; program < 128; ++program) {
         other.dispatch(vst2::effSetProgram, 0, program);
-        other.set_parameter(static_cast<vst2::int32>(program % 87), 0.875f);
+        other.set_parameter(static_cast<vst2::int32>(program % other.effect()->numParams), 0.875f);
         other.dispatch(vst2::effSetProgramName, 0, 0, const_cast<char*>("changed"));
     }
     EXPECT_EQ(load_chunk(other, fresh, false), 1);
@@ -76,27 +77,37 @@ TEST_F(HostChunks, FreshBankChunkIsSmallAndRestoresEveryFreshPreset) {
         other.dispatch(vst2::effSetProgram, 0, program);
         host_.dispatch(vst2::effSetProgram, 0, program);
         ASSERT_EQ(other.text(vst2::effGetProgramName, 0, 24), host_.text(vst2::effGetProgramName, 0, 24));
-        for (vst2::int32 index = 0; index < 87; ++index)
+        for (vst2::int32 index = 0; index < host_.effect()->numParams; ++index)
             ASSERT_EQ(other.get_parameter(index), host_.get_parameter(index)) << program << " / " << index;
     }
 }
 
+// Also over a slot whose parameters after the first 87 are off their defaults:
+// those the chunk does not list come back to their defaults.
 TEST_F(HostChunks, PresetChunkMovesTheCurrentPresetToAnotherInstance) {
-    host_.set_parameter(2, 0.3f);
-    host_.set_parameter(64, 0.75f);
-    host_.dispatch(vst2::effSetProgramName, 0, 0, const_cast<char*>("Bell \"1\"\\2\n"));
-    const std::string preset = chunk(true);
-    ASSERT_EQ(std::string_view(preset).substr(0, header.size()), header);
-    EXPECT_EQ(body(preset).at("parameters").size(), 87u);
+    const vst2::int32 rate_scale = 112; // Op. 3 rate scale
+    for (const bool later_edited : {false, true}) {
+        SCOPED_TRACE(later_edited ? "op. 3 rate scale edited" : "only the first 87 edited");
+        host_.set_parameter(2, 0.3f);
+        host_.set_parameter(64, 0.75f);
+        if (later_edited)
+            host_.set_parameter(rate_scale, 0.5f);
+        host_.dispatch(vst2::effSetProgramName, 0, 0, const_cast<char*>("Bell \"1\"\\2\n"));
+        const std::string preset = chunk(true);
+        ASSERT_EQ(std::string_view(preset).substr(0, header.size()), header);
+        EXPECT_EQ(body(preset).at("parameters").size(), later_edited ? rate_scale + 1u : 87u);
 
-    TestHost other;
-    ASSERT_TRUE(other.load(built_plugin_path()));
-    other.dispatch(vst2::effSetProgram, 0, 7);
-    load_chunk(other, preset, true);
-    EXPECT_EQ(other.dispatch(vst2::effGetProgram), 7) << "a preset chunk lands in the current slot";
-    for (vst2::int32 index = 0; index < 87; ++index)
-        EXPECT_EQ(other.get_parameter(index), host_.get_parameter(index)) << index;
-    EXPECT_EQ(other.text(vst2::effGetProgramName, 0, 24), "Bell \"1\"\\2\n");
+        TestHost other;
+        ASSERT_TRUE(other.load(built_plugin_path()));
+        other.dispatch(vst2::effSetProgram, 0, 7);
+        for (vst2::int32 index = 87; index < other.effect()->numParams; ++index)
+            other.set_parameter(index, 0.8f);
+        load_chunk(other, preset, true);
+        EXPECT_EQ(other.dispatch(vst2::effGetProgram), 7) << "a preset chunk lands in the current slot";
+        for (vst2::int32 index = 0; index < host_.effect()->numParams; ++index)
+            EXPECT_EQ(other.get_parameter(index), host_.get_parameter(index)) << index;
+        EXPECT_EQ(other.text(vst2::effGetProgramName, 0, 24), "Bell \"1\"\\2\n");
+    }
 }
 
 TEST_F(HostChunks, BankChunkRoundTripRestoresEveryPresetAndKeepsTheProgramNumber) {

@@ -1,4 +1,4 @@
-// The 87 parameters and the program calls as a host sees them.
+// The parameters and the program calls as a host sees them.
 #include "host/cases/plugin_fixture.hpp"
 
 #include <cmath>
@@ -12,7 +12,7 @@ using HostPrograms = LoadedPlugin;
 
 TEST_F(HostParameters, InvalidIndicesAnswerNothingAndChangeNothing) {
     const float before = host_.get_parameter(2);
-    for (const vst2::int32 index : {87, -1, 1000, -2147483647 - 1}) {
+    for (const vst2::int32 index : {125, 128, -1, 1000, -2147483647 - 1}) {
         EXPECT_EQ(display(index), "") << index;
         EXPECT_EQ(name(index), "") << index;
         EXPECT_EQ(host_.get_parameter(index), 0.0f) << index;
@@ -24,7 +24,8 @@ TEST_F(HostParameters, InvalidIndicesAnswerNothingAndChangeNothing) {
 }
 
 TEST_F(HostParameters, EveryValidIndexIsAutomatableAndNamed) {
-    for (vst2::int32 index = 0; index < 87; ++index) {
+    ASSERT_EQ(host_.effect()->numParams, 125);
+    for (vst2::int32 index = 0; index < host_.effect()->numParams; ++index) {
         EXPECT_EQ(host_.dispatch(vst2::effCanBeAutomated, index), 1) << index;
         EXPECT_FALSE(name(index).empty()) << index;
         EXPECT_FALSE(display(index).empty()) << index;
@@ -34,10 +35,16 @@ TEST_F(HostParameters, EveryValidIndexIsAutomatableAndNamed) {
     EXPECT_EQ(name(48), "Op. 4 mod out");
     EXPECT_EQ(name(59), "LFO 1 target");
     EXPECT_EQ(name(86), "LFO 4 amount");
+    // The touch and keyboard parameters come after every earlier index.
+    EXPECT_EQ(name(87), "Velocity to volume");
+    EXPECT_EQ(name(88), "Bend range");
+    EXPECT_EQ(name(89), "Op. 1 velocity");
+    EXPECT_EQ(name(112), "Op. 3 rate scale");
+    EXPECT_EQ(name(124), "Op. 4 release range");
 }
 
 TEST_F(HostParameters, LabelIsAlwaysEmpty) {
-    for (const vst2::int32 index : {0, 86, 1000, -1})
+    for (const vst2::int32 index : {0, 86, 87, 124, 1000, -1})
         EXPECT_EQ(host_.text(vst2::effGetParamLabel, index, 32), "") << index;
 }
 
@@ -94,6 +101,17 @@ TEST_F(HostParameters, TextEntryGoesThroughTheParameterParsers) {
         {65, "1", 1, 0.75f},
         {59, "Master frequency", 1, 1.0f / 32.0f},
         {59, "LFO 1 amount", 0, unchanged},
+        {87, "50 %", 1, 0.5f},
+        {88, "12 st", 1, 0.5f},
+        {88, "25", 0, unchanged},
+        {90, "steep", 1, 0.5f},
+        {91, "127", 1, 1.0f},
+        {91, "C-1", 1, 0.0f},
+        {92, "-24 dB/oct", 1, 0.0f},
+        {93, "+30 dB/oct", 0, unchanged},
+        {112, "100%", 1, 1.0f},
+        {124, "x10", 1, 1.0f},
+        {124, "x2", 0, unchanged},
     };
     for (const Case& c : cases) {
         const float before = host_.get_parameter(c.index);
@@ -109,7 +127,7 @@ TEST_F(HostParameters, TextEntryGoesThroughTheParameterParsers) {
 // default and at both ends, through effGetParamDisplay and effString2Parameter.
 TEST_F(HostParameters, EveryDisplayTextTypedBackIsAcceptedAndShowsTheSameText) {
     for (const float value : {0.0f, 1.0f, 0.1234f, 0.37f, 0.61f, 0.8888f}) {
-        for (vst2::int32 index = 0; index < 87; ++index) {
+        for (vst2::int32 index = 0; index < host_.effect()->numParams; ++index) {
             host_.set_parameter(index, value);
             const std::string shown = display(index);
             ASSERT_EQ(string_to_parameter(index, shown.c_str()), 1) << name(index) << " \"" << shown << "\"";

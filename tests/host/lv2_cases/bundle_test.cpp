@@ -1,5 +1,5 @@
 // The built bundle as LV2 tools and hosts read it: lv2ls and lv2info list the
-// plug-in with its 87 control ports, and every port read through lilv matches the
+// plug-in with its control ports, and every port read through lilv matches the
 // catalogue (name, range, default, unit, properties, scale points).
 #include "host/lv2_test_host.hpp"
 #include "host/test_host.hpp"
@@ -108,7 +108,7 @@ TEST(Lv2Bundle, Lv2infoShowsEveryPortAsTheCatalogueHasIt) {
     const SyncParameterList catalogue = create_parameters();
     const std::vector<lv2::ControlPortDescription> described = lv2::describe_control_ports();
     for (std::size_t i = 0; i < parameter_count; ++i) {
-        const InfoPort& port = ports.at(static_cast<int>(i));
+        const InfoPort& port = ports.at(static_cast<int>(lv2::control_port(i)));
         const lv2::ControlPortDescription& expected = described[i];
         SCOPED_TRACE(expected.name);
         EXPECT_TRUE(port.types.count(LV2_CORE__ControlPort) && port.types.count(LV2_CORE__InputPort));
@@ -145,17 +145,23 @@ TEST(Lv2Bundle, EveryControlPortMatchesTheCatalogueThroughLilv) {
     const std::map<lv2::PortUnit, std::string> unit_uris{{lv2::PortUnit::Decibel, LV2_UNITS__db},
                                                          {lv2::PortUnit::Hertz, LV2_UNITS__hz},
                                                          {lv2::PortUnit::Second, LV2_UNITS__s},
-                                                         {lv2::PortUnit::Percent, LV2_UNITS__pc}};
+                                                         {lv2::PortUnit::Percent, LV2_UNITS__pc},
+                                                         {lv2::PortUnit::Semitone, LV2_UNITS__semitone12TET},
+                                                         {lv2::PortUnit::DecibelPerOctave,
+                                                          lv2::decibel_per_octave_uri}};
     const Node integer = uri(LV2_CORE__integer), toggled = uri(LV2_CORE__toggled);
     const Node enumeration = uri(LV2_CORE__enumeration), logarithmic = uri(LV2_PORT_PROPS__logarithmic);
     const Node not_automatic = uri(LV2_PORT_PROPS__notAutomatic);
+    const Node connection_optional = uri(LV2_CORE__connectionOptional);
 
     const SyncParameterList catalogue = create_parameters();
     const std::vector<lv2::ControlPortDescription> described = lv2::describe_control_ports();
     for (std::uint32_t i = 0; i < parameter_count; ++i) {
         const lv2::ControlPortDescription& expected = described[i];
         SCOPED_TRACE(expected.name);
-        const LilvPort* port = lilv_plugin_get_port_by_index(plugin, i);
+        const LilvPort* port = lilv_plugin_get_port_by_index(plugin, lv2::control_port(i));
+        const Node symbol(lilv_new_string(world, expected.symbol.c_str()));
+        EXPECT_EQ(lilv_plugin_get_port_by_symbol(plugin, symbol.get()), port);
         const Node name(lilv_port_get_name(plugin, port));
         EXPECT_STREQ(lilv_node_as_string(name.get()), catalogue[i].name.c_str());
         LilvNode *default_value = nullptr, *minimum = nullptr, *maximum = nullptr;
@@ -183,6 +189,7 @@ TEST(Lv2Bundle, EveryControlPortMatchesTheCatalogueThroughLilv) {
         EXPECT_EQ(lilv_port_has_property(plugin, port, enumeration.get()), expected.enumeration);
         EXPECT_EQ(lilv_port_has_property(plugin, port, logarithmic.get()), expected.logarithmic);
         EXPECT_EQ(lilv_port_has_property(plugin, port, not_automatic.get()), !expected.automatable);
+        EXPECT_EQ(lilv_port_has_property(plugin, port, connection_optional.get()), expected.connection_optional);
 
         LilvScalePoints* points = lilv_port_get_scale_points(plugin, port);
         std::map<float, std::string> read;
@@ -199,6 +206,38 @@ TEST(Lv2Bundle, EveryControlPortMatchesTheCatalogueThroughLilv) {
             EXPECT_EQ(catalogue[i].text_from_value(lv2::sync_from_port_value(i, value)), label) << value;
         }
     }
+}
+
+// A session or preset of an older version names its ports by symbol and hosts
+// may hold them by index: the published ports keep both, and the later
+// parameters' ports come after them. The one unit LV2 lacks is declared.
+TEST(Lv2Bundle, PublishedPortsKeepTheirIndicesAndTheLaterOnesFollow) {
+    Lv2TestHost host;
+    const LilvPlugin* plugin = host.plugin();
+    ASSERT_NE(plugin, nullptr) << host.error();
+    const std::pair<std::uint32_t, const char*> ports[] = {
+        {0, "master_volume"},       {33, "op_3_mod_out"}, {58, "op_4_release_time"}, {86, "lfo_4_amount"},
+        {87, "out_left"},           {88, "out_right"},    {89, "events"},            {90, "notify"},
+        {91, "velocity_to_volume"}, {92, "bend_range"},   {93, "op_1_velocity"},     {116, "op_3_rate_scale"},
+        {128, "op_4_release_range"},
+    };
+    ASSERT_EQ(lilv_plugin_get_num_ports(plugin), 129u);
+    for (const auto& [index, symbol] : ports) {
+        const LilvPort* port = lilv_plugin_get_port_by_index(plugin, index);
+        ASSERT_NE(port, nullptr) << index;
+        EXPECT_STREQ(lilv_node_as_string(lilv_port_get_symbol(plugin, port)), symbol) << index;
+    }
+    const Node version(lilv_world_get(host.world(), lilv_plugin_get_uri(plugin),
+                                      Node(lilv_new_uri(host.world(), LV2_CORE__minorVersion)).get(), nullptr));
+    ASSERT_NE(version.get(), nullptr);
+    EXPECT_GT(lilv_node_as_int(version.get()), 5) << "ports added: a newer minor version";
+    LilvWorld* world = host.world();
+    const Node unit(lilv_new_uri(world, lv2::decibel_per_octave_uri));
+    const Node symbol(lilv_world_get(world, unit.get(), Node(lilv_new_uri(world, LV2_UNITS__symbol)).get(), nullptr));
+    ASSERT_NE(symbol.get(), nullptr);
+    EXPECT_STREQ(lilv_node_as_string(symbol.get()), "dB/oct");
+    EXPECT_TRUE(lilv_world_ask(world, unit.get(), Node(lilv_new_uri(world, LILV_NS_RDF "type")).get(),
+                               Node(lilv_new_uri(world, LV2_UNITS__Unit)).get()));
 }
 
 TEST(Lv2Bundle, DeclaresAnInstrumentWithStateMidiTimeAndAnX11Editor) {

@@ -83,8 +83,8 @@ TEST_F(Lv2State, RoundTripThroughLilvGivesTheSameBankAndSound) {
     const StateProperties restored = fresh.save_properties();
     EXPECT_TRUE(bank_text(restored) == bank_text(original));
     EXPECT_EQ(restored.at(lv2::program_state_key).bytes, original.at(lv2::program_state_key).bytes);
-    for (std::uint32_t port = 0; port < lv2::control_port_count; ++port)
-        EXPECT_EQ(fresh.control(port), lv2_.control(port)) << port;
+    for (std::size_t index = 0; index < parameter_count; ++index)
+        EXPECT_EQ(fresh.control(lv2::control_port(index)), lv2_.control(lv2::control_port(index))) << index;
 
     const StereoBlock before = play(lv2_, 20);
     const StereoBlock after = play(fresh, 20);
