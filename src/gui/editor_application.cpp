@@ -199,6 +199,7 @@ bool EditorApplication::is_dragging(std::size_t parameter_index) const {
         return operators_[address.block].is_dragging(parameter_index) ||
                modulation_matrix_.is_dragging(parameter_index);
     case ParameterAddress::Group::Lfo: return lfos_[address.block].is_dragging(parameter_index);
+    case ParameterAddress::Group::Slot: return false; // no widget yet
     }
     return false;
 }
@@ -224,6 +225,7 @@ bool EditorApplication::set_value(std::size_t parameter_index, double value) {
         return modulation_matrix_.set_value(parameter_index, value) || in_strip;
     }
     case ParameterAddress::Group::Lfo: return lfos_[address.block].set_value(parameter_index, value);
+    case ParameterAddress::Group::Slot: return false; // no widget yet
     }
     return false;
 }

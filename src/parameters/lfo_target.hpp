@@ -56,11 +56,12 @@ struct LfoTargetEntry {
     std::string_view text;
 };
 
-inline constexpr std::size_t lfo_target_list_size = 45;
+inline constexpr std::size_t lfo_target_list_size = 49;
 
 // Every target in picker order. LFO j (zero-based) chooses among the first
 // lfo_target_count(j) entries: the master and operator targets, plus the
-// parameters of every earlier LFO.
+// parameters of every earlier LFO. A modulation slot chooses among all of them,
+// LFO 4's own parameters (the last four) included.
 inline constexpr std::array<LfoTargetEntry, lfo_target_list_size> lfo_target_list{{
     {LfoTargetParameter::master_target(MasterParameter::Volume), "Master volume"},
     {LfoTargetParameter::master_target(MasterParameter::Frequency), "Master frequency"},
@@ -107,7 +108,14 @@ inline constexpr std::array<LfoTargetEntry, lfo_target_list_size> lfo_target_lis
     {LfoTargetParameter::lfo_target(2, LfoParameter::FrequencyFree), "LFO 3 freq free"},
     {LfoTargetParameter::lfo_target(2, LfoParameter::Shape), "LFO 3 shape"},
     {LfoTargetParameter::lfo_target(2, LfoParameter::Amount), "LFO 3 amount"},
+    {LfoTargetParameter::lfo_target(3, LfoParameter::FrequencyRatio), "LFO 4 freq ratio"},
+    {LfoTargetParameter::lfo_target(3, LfoParameter::FrequencyFree), "LFO 4 freq free"},
+    {LfoTargetParameter::lfo_target(3, LfoParameter::Shape), "LFO 4 shape"},
+    {LfoTargetParameter::lfo_target(3, LfoParameter::Amount), "LFO 4 amount"},
 }};
+
+// The targets of a modulation slot: the whole list.
+inline constexpr std::size_t modulation_target_count = lfo_target_list_size;
 
 constexpr std::size_t lfo_target_count(std::size_t lfo_index) { return 33 + 4 * lfo_index; }
 
@@ -124,7 +132,7 @@ std::optional<std::size_t> lfo_target_position_from_text(std::string_view text, 
 std::string lfo_target_text_forms(std::size_t count);
 
 // Position of the target in lfo_target_list; none for a target that has no
-// entry (operator 1 additive, anything about LFO 4, indices out of range).
+// entry (operator 1 additive, indices out of range).
 std::optional<std::size_t> lfo_target_position(LfoTargetParameter target);
 
 } // namespace quenmira

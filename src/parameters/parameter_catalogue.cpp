@@ -12,9 +12,10 @@ std::string block_prefix(ParameterAddress address) {
     switch (address.group) {
     case ParameterAddress::Group::Master: return {};
     case ParameterAddress::Group::Operator: return "Op. " + std::to_string(address.block + 1);
-    case ParameterAddress::Group::Lfo: break;
+    case ParameterAddress::Group::Lfo: return "LFO " + std::to_string(address.block + 1);
+    case ParameterAddress::Group::Slot: break;
     }
-    return "LFO " + std::to_string(address.block + 1);
+    return "Mod " + std::to_string(address.block + 1);
 }
 
 SyncParameter make_parameter(std::size_t index) {

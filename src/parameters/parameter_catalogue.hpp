@@ -59,12 +59,27 @@ enum class OperatorRow : std::uint8_t {
 enum class MasterRow : std::uint8_t { Volume, Frequency, VelocityToVolume, BendRange };
 
 // The rows of an LFO's block, in catalogue order.
-enum class LfoRow : std::uint8_t { Target, BpmSync, FrequencyRatio, FrequencyFree, Mode, Shape, Amount };
+enum class LfoRow : std::uint8_t {
+    Target,
+    BpmSync,
+    FrequencyRatio,
+    FrequencyFree,
+    Mode,
+    Shape,
+    Amount,
+    // Rows added after the modulation slots.
+    Polarity,
+    Delay,
+};
 
-// What a catalogue index addresses: a master row (block 0), a row of operator `block`, or a row of LFO `block`. A row counts
+// The rows of a modulation slot's block, in catalogue order.
+enum class SlotRow : std::uint8_t { Source, Target, Amount };
+
+// What a catalogue index addresses: a master row (block 0), a row of operator
+// `block`, of LFO `block` or of modulation slot `block`. A row counts
 // the rows of its group before it in catalogue_rows.
 struct ParameterAddress {
-    enum class Group : std::uint8_t { Master, Operator, Lfo };
+    enum class Group : std::uint8_t { Master, Operator, Lfo, Slot };
     Group group = Group::Master;
     std::uint8_t block = 0;
     std::uint8_t row = 0;
@@ -72,6 +87,7 @@ struct ParameterAddress {
     constexpr MasterRow master_row() const { return static_cast<MasterRow>(row); }
     constexpr OperatorRow operator_row() const { return static_cast<OperatorRow>(row); }
     constexpr LfoRow lfo_row() const { return static_cast<LfoRow>(row); }
+    constexpr SlotRow slot_row() const { return static_cast<SlotRow>(row); }
     friend constexpr bool operator==(const ParameterAddress&, const ParameterAddress&) = default;
 };
 
@@ -88,9 +104,10 @@ struct RowValue {
 
 struct CatalogueRow {
     ParameterAddress::Group group;
-    // Master: the whole name; operators and LFOs: what follows "Op. 1" or "LFO 1".
+    // Master: the whole name; operators, LFOs and slots: what follows "Op. 1",
+    // "LFO 1" or "Mod 1".
     std::string_view name;
-    std::uint8_t blocks;      // bit k: operator or LFO k (zero-based) has the row; master rows: 1
+    std::uint8_t blocks;      // bit k: operator, LFO or slot k (zero-based) has the row; master rows: 1
     std::string_view meaning; // what it does, for a player (the manual's table)
     RowValue (*in_block)(std::size_t block);
 };
@@ -102,6 +119,7 @@ RowValue row_of(double default_sync, UnitMapping mapping) {
 }
 
 inline constexpr std::uint8_t every_block = 0b1111;
+inline constexpr std::uint8_t every_slot = (1u << modulation_slot_count) - 1;
 inline constexpr std::uint8_t from_operator_2 = 0b1110;
 inline constexpr std::uint8_t from_operator_3 = 0b1100;
 
@@ -157,6 +175,9 @@ inline UnitMapping level_scaling() {
     return linear(2.0 * maximum_level_scaling, -maximum_level_scaling, -maximum_level_scaling,
                   maximum_level_scaling, ParameterUnit::DecibelPerOctave);
 }
+
+constexpr std::array<ModulationSource, modulation_source_steps.size()> source_choices = modulation_source_steps;
+constexpr std::array<LfoPolarity, 2> polarity_choices{LfoPolarity::OneWay, LfoPolarity::Bipolar};
 
 template <class Range>
 RowValue stage_range() {
@@ -334,6 +355,38 @@ inline constexpr auto catalogue_rows = [] {
         CatalogueRow{Group::Operator, " release range", every_block,
                      "x1: the release time as set (up to 4 s); x10: ten times it (up to 40 s).",
                      [](std::size_t) { return stage_range<ReleaseRangeValue>(); }},
+        // ---- modulation slots, then the LFOs' polarity and delay ----
+        CatalogueRow{Group::Slot, " source", every_slot,
+                     "What the slot reads: velocity, key, a controller (mod wheel, breath, foot, expression, "
+                     "brightness), pressure, pitch bend or a random value per note; Off does nothing.",
+                     [](std::size_t) {
+                         return row_of<ModulationSourceValue>(
+                             0.0, choice<ChoiceOf<ModulationSourceValue, source_choices>>());
+                     }},
+        CatalogueRow{Group::Slot, " target", every_slot,
+                     "The parameter the slot moves: any LFO target, or a parameter of LFO 4.",
+                     [](std::size_t) {
+                         return row_of<ModulationTargetValue>(0.0, choice<PositionOf<ModulationTargetValue>>());
+                     }},
+        CatalogueRow{Group::Slot, " amount", every_slot,
+                     "How far the source moves the target, as a share of the target's whole range; negative lowers "
+                     "it, 0 is off.",
+                     [](std::size_t) {
+                         return row_of<ModulationAmountValue>(0.5, linear(200.0, -100.0, -100.0, 100.0,
+                                                                          ParameterUnit::Percent));
+                     }},
+        CatalogueRow{Group::Lfo, " polarity", every_block,
+                     "ONE-WAY only raises (or, at a negative amount, lowers) its target; BIPOLAR swings it both "
+                     "ways around its value, starting on it.",
+                     [](std::size_t) {
+                         return row_of<LfoPolarityValue>(0.0, choice<ChoiceOf<LfoPolarityValue, polarity_choices>>());
+                     }},
+        CatalogueRow{Group::Lfo, " delay", every_block,
+                     "Time from the note-on before the LFO sets in (it then fades in over a tenth of that time).",
+                     [](std::size_t) {
+                         return row_of<LfoDelayValue>(0.0, linear(maximum_lfo_delay, 0.0, 0.0, maximum_lfo_delay,
+                                                                  ParameterUnit::Second));
+                     }},
     };
 }();
 
@@ -351,16 +404,17 @@ constexpr std::size_t block_count(Group group) {
     switch (group) {
     case Group::Master: return 1;
     case Group::Operator: return operator_count;
-    case Group::Lfo: break;
+    case Group::Lfo: return lfo_count;
+    case Group::Slot: break;
     }
-    return lfo_count;
+    return modulation_slot_count;
 }
 
 // Calls place(place) for every parameter in catalogue order: each run of rows of
 // one group, block by block.
 template <class Place>
 constexpr void for_each_place(Place&& place) {
-    std::array<std::uint8_t, 3> rows_before{}; // per group
+    std::array<std::uint8_t, 4> rows_before{}; // per group
     for (std::size_t run = 0; run < catalogue_rows.size();) {
         const Group group = catalogue_rows[run].group;
         std::size_t end = run;
@@ -467,6 +521,12 @@ constexpr std::size_t lfo_parameter_index(std::size_t lfo_index, LfoRow row) {
 
 inline constexpr std::size_t lfo_block_start_index = lfo_parameter_index(0, LfoRow::Target);
 
+// Catalogue index of modulation slot s's row (zero-based s).
+constexpr std::size_t slot_parameter_index(std::size_t slot, SlotRow row) {
+    return *catalogue_detail::find_index(
+        {ParameterAddress::Group::Slot, static_cast<std::uint8_t>(slot), static_cast<std::uint8_t>(row)});
+}
+
 namespace catalogue_detail {
 
 // The name of the row at `row` of its group: the enumerations must follow the rows.
@@ -486,6 +546,8 @@ static_assert(row_name(Group::Lfo, static_cast<std::size_t>(LfoRow::Amount)) == 
 static_assert(row_name(Group::Operator, static_cast<std::size_t>(OperatorRow::VelocitySensitivity)) == " velocity");
 static_assert(row_name(Group::Operator, static_cast<std::size_t>(OperatorRow::ReleaseRange)) == " release range");
 static_assert(row_name(Group::Master, static_cast<std::size_t>(MasterRow::BendRange)) == "Bend range");
+static_assert(row_name(Group::Lfo, static_cast<std::size_t>(LfoRow::Delay)) == " delay");
+static_assert(row_name(Group::Slot, static_cast<std::size_t>(SlotRow::Amount)) == " amount");
 
 } // namespace catalogue_detail
 
@@ -495,6 +557,8 @@ static_assert(lfo_block_start_index == 59);
 static_assert(lfo_parameter_index(lfo_count - 1, LfoRow::Amount) == first_parameter_count - 1);
 static_assert(master_parameter_index(MasterRow::VelocityToVolume) == first_parameter_count);
 static_assert(master_parameter_index(MasterRow::Frequency) == master_frequency_index);
+static_assert(operator_parameter_index(operator_count - 1, OperatorRow::ReleaseRange) == 124);
+static_assert(slot_parameter_index(0, SlotRow::Source) == 125);
 
 // What the row of parameter `index` says in its block (allocation-free).
 inline RowValue row_value(std::size_t index) {

@@ -604,4 +604,98 @@ std::string BendRangeValue::text_forms() {
 
 std::string BendRangeValue::format() const { return format_shortest(get()) + " st"; }
 
+namespace {
+
+constexpr std::array<std::string_view, modulation_source_steps.size()> modulation_source_names{
+    "Off",        "Velocity",   "Key",        "Mod wheel",        "Breath",       "Foot",
+    "Expression", "Brightness", "Channel pressure", "Key pressure", "Pitch bend", "Random"};
+
+} // namespace
+
+std::optional<double> ModulationSourceValue::from_text(std::string_view text) {
+    const std::string words = normalised_words(text);
+    for (std::size_t i = 0; i < modulation_source_names.size(); ++i) {
+        if (words == ascii_lower(modulation_source_names[i])) {
+            return ModulationSourceValue(modulation_source_steps[i]).to_sync();
+        }
+    }
+    // The controller by its number, as a MIDI monitor shows it.
+    static constexpr std::array<std::pair<std::string_view, ModulationSource>, 5> controllers{{
+        {"cc 1", ModulationSource::ModWheel},
+        {"cc 2", ModulationSource::Breath},
+        {"cc 4", ModulationSource::Foot},
+        {"cc 11", ModulationSource::Expression},
+        {"cc 74", ModulationSource::Brightness},
+    }};
+    for (const auto& [name, source] : controllers) {
+        if (words == name) {
+            return ModulationSourceValue(source).to_sync();
+        }
+    }
+    return std::nullopt;
+}
+
+std::string ModulationSourceValue::text_forms() {
+    std::string forms = "a source, ";
+    for (std::size_t i = 0; i < modulation_source_names.size(); ++i) {
+        forms += (i == 0 ? "" : (i + 1 == modulation_source_names.size() ? " or " : ", "));
+        forms += quoted(modulation_source_names[i]);
+    }
+    return forms + R"( (controllers also as "CC 1", "CC 74"))";
+}
+
+std::string ModulationSourceValue::format() const {
+    return std::string(modulation_source_names[static_cast<std::size_t>(source_)]);
+}
+
+std::optional<double> ModulationAmountValue::from_text(std::string_view text) {
+    const auto percent = parse_number_in_unit(text, "%");
+    if (!percent) {
+        return std::nullopt;
+    }
+    const auto shown = within_shown_range(*percent, -100.0, 100.0, short_decimals);
+    return shown ? std::optional<double>(keeping_negative_zero(
+                       std::clamp(ModulationAmountValue(*shown / 100.0).to_sync(), 0.0, 1.0), *percent))
+                 : std::nullopt;
+}
+
+std::string ModulationAmountValue::text_forms() {
+    return R"(an amount in % from -100 to 100 (0 is off), e.g. "25", "-50 %", "100%")";
+}
+
+std::string ModulationAmountValue::format() const {
+    return with_unit(format_decimals(100.0 * amount_, short_decimals), "%");
+}
+
+std::optional<double> LfoPolarityValue::from_text(std::string_view text) {
+    const std::string words = normalised_words(text);
+    if (words == "bipolar" || words == "both ways") {
+        return 1.0;
+    }
+    if (words == "one-way" || words == "one way" || words == "unipolar") {
+        return 0.0;
+    }
+    return std::nullopt;
+}
+
+std::string LfoPolarityValue::text_forms() { return R"("ONE-WAY" or "BIPOLAR")"; }
+
+std::string LfoPolarityValue::format() const { return polarity_ == LfoPolarity::Bipolar ? "BIPOLAR" : "ONE-WAY"; }
+
+std::optional<double> LfoDelayValue::from_text(std::string_view text) {
+    const auto parsed = parse_number_and_unit(text);
+    if (!parsed || (parsed->unit != "" && parsed->unit != "s" && parsed->unit != "ms") || std::isnan(parsed->number)) {
+        return std::nullopt;
+    }
+    const double seconds = parsed->unit == "ms" ? parsed->number / 1000.0 : parsed->number;
+    const auto shown = within_shown_range(seconds, 0.0, maximum_lfo_delay, short_decimals);
+    return shown ? std::optional<double>(std::clamp(*shown / maximum_lfo_delay, 0.0, 1.0)) : std::nullopt;
+}
+
+std::string LfoDelayValue::text_forms() {
+    return R"(a time in seconds from 0 to 10, e.g. "0.5", "0.5 s", "500 ms")";
+}
+
+std::string LfoDelayValue::format() const { return with_unit(format_decimals(seconds_, short_decimals), " s"); }
+
 } // namespace quenmira

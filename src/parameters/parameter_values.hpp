@@ -570,6 +570,112 @@ private:
     std::size_t position_;
 };
 
+// ---- modulation slots and the LFOs' later settings ---------------------------------
+
+// The sources in stored order, and the positions a source choice has: the twelve
+// sources and room for twenty more, so a source added later never moves a stored
+// one. A position not yet given to a source reads as Off.
+inline constexpr std::array<ModulationSource, 12> modulation_source_steps{
+    ModulationSource::Off,        ModulationSource::Velocity,        ModulationSource::Key,
+    ModulationSource::ModWheel,   ModulationSource::Breath,          ModulationSource::Foot,
+    ModulationSource::Expression, ModulationSource::Brightness,      ModulationSource::ChannelPressure,
+    ModulationSource::KeyPressure, ModulationSource::PitchBend,      ModulationSource::Random};
+inline constexpr std::size_t modulation_source_positions = 32;
+
+class ModulationSourceValue final : public ParameterValue {
+public:
+    explicit constexpr ModulationSourceValue(ModulationSource source) : source_(source) {}
+    static constexpr ModulationSourceValue from_sync(double x) {
+        const std::size_t position = stepped_position(x, modulation_source_positions);
+        return ModulationSourceValue(position < modulation_source_steps.size() ? modulation_source_steps[position]
+                                                                               : ModulationSource::Off);
+    }
+    static std::optional<double> from_text(std::string_view text);
+    static std::string text_forms();
+    constexpr ModulationSource get() const { return source_; }
+    constexpr double to_sync() const {
+        return stepped_sync(static_cast<std::size_t>(source_), modulation_source_positions);
+    }
+    std::string format() const override;
+
+private:
+    ModulationSource source_;
+};
+
+// A modulation slot's target: a step over the whole target list.
+class ModulationTargetValue final : public ParameterValue {
+public:
+    static constexpr std::size_t target_count = modulation_target_count;
+
+    static constexpr ModulationTargetValue at_position(std::size_t position) { return ModulationTargetValue(position); }
+    static constexpr ModulationTargetValue from_sync(double x) {
+        return ModulationTargetValue(stepped_position(x, target_count));
+    }
+    static std::optional<double> from_text(std::string_view text) {
+        const auto position = lfo_target_position_from_text(text, target_count);
+        return position ? std::optional<double>(stepped_sync(*position, target_count)) : std::nullopt;
+    }
+    static std::string text_forms() { return lfo_target_text_forms(target_count); }
+    constexpr LfoTargetParameter get() const { return lfo_target_list[position_].target; }
+    constexpr std::size_t position() const { return position_; }
+    constexpr double to_sync() const { return stepped_sync(position_, target_count); }
+    std::string format() const override { return std::string(lfo_target_list[position_].text); }
+
+private:
+    explicit constexpr ModulationTargetValue(std::size_t position) : position_(position) {}
+    std::size_t position_;
+};
+
+// How far a slot moves its target per unit of its source, in sync units: -1 to 1
+// (2 x sync - 1), shown in percent. Not clamped.
+class ModulationAmountValue final : public ParameterValue {
+public:
+    explicit constexpr ModulationAmountValue(double amount) : amount_(amount) {}
+    static constexpr ModulationAmountValue from_sync(double x) { return ModulationAmountValue(2.0 * x - 1.0); }
+    static std::optional<double> from_text(std::string_view text);
+    static std::string text_forms();
+    constexpr double get() const { return amount_; }
+    constexpr double to_sync() const { return (amount_ + 1.0) / 2.0; }
+    std::string format() const override;
+
+private:
+    double amount_;
+};
+
+// One-way up to and including 0.5, bipolar above.
+class LfoPolarityValue final : public ParameterValue {
+public:
+    explicit constexpr LfoPolarityValue(LfoPolarity polarity) : polarity_(polarity) {}
+    static constexpr LfoPolarityValue from_sync(double x) {
+        return LfoPolarityValue(x > 0.5 ? LfoPolarity::Bipolar : LfoPolarity::OneWay);
+    }
+    static std::optional<double> from_text(std::string_view text);
+    static std::string text_forms();
+    constexpr LfoPolarity get() const { return polarity_; }
+    constexpr double to_sync() const { return polarity_ == LfoPolarity::Bipolar ? 1.0 : 0.0; }
+    std::string format() const override;
+
+private:
+    LfoPolarity polarity_;
+};
+
+inline constexpr double maximum_lfo_delay = 10.0; // seconds
+
+// Time from the note-on before the LFO sets in: 10 x sync seconds. Not clamped.
+class LfoDelayValue final : public ParameterValue {
+public:
+    explicit constexpr LfoDelayValue(double seconds) : seconds_(seconds) {}
+    static constexpr LfoDelayValue from_sync(double x) { return LfoDelayValue(maximum_lfo_delay * x); }
+    static std::optional<double> from_text(std::string_view text);
+    static std::string text_forms();
+    constexpr double get() const { return seconds_; }
+    constexpr double to_sync() const { return seconds_ / maximum_lfo_delay; }
+    std::string format() const override;
+
+private:
+    double seconds_;
+};
+
 extern template class OperatorModulationTargetValue<2>;
 extern template class OperatorModulationTargetValue<3>;
 extern template class OperatorEnvelopeDurationValue<EnvelopeStage::Attack>;

@@ -48,6 +48,16 @@ void set_lfo_from_sync(LfoProcessingParameters& lfo, LfoRow row, double sync) {
     case LfoRow::Mode: lfo.mode.set_from_sync(sync); break;
     case LfoRow::Shape: lfo.shape.set_from_sync(sync); break;
     case LfoRow::Amount: lfo.amount.set_from_sync(sync); break;
+    case LfoRow::Polarity: lfo.polarity.set_from_sync(sync); break;
+    case LfoRow::Delay: lfo.delay.set_from_sync(sync); break;
+    }
+}
+
+void set_slot_from_sync(ModulationSlotProcessingParameters& slot, SlotRow row, double sync) {
+    switch (row) {
+    case SlotRow::Source: slot.source.set_from_sync(sync); break;
+    case SlotRow::Target: slot.target.set_from_sync(sync); break;
+    case SlotRow::Amount: slot.amount.set_from_sync(sync); break;
     }
 }
 
@@ -97,7 +107,9 @@ LfoProcessingParameters::LfoProcessingParameters(std::uint8_t lfo_index)
       frequency_free(0.5),
       mode(0.0),
       shape(0.0),
-      amount(0.5) {}
+      amount(0.5),
+      polarity(0.0),
+      delay(0.0) {}
 
 ProcessingParameters::ProcessingParameters()
     : master_volume(0.5),
@@ -127,6 +139,7 @@ void ProcessingParameters::set_from_sync(std::size_t index, double sync) {
         set_operator_from_sync(operators[address.block], address.operator_row(), sync);
         break;
     case ParameterAddress::Group::Lfo: set_lfo_from_sync(lfos[address.block], address.lfo_row(), sync); break;
+    case ParameterAddress::Group::Slot: set_slot_from_sync(slots[address.block], address.slot_row(), sync); break;
     }
 }
 

@@ -55,8 +55,18 @@ struct LfoProcessingParameters {
     LfoModeProcessingParameter mode;
     LfoShapeProcessingParameter shape;
     LfoAmountProcessingParameter amount;
+    SettingProcessingParameter<LfoPolarityValue> polarity;
+    SettingProcessingParameter<LfoDelayValue> delay; // seconds
 
     explicit LfoProcessingParameters(std::uint8_t lfo_index);
+};
+
+// A modulation slot: its source times its amount is added to its target's sync
+// value, as an LFO's output is.
+struct ModulationSlotProcessingParameters {
+    SettingProcessingParameter<ModulationSourceValue> source{0.0};
+    SettingProcessingParameter<ModulationTargetValue> target{0.0};
+    SettingProcessingParameter<ModulationAmountValue> amount{0.5};
 };
 
 class ProcessingParameters {
@@ -77,6 +87,7 @@ public:
     SettingProcessingParameter<BendRangeValue> bend_range; // semitones
     std::array<OperatorProcessingParameters, operator_count> operators;
     std::array<LfoProcessingParameters, lfo_count> lfos;
+    std::array<ModulationSlotProcessingParameters, modulation_slot_count> slots;
 };
 
 } // namespace quenmira

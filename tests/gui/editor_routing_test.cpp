@@ -83,7 +83,8 @@ std::set<std::string> changed_widgets(const Snapshot& before, const Snapshot& af
     return changed;
 }
 
-// The parameters no widget shows: the touch and keyboard rows, after the first 87.
+// The parameters no widget shows: the touch and keyboard rows after the first 87, the
+// modulation slots and the LFOs' polarity and delay.
 bool has_no_widget(std::size_t index) {
     const ParameterAddress a = parameter_addresses[index];
     switch (a.group) {
@@ -102,7 +103,8 @@ bool has_no_widget(std::size_t index) {
         case OperatorRow::ReleaseRange: return true;
         default: return false;
         }
-    case ParameterAddress::Group::Lfo: break;
+    case ParameterAddress::Group::Lfo: return a.lfo_row() == LfoRow::Polarity || a.lfo_row() == LfoRow::Delay;
+    case ParameterAddress::Group::Slot: return true;
     }
     return false;
 }

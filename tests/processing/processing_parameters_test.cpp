@@ -59,6 +59,16 @@ double read(ProcessingParameters& p, std::size_t index, double t = 0.0) {
         case LfoRow::Mode: return static_cast<double>(lfo.mode.get_value(t));
         case LfoRow::Shape: return static_cast<double>(lfo.shape.get_value(t));
         case LfoRow::Amount: return lfo.amount.get_value(t);
+        case LfoRow::Polarity: return static_cast<double>(lfo.polarity.get_value(t));
+        case LfoRow::Delay: return lfo.delay.get_value(t);
+        }
+    }
+    if (address.group == ParameterAddress::Group::Slot) {
+        auto& slot = p.slots[address.block];
+        switch (address.slot_row()) {
+        case SlotRow::Source: return static_cast<double>(slot.source.get_value(t));
+        case SlotRow::Target: return static_cast<double>(target_position(slot.target.get_value(t)));
+        case SlotRow::Amount: return slot.amount.get_value(t);
         }
     }
     auto& op = p.operators[address.block];
@@ -185,6 +195,17 @@ RowCase lfo_case(std::size_t lfo_index, LfoRow row) {
     case LfoRow::Mode: return {0.5, static_cast<double>(LfoMode::Once)};
     case LfoRow::Shape: return {0.25, static_cast<double>(LfoShape::Saw)};
     case LfoRow::Amount: return {0.75, 1.0};
+    case LfoRow::Polarity: return {1.0, static_cast<double>(LfoPolarity::Bipolar)};
+    case LfoRow::Delay: return {0.25, 2.5};
+    }
+    return {nan, nan};
+}
+
+RowCase slot_case(SlotRow row) {
+    switch (row) {
+    case SlotRow::Source: return {3.0 / 31.0, static_cast<double>(ModulationSource::ModWheel)};
+    case SlotRow::Target: return {1.0, 48.0}; // "LFO 4 amount", the last target
+    case SlotRow::Amount: return {0.75, 0.5};
     }
     return {nan, nan};
 }
@@ -199,6 +220,7 @@ TEST(ProcessingParameters, SetFromSyncChangesExactlyTheMemberOfTheIndex) {
         case ParameterAddress::Group::Master: c = master_case(address.master_row()); break;
         case ParameterAddress::Group::Operator: c = operator_case(address.operator_row()); break;
         case ParameterAddress::Group::Lfo: c = lfo_case(address.block, address.lfo_row()); break;
+        case ParameterAddress::Group::Slot: c = slot_case(address.slot_row()); break;
         }
         ProcessingParameters p;
         p.set_from_sync(index, c.sync);

@@ -14,9 +14,10 @@ std::string group_name(const ParameterAddress& address) {
     switch (address.group) {
     case ParameterAddress::Group::Master: return "Master";
     case ParameterAddress::Group::Operator: return "Operator " + std::to_string(address.block + 1);
-    case ParameterAddress::Group::Lfo: break;
+    case ParameterAddress::Group::Lfo: return "LFO " + std::to_string(address.block + 1);
+    case ParameterAddress::Group::Slot: break;
     }
-    return "LFO " + std::to_string(address.block + 1);
+    return "Mod slot " + std::to_string(address.block + 1);
 }
 
 std::string unit_name(ParameterUnit unit) {
