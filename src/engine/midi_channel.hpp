@@ -1,9 +1,9 @@
 #pragma once
 // What the instrument hears of MIDI: channel 1 only. Note-on and note-off start and
 // release the key's voice (a note-on of velocity 0 is a note-off), the sustain pedal
-// (controller 64) holds keys that are let go, pitch bend shifts every voice by up to
-// two semitones, and controllers 120, 121 and 123 silence it or reset it. Everything
-// else is ignored.
+// (controller 64) holds keys that are let go, pitch bend shifts every voice (by the
+// preset's bend range, applied where the chunk's parameters are read), and
+// controllers 120, 121 and 123 silence it or reset it. Everything else is ignored.
 #include "engine/midi_message.hpp"
 #include "engine/voice.hpp"
 
@@ -11,12 +11,10 @@ namespace quenmira {
 
 class MidiChannel {
 public:
-    static constexpr double bend_range_semitones = 2.0; // the General MIDI default
-
     void handle(const MidiMessage& message, Voices& voices);
 
-    // Factor on every voice's base frequency: 1 at the centre, 2^(±2/12) at the ends.
-    double pitch_bend_factor() const { return pitch_bend_factor_; }
+    // Where the bend wheel stands: 0 at the centre, −1 and 1 at the ends.
+    double pitch_bend_position() const { return pitch_bend_position_; }
 
 private:
     void note_off(Voice& voice) const;
@@ -25,7 +23,7 @@ private:
     void pitch_bend(int value);
 
     bool pedal_down_ = false;
-    double pitch_bend_factor_ = 1.0;
+    double pitch_bend_position_ = 0.0;
 };
 
 } // namespace quenmira

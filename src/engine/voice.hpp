@@ -1,8 +1,9 @@
 #pragma once
-// One voice per MIDI key: its four operators (phase and volume envelope), its own
-// copy of the four LFOs, and whether it is sounding.
+// One voice per MIDI key: its four operators (phase, volume envelope and key
+// scaling), its own copy of the four LFOs, and whether it is sounding.
 #include "engine/envelope.hpp"
 #include "engine/lfo.hpp"
+#include "engine/operator_scaling.hpp"
 #include "parameters/parameter_enums.hpp"
 
 #include <array>
@@ -15,6 +16,7 @@ inline constexpr std::size_t voice_count = 128;
 struct VoiceOperator {
     double phase = 0.0; // cycles at the end of the last rendered chunk; never wrapped
     VoiceOperatorVolumeEnvelope volume_envelope;
+    KeyScalingFactors key_scaling; // of this voice's key
 };
 
 struct Voice {
@@ -22,6 +24,7 @@ struct Voice {
 
     explicit Voice(std::uint8_t key);
 
+    std::uint8_t key;
     double key_frequency_factor;        // 2^((key − 69) / 12): key 69 (A4) plays the master frequency
     double duration = 0.0;              // seconds since the last note-on
     double velocity = default_velocity; // 0–1
