@@ -1,6 +1,6 @@
 #pragma once
-// One voice per MIDI key: its four operators (phase, volume envelope and key
-// scaling), its own copy of the four LFOs, and whether it is sounding.
+// One voice per MIDI key: its four operators (phase and volume envelope), its own
+// copy of the four LFOs, its operators' key scaling, and whether it is sounding.
 #include "engine/envelope.hpp"
 #include "engine/lfo.hpp"
 #include "engine/operator_scaling.hpp"
@@ -16,7 +16,6 @@ inline constexpr std::size_t voice_count = 128;
 struct VoiceOperator {
     double phase = 0.0; // cycles at the end of the last rendered chunk; never wrapped
     VoiceOperatorVolumeEnvelope volume_envelope;
-    KeyScalingFactors key_scaling; // of this voice's key
 };
 
 struct Voice {
@@ -30,6 +29,8 @@ struct Voice {
     double velocity = default_velocity; // 0–1
     std::array<VoiceOperator, operator_count> operators{};
     VoiceLfos lfos{};
+    // Per operator; apart from the rest, as only operators that scale by the key read them.
+    std::array<KeyScalingFactors, operator_count> key_scaling{};
     bool active = false;
     bool key_pressed = false; // the envelopes hold: the key is down, or let go under the pedal
     bool sustained = false;   // let go under the sustain pedal, which holds it

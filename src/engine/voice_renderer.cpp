@@ -134,24 +134,38 @@ void decide_generation(VoiceChunk& chunk) {
     }
 }
 
+// The envelope settings every operator of a voice follows this chunk.
+struct VoiceEnvelopes {
+    const EnvelopeParameters* of[operator_count];
+    EnvelopeParameters scaled[operator_count]; // those the key's rate scaling changes
+};
+
 // Velocity and key scaling, on top of the LFOs: each operator's volume for the chunk
 // is its volume × its velocity factor × its key level factor, so that an operator
 // the touch or the key silences counts as quiet in the tests that follow; and its
-// stage times take the key's rate factor.
-void scale_by_touch_and_key(Voice& voice, const ChunkParameters& plain, VoiceChunk& chunk,
-                            EnvelopeParameters (&envelopes)[operator_count]) {
+// stage times take the key's rate factor. An operator with both at their defaults
+// would only be multiplied by 1 and is left as it is.
+void scale_by_touch_and_key(Voice& voice, const ChunkParameters& plain, VoiceChunk& chunk, VoiceEnvelopes& envelopes) {
     for (std::size_t o = 0; o < operator_count; ++o) {
         const ChunkParameters::Operator& settings = plain.operators[o];
-        KeyScalingFactors& key = voice.operators[o].key_scaling;
+        envelopes.of[o] = &settings.envelope;
+        if (!settings.scaled) {
+            continue;
+        }
+        KeyScalingFactors& key = voice.key_scaling[o];
         key.follow(voice.key, settings.key_scaling);
         OperatorChunk& op = chunk.operators[o];
         op.volume = op.volume * velocity_factor(voice.velocity, settings.velocity_sensitivity, settings.velocity_curve) *
                     key.level();
         const double stage_time = key.stage_time();
-        envelopes[o] = settings.envelope;
-        envelopes[o].attack_duration *= stage_time;
-        envelopes[o].decay_duration *= stage_time;
-        envelopes[o].release_duration *= stage_time;
+        if (stage_time != 1.0) {
+            EnvelopeParameters& scaled = envelopes.scaled[o];
+            scaled = settings.envelope;
+            scaled.attack_duration *= stage_time;
+            scaled.decay_duration *= stage_time;
+            scaled.release_duration *= stage_time;
+            envelopes.of[o] = &scaled;
+        }
     }
 }
 
@@ -178,7 +192,8 @@ ChunkParameters read_chunk_parameters(ProcessingParameters& parameters, const Ch
     plain.master_volume = parameters.master_volume.get_value(time);
     plain.master_frequency = parameters.master_frequency.get_value(time);
     plain.velocity_to_volume = parameters.velocity_to_volume.value();
-    plain.pitch_bend_factor = std::exp2(pitch_bend * parameters.bend_range.value() / 12.0);
+    // The centred wheel, where it mostly stands, is 2^0 = 1 without the power.
+    plain.pitch_bend_factor = pitch_bend == 0.0 ? 1.0 : std::exp2(pitch_bend * parameters.bend_range.value() / 12.0);
     for (std::size_t o = 0; o < operator_count; ++o) {
         OperatorProcessingParameters& p = parameters.operators[o];
         ChunkParameters::Operator& op = plain.operators[o];
@@ -202,6 +217,8 @@ ChunkParameters read_chunk_parameters(ProcessingParameters& parameters, const Ch
         op.velocity_curve = p.velocity_curve.value();
         op.key_scaling = {static_cast<int>(p.break_key.value()), p.level_scaling_low.value(),
                           p.level_scaling_high.value(), p.rate_scaling.value()};
+        op.scaled = op.velocity_sensitivity != 0.0 || op.key_scaling.low_db_per_octave != 0.0 ||
+                    op.key_scaling.high_db_per_octave != 0.0 || op.key_scaling.rate != 0.0;
     }
     return plain;
 }
@@ -215,7 +232,7 @@ void prepare_voice_chunk(Voice& voice, ProcessingParameters& parameters, const C
                              get_lfo_target_values(plain.lfos, parameters.lfos, voice.lfos, time,
                                                    static_cast<double>(chunk_frames) * dt, clock.tempo),
                              time, chunk);
-    EnvelopeParameters envelopes[operator_count];
+    VoiceEnvelopes envelopes;
     scale_by_touch_and_key(voice, plain, chunk, envelopes);
 
     const double base_frequency = voice.key_frequency_factor * values.master_frequency * plain.pitch_bend_factor;
@@ -235,7 +252,7 @@ void prepare_voice_chunk(Voice& voice, ProcessingParameters& parameters, const C
     decide_generation(chunk);
     for (std::size_t o = 0; o < operator_count; ++o) {
         OperatorChunk& op = chunk.operators[o];
-        evaluate_envelope(voice.operators[o].volume_envelope, curve, envelopes[o], voice.key_pressed,
+        evaluate_envelope(voice.operators[o].volume_envelope, curve, *envelopes.of[o], voice.key_pressed,
                           durations, op.generate ? op.envelope : nullptr, &generator);
         double& phase = voice.operators[o].phase;
         op.phase = phase;

@@ -41,6 +41,7 @@ struct ChunkParameters {
         double velocity_sensitivity; // share 0–1
         VelocityCurve velocity_curve;
         KeyScaling key_scaling;
+        bool scaled; // velocity or key scaling is on: the volume and stage times differ per voice
     };
     double master_volume;
     double master_frequency;
