@@ -23,7 +23,7 @@ struct Voice {
 
     explicit Voice(std::uint8_t key);
 
-    std::uint8_t key;
+    std::uint8_t key;                   // MIDI key 0–127
     double key_frequency_factor;        // 2^((key − 69) / 12): key 69 (A4) plays the master frequency
     double duration = 0.0;              // seconds since the last note-on
     double velocity = default_velocity; // 0–1

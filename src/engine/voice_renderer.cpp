@@ -134,21 +134,16 @@ void decide_generation(VoiceChunk& chunk) {
     }
 }
 
-// The envelope settings every operator of a voice follows this chunk.
-struct VoiceEnvelopes {
-    const EnvelopeParameters* of[operator_count];
-    EnvelopeParameters scaled[operator_count]; // those the key's rate scaling changes
-};
-
 // Velocity and key scaling, on top of the LFOs: each operator's volume for the chunk
 // is its volume × its velocity factor × its key level factor, so that an operator
 // the touch or the key silences counts as quiet in the tests that follow; and its
 // stage times take the key's rate factor. An operator with both at their defaults
-// would only be multiplied by 1 and is left as it is.
-void scale_by_touch_and_key(Voice& voice, const ChunkParameters& plain, VoiceChunk& chunk, VoiceEnvelopes& envelopes) {
+// would only be multiplied by 1 and keeps its values.
+void scale_by_touch_and_key(Voice& voice, const ChunkParameters& plain, VoiceChunk& chunk,
+                            EnvelopeParameters (&envelopes)[operator_count]) {
     for (std::size_t o = 0; o < operator_count; ++o) {
+        envelopes[o] = plain.envelopes[o];
         const ChunkParameters::Operator& settings = plain.operators[o];
-        envelopes.of[o] = &settings.envelope;
         if (!settings.scaled) {
             continue;
         }
@@ -158,14 +153,9 @@ void scale_by_touch_and_key(Voice& voice, const ChunkParameters& plain, VoiceChu
         op.volume = op.volume * velocity_factor(voice.velocity, settings.velocity_sensitivity, settings.velocity_curve) *
                     key.level();
         const double stage_time = key.stage_time();
-        if (stage_time != 1.0) {
-            EnvelopeParameters& scaled = envelopes.scaled[o];
-            scaled = settings.envelope;
-            scaled.attack_duration *= stage_time;
-            scaled.decay_duration *= stage_time;
-            scaled.release_duration *= stage_time;
-            envelopes.of[o] = &scaled;
-        }
+        envelopes[o].attack_duration *= stage_time;
+        envelopes[o].decay_duration *= stage_time;
+        envelopes[o].release_duration *= stage_time;
     }
 }
 
@@ -210,15 +200,16 @@ ChunkParameters read_chunk_parameters(ProcessingParameters& parameters, const Ch
         op.frequency_fine = p.frequency_fine.get_value(time);
         op.target = o == 0 ? -1 : p.modulation_target ? p.modulation_target->get_value(time) : 0;
         op.noise = p.wave_type.is_noise();
-        op.envelope = {p.attack_duration.seconds() * p.attack_range.value(), p.attack_volume.level(),
-                       p.decay_duration.seconds() * p.decay_range.value(), p.decay_volume.level(),
-                       p.release_duration.seconds() * p.release_range.value()};
+        plain.envelopes[o] = {p.attack_duration.seconds() * p.attack_range.value(), p.attack_volume.level(),
+                              p.decay_duration.seconds() * p.decay_range.value(), p.decay_volume.level(),
+                              p.release_duration.seconds() * p.release_range.value()};
         op.velocity_sensitivity = p.velocity_sensitivity.value();
         op.velocity_curve = p.velocity_curve.value();
         op.key_scaling = {static_cast<int>(p.break_key.value()), p.level_scaling_low.value(),
                           p.level_scaling_high.value(), p.rate_scaling.value()};
         op.scaled = op.velocity_sensitivity != 0.0 || op.key_scaling.low_db_per_octave != 0.0 ||
                     op.key_scaling.high_db_per_octave != 0.0 || op.key_scaling.rate != 0.0;
+        plain.scaled = plain.scaled || op.scaled;
     }
     return plain;
 }
@@ -232,8 +223,11 @@ void prepare_voice_chunk(Voice& voice, ProcessingParameters& parameters, const C
                              get_lfo_target_values(plain.lfos, parameters.lfos, voice.lfos, time,
                                                    static_cast<double>(chunk_frames) * dt, clock.tempo),
                              time, chunk);
-    VoiceEnvelopes envelopes;
-    scale_by_touch_and_key(voice, plain, chunk, envelopes);
+    EnvelopeParameters scaled_envelopes[operator_count];
+    if (plain.scaled) {
+        scale_by_touch_and_key(voice, plain, chunk, scaled_envelopes);
+    }
+    const EnvelopeParameters* envelopes = plain.scaled ? scaled_envelopes : plain.envelopes;
 
     const double base_frequency = voice.key_frequency_factor * values.master_frequency * plain.pitch_bend_factor;
     double frequencies[operator_count];
@@ -252,7 +246,7 @@ void prepare_voice_chunk(Voice& voice, ProcessingParameters& parameters, const C
     decide_generation(chunk);
     for (std::size_t o = 0; o < operator_count; ++o) {
         OperatorChunk& op = chunk.operators[o];
-        evaluate_envelope(voice.operators[o].volume_envelope, curve, *envelopes.of[o], voice.key_pressed,
+        evaluate_envelope(voice.operators[o].volume_envelope, curve, envelopes[o], voice.key_pressed,
                           durations, op.generate ? op.envelope : nullptr, &generator);
         double& phase = voice.operators[o].phase;
         op.phase = phase;

@@ -37,7 +37,6 @@ struct ChunkParameters {
         double frequency_fine;
         int target; // zero-based; -1 for operator 1
         bool noise;
-        EnvelopeParameters envelope; // stage times with their ranges, before the key's rate scaling
         double velocity_sensitivity; // share 0–1
         VelocityCurve velocity_curve;
         KeyScaling key_scaling;
@@ -48,6 +47,9 @@ struct ChunkParameters {
     double velocity_to_volume; // share 0–1
     double pitch_bend_factor;  // on every voice's base frequency
     Operator operators[operator_count];
+    // Stage times with their ranges, before the key's rate scaling.
+    EnvelopeParameters envelopes[operator_count];
+    bool scaled; // any operator's is
     LfoChunkSettings lfos;
 };
 
