@@ -47,7 +47,8 @@ enum class Load {
     Full128Voices,
     Full128VoicesStaggered,
     Default128VoicesReleased,
-    Full128VoicesReleased
+    Full128VoicesReleased,
+    Full128VoicesScaled
 };
 
 struct LoadInfo {
@@ -64,6 +65,7 @@ constexpr LoadInfo loads[] = {
     {Load::Idle, "idle", "(c) idle block"},
     {Load::Default128VoicesReleased, "default_128_voices_released", "(d) (a) with 128 voices, released"},
     {Load::Full128VoicesReleased, "full_128_voices_released", "(e) (b) released"},
+    {Load::Full128VoicesScaled, "full_128_voices_scaled", "(f) (b), velocity and key scaling"},
 };
 
 struct KindInfo {
@@ -76,7 +78,8 @@ const KindInfo kinds[] = {{AudioGenKind::Avx512, audio_gen_name(AudioGenKind::Av
                           {AudioGenKind::Fallback, audio_gen_name(AudioGenKind::Fallback)}};
 
 bool full_patch(Load load) {
-    return load == Load::Full128Voices || load == Load::Full128VoicesStaggered || load == Load::Full128VoicesReleased;
+    return load == Load::Full128Voices || load == Load::Full128VoicesStaggered || load == Load::Full128VoicesReleased ||
+           load == Load::Full128VoicesScaled;
 }
 
 bool released(Load load) { return load == Load::Default128VoicesReleased || load == Load::Full128VoicesReleased; }
@@ -101,6 +104,20 @@ void set_full_patch(PresetBank& bank) {
         bank.set_parameter_from_host(lfo(j, LfoRow::Target), targets[j]);
         bank.set_parameter_from_host(lfo(j, LfoRow::Amount), 0.55 + 0.05 * j);
         bank.set_parameter_from_host(lfo(j, LfoRow::Shape), 0.25 * j);
+    }
+}
+
+// On every operator: velocity sensitivity through each curve, level scaling on both
+// sides of a break key and rate scaling, so that every voice's key has its own
+// factors.
+void set_velocity_and_key_scaling(PresetBank& bank) {
+    for (std::size_t k = 0; k < operator_count; ++k) {
+        bank.set_parameter_from_host(op(k, OperatorRow::VelocitySensitivity), 0.5 + 0.1 * k);
+        bank.set_parameter_from_host(op(k, OperatorRow::VelocityCurve), 0.5 * (k % 3));
+        bank.set_parameter_from_host(op(k, OperatorRow::BreakKey), (48.0 + 8 * k) / 127.0);
+        bank.set_parameter_from_host(op(k, OperatorRow::LevelScalingLow), 0.6);
+        bank.set_parameter_from_host(op(k, OperatorRow::LevelScalingHigh), 0.375);
+        bank.set_parameter_from_host(op(k, OperatorRow::RateScaling), 0.5);
     }
 }
 
@@ -140,6 +157,8 @@ void engine_benchmark(benchmark::State& state, AudioGenKind kind, Load load) {
     Bench bench;
     if (full_patch(load))
         set_full_patch(bench.sync.bank);
+    if (load == Load::Full128VoicesScaled)
+        set_velocity_and_key_scaling(bench.sync.bank);
     bench.engine = std::make_unique<AudioEngine>(1, kind);
     if (!released(load)) {
         bench.hold(load);
@@ -328,6 +347,9 @@ public:
         });
         print_ratio_row("(e) release / (b) held", [&](const KindInfo& k) {
             return ratio(seconds(engine_name(k, loads[6])), seconds(engine_name(k, full)));
+        });
+        print_ratio_row("(f) scaled / (b)", [&](const KindInfo& k) {
+            return ratio(seconds(engine_name(k, loads[7])), seconds(engine_name(k, full)));
         });
         print_ratio_row("(b) speed of the kind / Avx", [&](const KindInfo& k) {
             return ratio(seconds(engine_name(kinds[1], full)), seconds(engine_name(k, full)));

@@ -153,8 +153,8 @@ void AudioEngine::render_chunk(SyncState& sync) {
         }
         // Reads advance the glides, so they are taken only in chunks a voice sounds in.
         if (!parameters_read) {
-            chunk_parameters_ = read_chunk_parameters(processing_parameters_, clock);
-            chunk_parameters_.pitch_bend_factor = midi_channel_.pitch_bend_factor();
+            chunk_parameters_ =
+                read_chunk_parameters(processing_parameters_, clock, midi_channel_.pitch_bend_position());
             parameters_read = true;
         }
         prepare_voice_chunk(voice, processing_parameters_, chunk_parameters_, envelope_curve_, noise_, clock,

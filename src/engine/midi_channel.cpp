@@ -1,7 +1,5 @@
 #include "engine/midi_channel.hpp"
 
-#include <cmath>
-
 namespace quenmira {
 
 namespace {
@@ -99,8 +97,7 @@ void MidiChannel::set_pedal(bool down, Voices& voices) {
 // takes its own scale.
 void MidiChannel::pitch_bend(int value) {
     const int offset = value - bend_centre;
-    const double share = static_cast<double>(offset) / (offset > 0 ? bend_centre - 1 : bend_centre);
-    pitch_bend_factor_ = std::exp2(share * bend_range_semitones / 12.0);
+    pitch_bend_position_ = static_cast<double>(offset) / (offset > 0 ? bend_centre - 1 : bend_centre);
 }
 
 } // namespace quenmira

@@ -3,8 +3,9 @@
 // (omni), all of them playing one set of voices with one pedal and one bend. Note-on
 // and note-off start and release the key's voice (a note-on of velocity 0 is a
 // note-off), the sustain pedal (controller 64) holds keys that are let go, pitch
-// bend shifts every voice by up to two semitones, and controllers 120, 121 and 123
-// silence it or reset it. Everything else is ignored.
+// bend shifts every voice (by the preset's bend range, applied where the chunk's
+// parameters are read), and controllers 120, 121 and 123 silence it or reset it.
+// Everything else is ignored.
 #include "engine/midi_message.hpp"
 #include "engine/voice.hpp"
 #include "preset_bank/instance_settings.hpp"
@@ -13,8 +14,6 @@ namespace quenmira {
 
 class MidiChannel {
 public:
-    static constexpr double bend_range_semitones = 2.0; // the General MIDI default
-
     // The channel heard from now on. A change lets go of every key and resets the
     // pedal and the bend: their note-offs and releases may come on a channel no
     // longer heard.
@@ -23,8 +22,8 @@ public:
 
     void handle(const MidiMessage& message, Voices& voices);
 
-    // Factor on every voice's base frequency: 1 at the centre, 2^(±2/12) at the ends.
-    double pitch_bend_factor() const { return pitch_bend_factor_; }
+    // Where the bend wheel stands: 0 at the centre, −1 and 1 at the ends.
+    double pitch_bend_position() const { return pitch_bend_position_; }
 
 private:
     void note_off(Voice& voice) const;
@@ -34,7 +33,7 @@ private:
 
     MidiChannelSetting listened_; // omni
     bool pedal_down_ = false;
-    double pitch_bend_factor_ = 1.0;
+    double pitch_bend_position_ = 0.0;
 };
 
 } // namespace quenmira

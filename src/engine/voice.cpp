@@ -6,7 +6,9 @@
 
 namespace quenmira {
 
-Voice::Voice(std::uint8_t key) : key_frequency_factor(std::exp2((static_cast<double>(key) - 69.0) / 12.0)) {}
+Voice::Voice(std::uint8_t midi_key)
+    : key(midi_key),
+      key_frequency_factor(std::exp2((static_cast<double>(midi_key) - 69.0) / 12.0)) {}
 
 void Voice::press_key(std::uint8_t velocity_byte) {
     velocity = velocity_byte > 0 ? static_cast<double>(velocity_byte) / 127.0 : default_velocity;

@@ -1,8 +1,9 @@
 #pragma once
 // One voice per MIDI key: its four operators (phase and volume envelope), its own
-// copy of the four LFOs, and whether it is sounding.
+// copy of the four LFOs, its operators' key scaling, and whether it is sounding.
 #include "engine/envelope.hpp"
 #include "engine/lfo.hpp"
+#include "engine/operator_scaling.hpp"
 #include "parameters/parameter_enums.hpp"
 
 #include <array>
@@ -22,11 +23,14 @@ struct Voice {
 
     explicit Voice(std::uint8_t key);
 
+    std::uint8_t key;                   // MIDI key 0–127
     double key_frequency_factor;        // 2^((key − 69) / 12): key 69 (A4) plays the master frequency
     double duration = 0.0;              // seconds since the last note-on
     double velocity = default_velocity; // 0–1
     std::array<VoiceOperator, operator_count> operators{};
     VoiceLfos lfos{};
+    // Per operator; apart from the rest, as only operators that scale by the key read them.
+    std::array<KeyScalingFactors, operator_count> key_scaling{};
     bool active = false;
     bool key_pressed = false; // the envelopes hold: the key is down, or let go under the pedal
     bool sustained = false;   // let go under the sustain pedal, which holds it

@@ -23,7 +23,7 @@ struct OperatorChunk {
     bool target_listens;      // the modulation target is a rendered sine, which reads its input
     bool receives_modulation; // a rendered operator sends modulation here
     int target;               // zero-based operator index, -1 for operator 1
-    double volume;
+    double volume; // after velocity and key scaling
     double additive;
     double modulation_index;
     double feedback;
@@ -38,7 +38,7 @@ struct OperatorChunk {
 
 struct VoiceChunk {
     OperatorChunk operators[operator_count];
-    double voice_gain;      // master volume × 0.1 × velocity
+    double voice_gain;      // master volume × 0.1 × ((1 − velocity to volume) + velocity to volume × velocity)
     double time_per_sample; // s
 };
 

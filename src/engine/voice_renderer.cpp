@@ -1,5 +1,6 @@
 #include "engine/voice_renderer.hpp"
 
+#include <cmath>
 #include <optional>
 
 namespace quenmira {
@@ -133,6 +134,31 @@ void decide_generation(VoiceChunk& chunk) {
     }
 }
 
+// Velocity and key scaling, on top of the LFOs: each operator's volume for the chunk
+// is its volume × its velocity factor × its key level factor, so that an operator
+// the touch or the key silences counts as quiet in the tests that follow; and its
+// stage times take the key's rate factor. An operator with both at their defaults
+// would only be multiplied by 1 and keeps its values.
+void scale_by_touch_and_key(Voice& voice, const ChunkParameters& plain, VoiceChunk& chunk,
+                            EnvelopeParameters (&envelopes)[operator_count]) {
+    for (std::size_t o = 0; o < operator_count; ++o) {
+        envelopes[o] = plain.envelopes[o];
+        const ChunkParameters::Operator& settings = plain.operators[o];
+        if (!settings.scaled) {
+            continue;
+        }
+        KeyScalingFactors& key = voice.key_scaling[o];
+        key.follow(voice.key, settings.key_scaling);
+        OperatorChunk& op = chunk.operators[o];
+        op.volume = op.volume * velocity_factor(voice.velocity, settings.velocity_sensitivity, settings.velocity_curve) *
+                    key.level();
+        const double stage_time = key.stage_time();
+        envelopes[o].attack_duration *= stage_time;
+        envelopes[o].decay_duration *= stage_time;
+        envelopes[o].release_duration *= stage_time;
+    }
+}
+
 // All sound off: the voice's last chunk falls linearly to 0 at its last frame, as a
 // release of one chunk would, so the cut does not click.
 void fade_out(VoiceChunk& chunk) {
@@ -148,13 +174,16 @@ void fade_out(VoiceChunk& chunk) {
 
 } // namespace
 
-ChunkParameters read_chunk_parameters(ProcessingParameters& parameters, const ChunkClock& clock) {
+ChunkParameters read_chunk_parameters(ProcessingParameters& parameters, const ChunkClock& clock, double pitch_bend) {
     const double time = clock.start_time;
     ChunkParameters plain{};
     plain.lfos = read_lfo_chunk_settings(parameters.lfos, time,
                                          static_cast<double>(chunk_frames) * clock.time_per_sample, clock.tempo);
     plain.master_volume = parameters.master_volume.get_value(time);
     plain.master_frequency = parameters.master_frequency.get_value(time);
+    plain.velocity_to_volume = parameters.velocity_to_volume.value();
+    // The centred wheel, where it mostly stands, is 2^0 = 1 without the power.
+    plain.pitch_bend_factor = pitch_bend == 0.0 ? 1.0 : std::exp2(pitch_bend * parameters.bend_range.value() / 12.0);
     for (std::size_t o = 0; o < operator_count; ++o) {
         OperatorProcessingParameters& p = parameters.operators[o];
         ChunkParameters::Operator& op = plain.operators[o];
@@ -171,8 +200,16 @@ ChunkParameters read_chunk_parameters(ProcessingParameters& parameters, const Ch
         op.frequency_fine = p.frequency_fine.get_value(time);
         op.target = o == 0 ? -1 : p.modulation_target ? p.modulation_target->get_value(time) : 0;
         op.noise = p.wave_type.is_noise();
-        op.envelope = {p.attack_duration.seconds(), p.attack_volume.level(), p.decay_duration.seconds(),
-                       p.decay_volume.level(), p.release_duration.seconds()};
+        plain.envelopes[o] = {p.attack_duration.seconds() * p.attack_range.value(), p.attack_volume.level(),
+                              p.decay_duration.seconds() * p.decay_range.value(), p.decay_volume.level(),
+                              p.release_duration.seconds() * p.release_range.value()};
+        op.velocity_sensitivity = p.velocity_sensitivity.value();
+        op.velocity_curve = p.velocity_curve.value();
+        op.key_scaling = {static_cast<int>(p.break_key.value()), p.level_scaling_low.value(),
+                          p.level_scaling_high.value(), p.rate_scaling.value()};
+        op.scaled = op.velocity_sensitivity != 0.0 || op.key_scaling.low_db_per_octave != 0.0 ||
+                    op.key_scaling.high_db_per_octave != 0.0 || op.key_scaling.rate != 0.0;
+        plain.scaled = plain.scaled || op.scaled;
     }
     return plain;
 }
@@ -186,6 +223,11 @@ void prepare_voice_chunk(Voice& voice, ProcessingParameters& parameters, const C
                              get_lfo_target_values(plain.lfos, parameters.lfos, voice.lfos, time,
                                                    static_cast<double>(chunk_frames) * dt, clock.tempo),
                              time, chunk);
+    EnvelopeParameters scaled_envelopes[operator_count];
+    if (plain.scaled) {
+        scale_by_touch_and_key(voice, plain, chunk, scaled_envelopes);
+    }
+    const EnvelopeParameters* envelopes = plain.scaled ? scaled_envelopes : plain.envelopes;
 
     const double base_frequency = voice.key_frequency_factor * values.master_frequency * plain.pitch_bend_factor;
     double frequencies[operator_count];
@@ -204,7 +246,7 @@ void prepare_voice_chunk(Voice& voice, ProcessingParameters& parameters, const C
     decide_generation(chunk);
     for (std::size_t o = 0; o < operator_count; ++o) {
         OperatorChunk& op = chunk.operators[o];
-        evaluate_envelope(voice.operators[o].volume_envelope, curve, plain.operators[o].envelope, voice.key_pressed,
+        evaluate_envelope(voice.operators[o].volume_envelope, curve, envelopes[o], voice.key_pressed,
                           durations, op.generate ? op.envelope : nullptr, &generator);
         double& phase = voice.operators[o].phase;
         op.phase = phase;
@@ -216,7 +258,9 @@ void prepare_voice_chunk(Voice& voice, ProcessingParameters& parameters, const C
     if (voice.all_envelopes_ended()) {
         voice.end();
     }
-    chunk.voice_gain = master_volume * voice_gain_factor * voice.velocity;
+    // With velocity to volume at 1 the loudness follows the velocity in proportion.
+    const double touch = plain.velocity_to_volume;
+    chunk.voice_gain = master_volume * voice_gain_factor * ((1.0 - touch) + touch * voice.velocity);
     chunk.time_per_sample = dt;
 
     for (std::size_t o = operator_count; o-- > 0;) {

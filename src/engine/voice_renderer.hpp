@@ -1,11 +1,13 @@
 #pragma once
 // The scalar half of rendering one voice for one chunk: LFO additions, parameter
-// reads, frequencies, envelopes per frame, phases, which operators are heard, voice
-// end and noise. The generators (AudioGen) synthesise from what it prepares.
+// reads, velocity and key scaling, frequencies, envelopes per frame, phases, which
+// operators are heard, voice end and noise. The generators (AudioGen) synthesise
+// from what it prepares.
 #include "engine/audio_gen.hpp"
 #include "engine/envelope.hpp"
 #include "engine/lfo.hpp"
 #include "engine/noise_generator.hpp"
+#include "engine/operator_scaling.hpp"
 #include "engine/voice.hpp"
 #include "engine/voice_chunk.hpp"
 #include "parameters/processing_parameters.hpp"
@@ -35,16 +37,25 @@ struct ChunkParameters {
         double frequency_fine;
         int target; // zero-based; -1 for operator 1
         bool noise;
-        EnvelopeParameters envelope;
+        double velocity_sensitivity; // share 0–1
+        VelocityCurve velocity_curve;
+        KeyScaling key_scaling;
+        bool scaled; // velocity or key scaling is on: the volume and stage times differ per voice
     };
     double master_volume;
     double master_frequency;
-    double pitch_bend_factor = 1.0; // on every voice's base frequency
+    double velocity_to_volume; // share 0–1
+    double pitch_bend_factor;  // on every voice's base frequency
     Operator operators[operator_count];
+    // Stage times with their ranges, before the key's rate scaling.
+    EnvelopeParameters envelopes[operator_count];
+    bool scaled; // any operator's is
     LfoChunkSettings lfos;
 };
 
-ChunkParameters read_chunk_parameters(ProcessingParameters& parameters, const ChunkClock& clock);
+// `pitch_bend` is where the bend wheel stands, −1 to 1; the preset's bend range
+// turns it into a factor.
+ChunkParameters read_chunk_parameters(ProcessingParameters& parameters, const ChunkClock& clock, double pitch_bend);
 
 // Advances the voice by one chunk and fills `chunk` for `generator`, whose registers
 // also take the envelopes' runs of frames. Ends the voice when all its envelopes

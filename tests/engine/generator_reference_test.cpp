@@ -32,9 +32,9 @@ double ratio_sync(std::size_t position) { return static_cast<double>(position) /
 
 struct Event {
     int chunk;
-    enum { NoteOn, NoteOff, Set } kind;
+    enum { NoteOn, NoteOff, Set, Bend } kind;
     std::size_t index; // parameter index for Set
-    double value;      // velocity byte for NoteOn, sync value for Set
+    double value;      // velocity byte for NoteOn, sync value for Set, wheel position (−1 to 1) for Bend
 };
 
 struct Scenario {
@@ -50,6 +50,7 @@ struct Scenario {
 Event note_on(int chunk, int velocity = 127) { return {chunk, Event::NoteOn, 0, static_cast<double>(velocity)}; }
 Event note_off(int chunk) { return {chunk, Event::NoteOff, 0, 0.0}; }
 Event set(int chunk, std::size_t index, double value) { return {chunk, Event::Set, index, value}; }
+Event bend(int chunk, double position) { return {chunk, Event::Bend, 0, position}; }
 
 // An LFO on operator 1's volume, fast enough to run several cycles in a scenario.
 std::vector<std::pair<std::size_t, double>> lfo_on_volume(double shape_sync, double amount_sync) {
@@ -210,6 +211,118 @@ std::vector<Scenario> settings_off_their_defaults() {
     return list;
 }
 
+std::size_t master(MasterRow row) { return master_parameter_index(row); }
+
+// Sync values of the touch and keyboard settings.
+constexpr double linear_curve = 0.0, steep_curve = 0.5, gentle_curve = 1.0;
+double key_sync(int key) { return key / 127.0; }
+double db_per_octave_sync(double db) { return (db + 24.0) / 48.0; }
+constexpr double range_x10 = 1.0;
+
+// Every touch and keyboard setting off its default, alone and together: notes at
+// several velocities, keys on both sides of the break keys, long stages, bends.
+std::vector<Scenario> touch_and_keyboard() {
+    std::vector<Scenario> list;
+    const std::pair<const char*, double> curves[] = {
+        {"linear", linear_curve}, {"steep", steep_curve}, {"gentle", gentle_curve}};
+    for (const auto& [name, curve] : curves) {
+        // Velocity on the modulator sets the brightness, on the carrier part of the level.
+        list.push_back({std::string("velocity_sensitivity_") + name,
+                        join(operator_two_modulating(0.2),
+                             Settings{{op(1, OperatorRow::VelocitySensitivity), 1.0},
+                                      {op(1, OperatorRow::VelocityCurve), curve},
+                                      {op(0, OperatorRow::VelocitySensitivity), 0.6},
+                                      {op(0, OperatorRow::VelocityCurve), curve}}),
+                        {note_on(0, 30), note_off(100), note_on(150, 100), note_off(250), note_on(300, 1)},
+                        400});
+    }
+    // A quiet modulator at full sensitivity: velocity 1 takes it below the audible
+    // threshold (0.1 / 127), so it is skipped as any quiet operator is; 127 brings it back.
+    list.push_back({"velocity_takes_a_modulator_below_the_threshold",
+                    join(operator_two_modulating(0.0), Settings{{op(1, OperatorRow::Volume), 0.05},
+                                                                {op(1, OperatorRow::VelocitySensitivity), 1.0},
+                                                                {op(0, OperatorRow::ModulationIndex), 0.7}}),
+                    {note_on(0, 1), note_on(60, 127)},
+                    120});
+    // Level scaling on both sides: break keys below, at and above the key played, a
+    // boost past the +12 dB limit, a cut of 24 dB per octave.
+    const Settings level_scaling{{op(0, OperatorRow::BreakKey), key_sync(60)},
+                                 {op(0, OperatorRow::LevelScalingLow), db_per_octave_sync(-12.0)},
+                                 {op(0, OperatorRow::LevelScalingHigh), db_per_octave_sync(6.0)},
+                                 {op(1, OperatorRow::BreakKey), key_sync(72)},
+                                 {op(1, OperatorRow::LevelScalingLow), db_per_octave_sync(24.0)},
+                                 {op(1, OperatorRow::LevelScalingHigh), db_per_octave_sync(-24.0)},
+                                 {op(2, OperatorRow::BreakKey), key_sync(48)},
+                                 {op(2, OperatorRow::LevelScalingLow), db_per_octave_sync(-3.0)},
+                                 {op(2, OperatorRow::LevelScalingHigh), db_per_octave_sync(-9.5)},
+                                 {op(3, OperatorRow::BreakKey), key_sync(84)},
+                                 {op(3, OperatorRow::LevelScalingLow), db_per_octave_sync(4.0)},
+                                 {op(3, OperatorRow::LevelScalingHigh), db_per_octave_sync(-6.0)}};
+    for (int key : {36, 60, 84, 100}) {
+        list.push_back({"level_scaling_key_" + std::to_string(key),
+                        join(four_partials(), level_scaling),
+                        {note_on(0), note_off(100)},
+                        200,
+                        120.0,
+                        key});
+    }
+    // Rate scaling on every operator, different shares and break keys, keys on
+    // both sides: attack, decay and release all shorter or longer.
+    Settings rate_scaling = join(four_partials(), distinct_envelopes());
+    const double rates[] = {1.0, 0.5, 0.25, 0.8};
+    const int rate_breaks[] = {60, 48, 72, 96};
+    for (std::size_t k = 0; k < operator_count; ++k) {
+        rate_scaling.insert(rate_scaling.end(), {{op(k, OperatorRow::RateScaling), rates[k]},
+                                                 {op(k, OperatorRow::BreakKey), key_sync(rate_breaks[k])}});
+    }
+    for (int key : {30, 96}) {
+        list.push_back({"rate_scaling_key_" + std::to_string(key),
+                        rate_scaling,
+                        {note_on(0, 100), note_off(600)},
+                        key == 30 ? 2600 : 900,
+                        120.0,
+                        key});
+    }
+    // Each stage's range on its own operator, so x10 on one stage leaves the others.
+    Settings ranges = join(four_partials(), distinct_envelopes());
+    ranges.insert(ranges.end(), {{op(0, OperatorRow::AttackRange), range_x10},
+                                 {op(1, OperatorRow::DecayRange), range_x10},
+                                 {op(2, OperatorRow::ReleaseRange), range_x10},
+                                 {op(3, OperatorRow::AttackRange), range_x10},
+                                 {op(3, OperatorRow::DecayRange), range_x10},
+                                 {op(3, OperatorRow::ReleaseRange), range_x10}});
+    list.push_back({"stage_ranges", ranges, {note_on(0, 120), note_off(3000)}, 8800});
+    list.push_back({"velocity_to_volume",
+                    operator_two_modulating(0.3),
+                    {note_on(0, 20), set(40, master(MasterRow::VelocityToVolume), 0.3), note_on(80, 90),
+                     set(120, master(MasterRow::VelocityToVolume), 0.0)},
+                    160});
+    // Bends with the default range, a wider one and none.
+    list.push_back({"bend_range",
+                    operator_two_modulating(0.0),
+                    {note_on(0), bend(10, 1.0), bend(30, -0.5), set(50, master(MasterRow::BendRange), 0.5),
+                     bend(70, -1.0), bend(90, 0.25), set(110, master(MasterRow::BendRange), 0.0), bend(130, 1.0)},
+                    150});
+    // All of them at once, with LFOs on the volumes they scale.
+    Settings together = join(four_partials(), distinct_envelopes(), level_scaling, lfo_on_volume(0.5, 0.3));
+    for (std::size_t k = 0; k < operator_count; ++k) {
+        together.insert(together.end(), {{op(k, OperatorRow::VelocitySensitivity), 0.2 + 0.25 * k},
+                                         {op(k, OperatorRow::VelocityCurve), 0.5 * (k % 3)},
+                                         {op(k, OperatorRow::RateScaling), rates[k]}});
+    }
+    together.insert(together.end(), {{op(2, OperatorRow::ReleaseRange), range_x10},
+                                     {op(1, OperatorRow::AttackRange), range_x10},
+                                     {master(MasterRow::VelocityToVolume), 0.6},
+                                     {master(MasterRow::BendRange), 7.0 / 24.0}});
+    list.push_back({"touch_and_keyboard_together",
+                    together,
+                    {note_on(0, 45), bend(20, 0.6), note_off(700), note_on(900, 127), note_off(1200)},
+                    2000,
+                    120.0,
+                    79});
+    return list;
+}
+
 std::vector<Scenario> scenarios() {
     std::vector<Scenario> list;
     list.push_back({"default_voice", {}, {note_on(0), note_off(150)}, 300});
@@ -323,6 +436,9 @@ std::vector<Scenario> scenarios() {
     for (Scenario& scenario : settings_off_their_defaults()) {
         list.push_back(std::move(scenario));
     }
+    for (Scenario& scenario : touch_and_keyboard()) {
+        list.push_back(std::move(scenario));
+    }
     list.push_back({"voice_end_after_short_release",
                     {{op(0, OperatorRow::ReleaseDuration), 0.0}},
                     {note_on(0), note_off(10), note_on(40), note_off(45)},
@@ -364,6 +480,7 @@ Streams run(const Scenario& scenario, const GeneratorUnderTest& generator) {
 
     Streams streams;
     double time = 0.0;
+    double bend_position = 0.0;
     for (int c = 0; c < scenario.chunks; ++c) {
         for (const Event& e : scenario.events) {
             if (e.chunk != c)
@@ -374,6 +491,8 @@ Streams run(const Scenario& scenario, const GeneratorUnderTest& generator) {
             } else if (e.kind == Event::NoteOff) {
                 voice.release_key();
                 reference_voice.note_off();
+            } else if (e.kind == Event::Bend) {
+                bend_position = e.value;
             } else {
                 parameters.set_from_sync(e.index, e.value);
                 reference_parameters.set_from_sync(e.index, e.value);
@@ -386,13 +505,13 @@ Streams run(const Scenario& scenario, const GeneratorUnderTest& generator) {
         if (voice.active) {
             VoiceChunk chunk{};
             const ChunkClock clock{time, dt, scenario.tempo};
-            const ChunkParameters plain = read_chunk_parameters(parameters, clock);
+            const ChunkParameters plain = read_chunk_parameters(parameters, clock, bend_position);
             prepare_voice_chunk(voice, parameters, plain, curve, noise, clock, gen, chunk);
             gen.render_voice(chunk, mix);
         }
         if (reference_voice.active) {
             reference::render_chunk(reference_voice, reference_parameters, reference_settings, reference_noise, time,
-                                    dt, scenario.tempo, frames_per_register, expected);
+                                    dt, scenario.tempo, bend_position, frames_per_register, expected);
         }
         for (int n = 0; n < 16; ++n) {
             for (int ch = 0; ch < 2; ++ch) {

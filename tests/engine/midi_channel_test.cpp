@@ -3,6 +3,7 @@
 // channel-mode messages silence it; which channels are heard, and that every
 // channel heard shares one pedal and one bend.
 #include "engine_stream.hpp"
+#include "parameters/parameter_catalogue.hpp"
 
 #include <gtest/gtest.h>
 
@@ -202,6 +203,31 @@ TEST(MidiChannel, PitchBendShiftsEveryVoiceByUpToTwoSemitonesFromItsChunk) {
         EXPECT_NEAR(a4.next_chunk_hz(), 440.0, 1e-9);
         EXPECT_NEAR(cents(a4.next_chunk_hz() / unbent), 100.0 * c.semitones, 1e-3);
         EXPECT_NEAR(cents(a3.next_chunk_hz() / 220.0), 100.0 * c.semitones, 1e-3);
+    }
+}
+
+// The preset's bend range turns the wheel's position into semitones, also for a
+// wheel that stands still while the range changes.
+TEST(MidiChannel, PitchBendReachesThePresetsBendRange) {
+    const std::size_t bend_range = master_parameter_index(MasterRow::BendRange);
+    const struct {
+        double range_sync;
+        int value;
+        double semitones;        // at that range
+        double default_semitones; // back at 2 semitones
+    } cases[] = {{0.5, 16383, 12.0, 2.0}, {0.5, 0, -12.0, -2.0}, {1.0, 16383, 24.0, 2.0},
+                 {1.0, 4096, -12.0, -1.0}, {0.0, 16383, 0.0, 2.0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "range " << c.range_sync << " bend " << c.value);
+        EngineStream stream;
+        stream.note_on(0, 69);
+        stream.block(1024);
+        PhaseProbe a4(stream, 69);
+        stream.pitch_bend(0, c.value);
+        stream.sync().bank.set_parameter_from_host(bend_range, c.range_sync);
+        EXPECT_NEAR(cents(a4.next_chunk_hz() / 440.0), 100.0 * c.semitones, 1e-3);
+        stream.sync().bank.set_parameter_from_host(bend_range, 1.0 / 12.0);
+        EXPECT_NEAR(cents(a4.next_chunk_hz() / 440.0), 100.0 * c.default_semitones, 1e-3);
     }
 }
 

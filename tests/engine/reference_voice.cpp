@@ -7,7 +7,7 @@
 
 namespace quenmira::reference {
 
-Voice::Voice(int key) : key_factor(std::pow(2.0, (key - 69) / 12.0)) {}
+Voice::Voice(int midi_key) : key(midi_key), key_factor(std::pow(2.0, (midi_key - 69) / 12.0)) {}
 
 void Voice::note_on(int velocity_byte) {
     velocity = velocity_byte > 0 ? velocity_byte / 127.0 : 100.0 / 127.0;
@@ -90,15 +90,50 @@ double interpolated(const double (&table)[n], double x) {
 
 double seconds(double sync) { return 4.0 * sync > 0.004 ? 4.0 * sync : 0.004; }
 
+// A stage's range: the lower half of the sync values is x1, the upper x10.
+double range(double sync) { return sync < 0.5 ? 1.0 : 10.0; }
+
+// One of n steps, each owning an equal share of the sync values.
+int step(double sync, int n) { return std::min(static_cast<int>(clamp_unit(sync) * n), n - 1); }
+
+// The keyboard as operator o's settings shape it for `key`.
+struct KeyboardScaling {
+    double level;      // factor on the volume
+    double stage_time; // factor on attack, decay and release
+};
+
+KeyboardScaling keyboard_scaling(const Settings& s, int o, int key) {
+    const int break_key = step(s.sync[op_index(o, OperatorRow::BreakKey)], 128);
+    const double low = 48.0 * s.sync[op_index(o, OperatorRow::LevelScalingLow)] - 24.0; // dB per octave
+    const double high = 48.0 * s.sync[op_index(o, OperatorRow::LevelScalingHigh)] - 24.0;
+    const double octaves = (key - break_key) / 12.0;
+    const double decibels = key > break_key ? high * octaves : key < break_key ? low * -octaves : 0.0;
+    const double rate = s.sync[op_index(o, OperatorRow::RateScaling)];
+    return {std::min(std::pow(10.0, decibels / 20.0), 4.0), std::pow(2.0, -rate * octaves)};
+}
+
+// Operator o's velocity sensitivity through its curve: Linear, Steep (the square),
+// Gentle (the square root).
+double velocity_factor(const Settings& s, int o, double velocity) {
+    const double sensitivity = s.sync[op_index(o, OperatorRow::VelocitySensitivity)];
+    const int curve = step(s.sync[op_index(o, OperatorRow::VelocityCurve)], 3);
+    const double shaped = curve == 0 ? velocity : curve == 1 ? velocity * velocity : std::sqrt(velocity);
+    return 1.0 - sensitivity + sensitivity * shaped;
+}
+
 // What one envelope reads of its operator's settings, at every evaluation.
 struct EnvelopeSettings {
     double attack, attack_volume, decay, decay_volume, release;
 };
 
-EnvelopeSettings envelope_settings(const Settings& s, int o) {
-    return {seconds(s.sync[op_index(o, OperatorRow::AttackDuration)]), s.sync[op_index(o, OperatorRow::AttackVolume)],
-            seconds(s.sync[op_index(o, OperatorRow::DecayDuration)]), s.sync[op_index(o, OperatorRow::DecayVolume)],
-            seconds(s.sync[op_index(o, OperatorRow::ReleaseDuration)])};
+EnvelopeSettings envelope_settings(const Settings& s, int o, double stage_time) {
+    auto length = [&](OperatorRow time, OperatorRow range_row) {
+        return seconds(s.sync[op_index(o, time)]) * range(s.sync[op_index(o, range_row)]) * stage_time;
+    };
+    return {length(OperatorRow::AttackDuration, OperatorRow::AttackRange),
+            s.sync[op_index(o, OperatorRow::AttackVolume)],
+            length(OperatorRow::DecayDuration, OperatorRow::DecayRange), s.sync[op_index(o, OperatorRow::DecayVolume)],
+            length(OperatorRow::ReleaseDuration, OperatorRow::ReleaseRange)};
 }
 
 // The operator that operator o modulates: 2 -> 1 always; 3 and 4 as their "mod out" says.
@@ -258,7 +293,12 @@ Additions run_lfos(Voice& voice, ProcessingParameters& parameters, double t0, do
 
 Settings::Settings() {
     sync[1] = 0.5454545454545455; // 440 Hz
+    sync[master_parameter_index(MasterRow::VelocityToVolume)] = 1.0;
+    sync[master_parameter_index(MasterRow::BendRange)] = 1.0 / 12.0; // 2 semitones
     for (int o = 0; o < 4; ++o) {
+        sync[op_index(o, OperatorRow::BreakKey)] = 60.0 / 127.0;
+        sync[op_index(o, OperatorRow::LevelScalingLow)] = 0.5; // 0 dB per octave
+        sync[op_index(o, OperatorRow::LevelScalingHigh)] = 0.5;
         sync[op_index(o, OperatorRow::FrequencyRatio)] = 11.0 / 27.0;
         sync[op_index(o, OperatorRow::FrequencyFree)] = 6.0 / 13.0;
         sync[op_index(o, OperatorRow::FrequencyFine)] = 0.5;
@@ -278,7 +318,7 @@ void Settings::set(std::size_t index, double value) {
 }
 
 void render_chunk(Voice& voice, ProcessingParameters& parameters, const Settings& settings, Pcg32& noise, double t0,
-                  double dt, double tempo, int frames_per_register, Frames& out) {
+                  double dt, double tempo, double bend, int frames_per_register, Frames& out) {
     const Additions lfo = run_lfos(voice, parameters, t0, 16.0 * dt, tempo);
     auto op_add = [&](int o, OperatorParameter p) {
         return lfo.find(LfoTargetParameter::operator_target(static_cast<std::size_t>(o), p));
@@ -286,18 +326,21 @@ void render_chunk(Voice& voice, ProcessingParameters& parameters, const Settings
     auto op_sync = [&](int o, OperatorRow row, OperatorParameter p) {
         return shifted(settings.sync[op_index(o, row)], op_add(o, p));
     };
+    const int bend_range = step(settings.sync[master_parameter_index(MasterRow::BendRange)], 25); // semitones
     const double base =
         voice.key_factor *
         interpolated(
             master_frequencies,
-            shifted(settings.sync[1], lfo.find(LfoTargetParameter::master_target(MasterParameter::Frequency))));
+            shifted(settings.sync[1], lfo.find(LfoTargetParameter::master_target(MasterParameter::Frequency)))) *
+        std::pow(2.0, bend * bend_range / 12.0);
 
     double volume[4], index[4], feedback[4], pan[4], gain[4][2], additive[4], frequency[4];
     bool noise_wave[4];
     int target[4];
     for (int o = 0; o < 4; ++o) {
         OperatorProcessingParameters& p = parameters.operators[o];
-        volume[o] = p.volume.get_value_with_lfo_addition(t0, op_add(o, OperatorParameter::Volume));
+        volume[o] = p.volume.get_value_with_lfo_addition(t0, op_add(o, OperatorParameter::Volume)) *
+                    velocity_factor(settings, o, voice.velocity) * keyboard_scaling(settings, o, voice.key).level;
         index[o] = p.modulation_index.get_value_with_lfo_addition(t0, op_add(o, OperatorParameter::ModulationIndex));
         feedback[o] = p.feedback.get_value_with_lfo_addition(t0, op_add(o, OperatorParameter::Feedback));
         pan[o] = p.panning.get_value_with_lfo_addition(t0, op_add(o, OperatorParameter::Panning));
@@ -315,7 +358,7 @@ void render_chunk(Voice& voice, ProcessingParameters& parameters, const Settings
 
     EnvelopeSettings envelope_of[4];
     for (int o = 0; o < 4; ++o)
-        envelope_of[o] = envelope_settings(settings, o);
+        envelope_of[o] = envelope_settings(settings, o, keyboard_scaling(settings, o, voice.key).stage_time);
     double envelope[4][16];
     for (int n = 0; n < 16; ++n) {
         for (int o = 0; o < 4; ++o) {
@@ -354,7 +397,8 @@ void render_chunk(Voice& voice, ProcessingParameters& parameters, const Settings
         for (Lfo& l : voice.lfo)
             l.active = false;
     }
-    const double voice_gain = master_volume * 0.1 * voice.velocity;
+    const double touch = settings.sync[master_parameter_index(MasterRow::VelocityToVolume)];
+    const double voice_gain = master_volume * 0.1 * (1.0 - touch + touch * voice.velocity);
 
     double modulation[4][16][2] = {};
     for (int o = 3; o >= 0; --o) {

@@ -1,13 +1,15 @@
 #pragma once
 // A plain scalar model of one voice, written from the rules of the instrument
-// rather than from the engine's code: envelopes, LFOs, the operator chain and the
-// noise source in straight loops with std::sin. The generators are checked against
-// it sample by sample. The gliding parameters (volumes, pan, additive, feedback,
-// modulation index) are read through ProcessingParameters, whose own tests cover the
-// glides; everything the model can map by itself (envelope times and levels, the
-// three frequency factors, master frequency and the modulation routing) it maps from
-// the sync values with its own tables, so a fault in the engine's mapping of them
-// cannot hide in both.
+// rather than from the engine's code: envelopes, LFOs, the operator chain, touch and
+// keyboard scaling, pitch bend and the noise source in straight loops with std::sin.
+// The generators are checked against it sample by sample. The gliding parameters
+// (volumes, pan, additive, feedback, modulation index) are read through
+// ProcessingParameters, whose own tests cover the glides; everything the model can
+// map by itself (envelope times, ranges and levels, the three frequency factors,
+// master frequency, the modulation routing, velocity sensitivity and curve, break
+// key, level and rate scaling, velocity to volume, bend range) it maps from the
+// sync values with its own tables, so a fault in the engine's mapping of them cannot
+// hide in both.
 #include "parameters/parameter_enums.hpp"
 #include "parameters/processing_parameters.hpp"
 #include "parameters/parameter_catalogue.hpp"
@@ -39,6 +41,7 @@ struct Voice {
     void note_on(int velocity_byte);
     void note_off() { pressed = false; }
 
+    int key;
     double key_factor;
     double duration = 0.0;
     double velocity = 100.0 / 127.0;
@@ -69,8 +72,9 @@ struct Frames {
 };
 
 // Renders one chunk of an active voice, adding to `out`. frames_per_register is
-// the silence test's granularity: 2 for Avx, 1 for Fallback.
+// the silence test's granularity: 2 for Avx, 1 for Fallback. `bend` is where the
+// pitch-bend wheel stands, −1 to 1.
 void render_chunk(Voice& voice, ProcessingParameters& parameters, const Settings& settings, Pcg32& noise, double t0,
-                  double dt, double tempo, int frames_per_register, Frames& out);
+                  double dt, double tempo, double bend, int frames_per_register, Frames& out);
 
 } // namespace quenmira::reference

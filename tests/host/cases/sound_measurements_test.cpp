@@ -1,10 +1,14 @@
-// What a musician hears of the envelope, frequency and routing settings, measured
-// in the sound of the loaded plug-in: levels along a decay, the pitch of a note from
-// its zero crossings, and where an FM pair's sidebands appear.
+// What a musician hears of the envelope, frequency, routing, touch and keyboard
+// settings, measured in the sound of the loaded plug-in: levels along a decay, the
+// pitch of a note from its zero crossings, where an FM pair's sidebands appear, how
+// velocity brightens, and how the key changes level and stage times.
 #include "host/cases/plugin_fixture.hpp"
 #include "host/cases/zero_crossings.hpp"
 
+#include <algorithm>
 #include <cmath>
+#include <complex>
+#include <cstdio>
 #include <numbers>
 #include <string>
 #include <vector>
@@ -34,7 +38,85 @@ protected:
         host_.set_parameter(index_of(parameter), static_cast<float>(sync));
     }
     std::vector<float> render(int frames) { return render_left(host_, frames, 512); }
+    // One note from the start of a block: `frames` of it held, then released until
+    // its voice has long ended, so the next note starts afresh.
+    std::vector<float> play(int key, int velocity, int frames) {
+        host_.send_midi({{0x90, static_cast<std::uint8_t>(key), static_cast<std::uint8_t>(velocity), 0}});
+        std::vector<float> note = render(frames);
+        host_.send_midi({{0x80, static_cast<std::uint8_t>(key), 0, 0}});
+        render(static_cast<int>(rate));
+        return note;
+    }
 };
+
+std::vector<float> excerpt(const std::vector<float>& samples, double from, double to) {
+    return {samples.begin() + static_cast<std::ptrdiff_t>(from * rate),
+            samples.begin() + static_cast<std::ptrdiff_t>(to * rate)};
+}
+
+// Magnitude-weighted mean frequency of the Hann-windowed samples (Hz), from a
+// radix-2 FFT of them padded with zeros.
+double spectral_centroid(const std::vector<float>& samples) {
+    std::size_t size = 1;
+    while (size < samples.size())
+        size *= 2;
+    std::vector<std::complex<double>> x(size);
+    const double n = static_cast<double>(samples.size());
+    for (std::size_t i = 0; i < samples.size(); ++i)
+        x[i] = samples[i] * (0.5 - 0.5 * std::cos(2.0 * std::numbers::pi * static_cast<double>(i) / n));
+    for (std::size_t i = 1, j = 0; i < size; ++i) {
+        std::size_t bit = size >> 1;
+        for (; j & bit; bit >>= 1)
+            j ^= bit;
+        j ^= bit;
+        if (i < j)
+            std::swap(x[i], x[j]);
+    }
+    for (std::size_t length = 2; length <= size; length *= 2) {
+        const std::complex<double> turn = std::polar(1.0, -2.0 * std::numbers::pi / static_cast<double>(length));
+        for (std::size_t start = 0; start < size; start += length) {
+            std::complex<double> w = 1.0;
+            for (std::size_t k = 0; k < length / 2; ++k, w *= turn) {
+                const std::complex<double> even = x[start + k], odd = x[start + k + length / 2] * w;
+                x[start + k] = even + odd;
+                x[start + k + length / 2] = even - odd;
+            }
+        }
+    }
+    double weighted = 0.0, total = 0.0;
+    for (std::size_t k = 1; k < size / 2; ++k) {
+        const double magnitude = std::abs(x[k]);
+        weighted += magnitude * static_cast<double>(k) * rate / static_cast<double>(size);
+        total += magnitude;
+    }
+    return weighted / total;
+}
+
+double rms(const std::vector<float>& samples) {
+    double sum = 0.0;
+    for (float s : samples)
+        sum += static_cast<double>(s) * s;
+    return std::sqrt(sum / static_cast<double>(samples.size()));
+}
+
+// The first time (s) after the loudest sample from which the level, the largest
+// magnitude over the next `period` seconds, is below `level`.
+double time_below(const std::vector<float>& samples, double level, double period) {
+    const auto window = static_cast<std::size_t>(period * rate) + 1;
+    const auto loudest = static_cast<std::size_t>(
+        std::max_element(samples.begin(), samples.end(), [](float a, float b) { return std::fabs(a) < std::fabs(b); }) -
+        samples.begin());
+    for (std::size_t i = loudest; i + window <= samples.size(); ++i) {
+        bool below = true;
+        for (std::size_t k = i; below && k < i + window; ++k)
+            below = std::fabs(samples[k]) < level;
+        if (below)
+            return static_cast<double>(i) / rate;
+    }
+    return -1.0;
+}
+
+double decibels(double ratio) { return 20.0 * std::log10(ratio); }
 
 // The decay curve as the instrument defines it: from `from` to `to` along the
 // logarithmic table for stages of 10 ms or longer.
@@ -164,4 +246,76 @@ TEST_F(SoundMeasurements, AModOutChoicePutsTheSidebandsOnTheChosenCarrierOnly) {
             EXPECT_GT(carrier, 0.01) << "carrier " << k << " sounds";
         }
     }
+}
+
+// A 1:1 FM pair, operator 2 at full volume modulating operator 1: with operator 2's
+// velocity sensitivity at 100 %, a hard note is much brighter than a soft one.
+TEST_F(SoundMeasurements, VelocityOnTheModulatorBrightensHardNotes) {
+    set_text("Op. 2 volume", "1");
+    set_value("Op. 1 mod index", 0.6);
+    set_text("Op. 2 velocity", "100");
+    const double hard = spectral_centroid(excerpt(play(69, 127, static_cast<int>(0.6 * rate)), 0.2, 0.55));
+    const double soft = spectral_centroid(excerpt(play(69, 30, static_cast<int>(0.6 * rate)), 0.2, 0.55));
+    std::printf("spectral centroid, 200-550 ms: velocity 127 %.0f Hz, velocity 30 %.0f Hz, ratio %.2f\n", hard, soft,
+                hard / soft);
+    EXPECT_GE(hard, 2.0 * soft);
+}
+
+TEST_F(SoundMeasurements, LevelScalingOfMinus6DbPerOctaveTakesC6TwelveDbDown) {
+    const int c6 = 84;
+    const double unscaled = rms(excerpt(play(c6, 127, static_cast<int>(0.5 * rate)), 0.1, 0.5));
+    set_text("Op. 1 scale high", "-6"); // above the break key, C4 by default
+    const double scaled = rms(excerpt(play(c6, 127, static_cast<int>(0.5 * rate)), 0.1, 0.5));
+    const double change = decibels(scaled / unscaled);
+    std::printf("C6 with -6 dB/oct above C4: %.2f dB against unscaled\n", change);
+    EXPECT_NEAR(change, -12.0, 0.5);
+}
+
+// Rate scaling at 100 %: each octave above the break key halves the stage times, so
+// C6 decays 2^3 = 8 times as fast as C3. The decay is timed between two levels on
+// its way down, so the attack and the note's start drop out.
+TEST_F(SoundMeasurements, RateScalingMakesAC6DecayEightTimesShorterThanAC3) {
+    set_text("Op. 1 decay time", "1");
+    set_value("Op. 1 decay vol", 0.0);
+    set_text("Op. 1 rate scale", "100");
+    const double full = voice_gain * centre_gain;
+    struct Note {
+        int key;
+        double seconds; // long enough for the decay of C3, 2 s
+    };
+    double decay[2];
+    for (int i = 0; const Note& note : {Note{48, 2.5}, Note{84, 0.5}}) {
+        const std::vector<float> samples = play(note.key, 127, static_cast<int>(note.seconds * rate));
+        const double period = 1.0 / (440.0 * std::pow(2.0, (note.key - 69) / 12.0));
+        const double down_1_db = time_below(samples, full * std::pow(10.0, -1.0 / 20.0), period);
+        const double down_20_db = time_below(samples, full * 0.1, period);
+        ASSERT_GT(down_1_db, 0.0) << note.key;
+        ASSERT_GT(down_20_db, down_1_db) << note.key;
+        decay[i++] = down_20_db - down_1_db;
+    }
+    std::printf("decay from -1 dB to -20 dB: C3 %.4f s, C6 %.4f s, ratio %.3f\n", decay[0], decay[1],
+                decay[0] / decay[1]);
+    EXPECT_NEAR(decay[0] / decay[1], 8.0, 8.0 * 0.02);
+}
+
+// A release of 2 s in the x10 range lasts 20 s: still heard at 19.9 s, silent one
+// chunk after 20 s.
+TEST_F(SoundMeasurements, ATwentySecondReleaseSoundsToItsEndAndThenStops) {
+    set_text("Op. 1 release time", "2");
+    set_text("Op. 1 release range", "x10");
+    host_.send_midi({{0x90, 69, 127, 0}});
+    render(static_cast<int>(0.1 * rate) / 512 * 512); // whole blocks: the release starts at a chunk
+    host_.send_midi({{0x80, 69, 0, 0}});
+    const std::vector<float> release = render(static_cast<int>(20.5 * rate));
+    const double at_19_9 = amplitude_at(release, 19.9);
+    const double start = amplitude_at(release, 0.003);
+    const std::size_t chunk = 16;
+    const auto end = static_cast<std::size_t>(20.0 * rate) + chunk;
+    double after = 0.0;
+    for (std::size_t i = end; i < release.size(); ++i)
+        after = std::max(after, std::fabs(static_cast<double>(release[i])));
+    std::printf("release of 20 s: %.1f dBFS at 19.9 s (%.1f dB below its start), peak after 20 s + 16 frames %g\n",
+                decibels(at_19_9), decibels(start / at_19_9), after);
+    EXPECT_GT(decibels(at_19_9), -100.0);
+    EXPECT_EQ(after, 0.0);
 }
