@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <utility>
 
 namespace quenmira {
 
@@ -619,16 +620,37 @@ std::optional<double> ModulationSourceValue::from_text(std::string_view text) {
             return ModulationSourceValue(modulation_source_steps[i]).to_sync();
         }
     }
-    // The controller by its number, as a MIDI monitor shows it.
-    static constexpr std::array<std::pair<std::string_view, ModulationSource>, 5> controllers{{
-        {"cc 1", ModulationSource::ModWheel},
-        {"cc 2", ModulationSource::Breath},
-        {"cc 4", ModulationSource::Foot},
-        {"cc 11", ModulationSource::Expression},
-        {"cc 74", ModulationSource::Brightness},
+    // The names players and MIDI monitors also give them.
+    static constexpr std::array<std::pair<std::string_view, ModulationSource>, 9> other_names{{
+        {"modwheel", ModulationSource::ModWheel},
+        {"aftertouch", ModulationSource::ChannelPressure},
+        {"channel aftertouch", ModulationSource::ChannelPressure},
+        {"poly pressure", ModulationSource::KeyPressure},
+        {"poly aftertouch", ModulationSource::KeyPressure},
+        {"polyphonic aftertouch", ModulationSource::KeyPressure},
+        {"polyphonic key pressure", ModulationSource::KeyPressure},
+        {"bend", ModulationSource::PitchBend},
+        {"pitch wheel", ModulationSource::PitchBend},
     }};
-    for (const auto& [name, source] : controllers) {
+    for (const auto& [name, source] : other_names) {
         if (words == name) {
+            return ModulationSourceValue(source).to_sync();
+        }
+    }
+    // A controller by its number, as a MIDI monitor shows it: "CC 1", "cc74".
+    static constexpr std::array<std::pair<std::uint64_t, ModulationSource>, 5> controllers{{
+        {1, ModulationSource::ModWheel},
+        {2, ModulationSource::Breath},
+        {4, ModulationSource::Foot},
+        {11, ModulationSource::Expression},
+        {74, ModulationSource::Brightness},
+    }};
+    if (!words.starts_with("cc")) {
+        return std::nullopt;
+    }
+    const auto number = parse_unsigned_integer(trim_spaces(std::string_view(words).substr(2)));
+    for (const auto& [controller, source] : controllers) {
+        if (number == controller) {
             return ModulationSourceValue(source).to_sync();
         }
     }
@@ -641,7 +663,8 @@ std::string ModulationSourceValue::text_forms() {
         forms += (i == 0 ? "" : (i + 1 == modulation_source_names.size() ? " or " : ", "));
         forms += quoted(modulation_source_names[i]);
     }
-    return forms + R"( (controllers also as "CC 1", "CC 74"))";
+    return forms + R"( (the controllers also as "CC 1", "CC 2", "CC 4", "CC 11", "CC 74"; the pressures also as )"
+                   R"("aftertouch", "poly aftertouch"))";
 }
 
 std::string ModulationSourceValue::format() const {

@@ -50,7 +50,8 @@ INSTANTIATE_TEST_SUITE_P(Values, SetParameterValues,
                                            SetParameterCase{-0.5, 0.0}, SetParameterCase{1.0, 1.0}));
 
 TEST_F(EditorTest, SetParameterBeyondTheCatalogueChangesNothingAndTellsNoHost) {
-    for (std::size_t index : {parameter_count, std::size_t{127}, std::size_t{128}, std::size_t{1} << 40}) {
+    // Past the last index: still inside the change sets' last 64-bit word (191), and beyond it.
+    for (std::size_t index : {parameter_count, std::size_t{191}, std::size_t{192}, std::size_t{1} << 40}) {
         app->update(message::SetParameter{index, 0.7});
     }
     EXPECT_TRUE(host.automations().empty());

@@ -166,9 +166,10 @@ TEST_F(EditorTest, EveryParameterReachesExactlyItsWidgets) {
     }
 }
 
-// Exactly the parameters after the first 87 are shown by no widget, and a host
-// moving them while the editor is open changes nothing it shows.
-TEST_F(EditorTest, TheTouchAndKeyboardParametersReachNoWidgetFromTheHost) {
+// Exactly the parameters after the first 87 (touch and keyboard, the modulation
+// slots, the LFOs' polarity and delay) are shown by no widget, and a host moving
+// them while the editor is open changes nothing it shows.
+TEST_F(EditorTest, TheParametersAfterTheFirst87ReachNoWidgetFromTheHost) {
     std::vector<std::size_t> without_widget;
     for (std::size_t index = 0; index < parameter_count; ++index) {
         if (has_no_widget(index)) {
@@ -194,7 +195,7 @@ TEST_F(EditorTest, TheTouchAndKeyboardParametersReachNoWidgetFromTheHost) {
 
 TEST_F(EditorTest, IndicesBeyondTheCatalogueReachNoWidget) {
     const Snapshot initial = snapshot(*app);
-    for (std::size_t index : {parameter_count, std::size_t{127}, std::size_t{1000}}) {
+    for (std::size_t index : {parameter_count, std::size_t{191}, std::size_t{1000}}) {
         app->set_value(index, 1.0);
     }
     EXPECT_EQ(snapshot(*app), initial);

@@ -34,6 +34,11 @@ std::string text_of(std::size_t index, double sync) { return catalogue()[index].
 
 bool stepped(const ControlPortDescription& port) { return port.enumeration || port.toggled; }
 
+bool is_slot_source(std::size_t index) {
+    const ParameterAddress address = parameter_addresses[index];
+    return address.group == ParameterAddress::Group::Slot && address.slot_row() == SlotRow::Source;
+}
+
 // The stepped values of a port: its scale points, or 0 and 1 for a toggle.
 std::vector<float> stepped_values(const ControlPortDescription& port) {
     if (port.toggled)
@@ -57,6 +62,12 @@ TEST(ParameterPorts, OnePortPerParameterNamedAsInTheCatalogue) {
     EXPECT_EQ(ports()[88].symbol, "bend_range");
     EXPECT_EQ(ports()[112].symbol, "op_3_rate_scale");
     EXPECT_EQ(ports()[124].symbol, "op_4_release_range");
+    EXPECT_EQ(ports()[125].symbol, "mod_1_source");
+    EXPECT_EQ(ports()[126].symbol, "mod_1_target");
+    EXPECT_EQ(ports()[142].symbol, "mod_6_amount");
+    EXPECT_EQ(ports()[143].symbol, "lfo_1_polarity");
+    EXPECT_EQ(ports()[144].symbol, "lfo_1_delay");
+    EXPECT_EQ(ports()[150].symbol, "lfo_4_delay");
     // LV2 symbols are C identifiers, unique within the plug-in (with the outputs
     // and the event input beside them).
     std::set<std::string> symbols{"out_left", "out_right", "events"};
@@ -100,15 +111,20 @@ TEST(ParameterPorts, SteppedPortsListEveryPosition) {
     };
     const Case cases[] = {{4, 2},  {33, 2}, {48, 3},  {7, 28},  {51, 28}, {59, 33}, {66, 37}, {73, 41},
                           {80, 45}, {61, 9}, {63, 2}, {64, 5}, {60, 2}, {88, 25}, {90, 3},  {91, 128},
-                          {95, 2},  {97, 2}, {117, 3}, {118, 128}, {122, 2}};
+                          {95, 2},  {97, 2}, {117, 3}, {118, 128}, {122, 2},
+                          // A slot's source lists its 12 sources, not the 20 positions kept for later ones.
+                          {125, 12}, {140, 12}, {126, 49}, {141, 49}, {143, 2}, {149, 2}};
     for (const Case& c : cases)
         EXPECT_EQ(stepped_values(ports()[c.index]).size(), c.positions) << ports()[c.index].name;
     std::size_t stepped_ports = 0;
     for (const ControlPortDescription& port : ports())
         stepped_ports += stepped(port) ? 1 : 0;
     // Wave x4, mod out x2, ratio x4; per LFO target, bpm sync, ratio, mode, shape;
-    // bend range; per operator vel curve, break key and three stage ranges.
-    EXPECT_EQ(stepped_ports, 4u + 2u + 4u + 4u * 5u + 1u + 4u * 5u);
+    // bend range; per operator vel curve, break key and three stage ranges; per
+    // slot source and target; per LFO polarity. Amounts and delays are continuous.
+    EXPECT_EQ(stepped_ports, 4u + 2u + 4u + 4u * 5u + 1u + 4u * 5u + 6u * 2u + 4u);
+    for (const std::size_t continuous : {127u, 142u, 144u, 150u})
+        EXPECT_FALSE(stepped(ports()[continuous])) << ports()[continuous].name;
 }
 
 // The proof of the stepped inverse: port value -> sync value -> port value gives
@@ -128,14 +144,16 @@ TEST(ParameterPorts, SteppedValuesSurviveTheRoundTripExactly) {
             EXPECT_EQ(sync_from_port_value(i, port_value_from_sync(i, sync)), sync) << port.name;
             if (!port.toggled) {
                 EXPECT_EQ(text_of(i, sync), port.scale_points[position].label) << port.name;
-                // The value type's inverse of the position, i x 1/(n - 1).
-                EXPECT_EQ(sync, stepped_sync(position, values.size())) << port.name << " " << position;
+                // The value type's inverse of the position, i x 1/(n - 1); a source
+                // is a position of the 32 its value keeps, room for later sources included.
+                const std::size_t positions = is_slot_source(i) ? modulation_source_positions : values.size();
+                EXPECT_EQ(sync, stepped_sync(position, positions)) << port.name << " " << position;
             }
             ++checked;
         }
     }
     EXPECT_EQ(checked, 4u * 2 + 2 + 3 + 4u * 28 + 33 + 37 + 41 + 45 + 4u * (2 + 9 + 2 + 5) + 25 +
-                           4u * (3 + 128 + 3 * 2));
+                           4u * (3 + 128 + 3 * 2) + 6u * (12 + 49) + 4u * 2);
 }
 
 TEST(ParameterPorts, ChoicePortsCountPositionsAndOperatorNumbers) {
@@ -154,6 +172,17 @@ TEST(ParameterPorts, ChoicePortsCountPositionsAndOperatorNumbers) {
     EXPECT_EQ(text_of(90, sync_from_port_value(90, 2.0f)), "Gentle");
     EXPECT_EQ(text_of(97, sync_from_port_value(97, 1.0f)), "x10");
     EXPECT_EQ(text_of(88, sync_from_port_value(88, 12.0f)), "12 st");
+    // Sources by their stored position, targets over the whole list, polarity by position.
+    EXPECT_EQ(text_of(125, sync_from_port_value(125, 0.0f)), "Off");
+    EXPECT_EQ(text_of(125, sync_from_port_value(125, 3.0f)), "Mod wheel");
+    EXPECT_EQ(text_of(131, sync_from_port_value(131, 11.0f)), "Random");
+    EXPECT_EQ(text_of(126, sync_from_port_value(126, 48.0f)), "LFO 4 amount");
+    EXPECT_EQ(text_of(126, sync_from_port_value(126, 45.0f)), "LFO 4 freq ratio");
+    EXPECT_EQ(text_of(145, sync_from_port_value(145, 1.0f)), "BIPOLAR");
+    EXPECT_EQ(text_of(145, sync_from_port_value(145, 0.0f)), "ONE-WAY");
+    // A source position kept for a later source (as a newer preset may hold) shows Off on the port too.
+    EXPECT_EQ(port_value_from_sync(125, 12.0 / 31.0), 0.0f);
+    EXPECT_EQ(port_value_from_sync(125, 1.0), 0.0f);
 }
 
 // What a host may send between and beyond the stepped values.
@@ -167,6 +196,8 @@ TEST(ParameterPorts, OffStepValuesGoToTheNearestAndOutOfRangeToTheEnds) {
         {64, 2.4f, "REV SAW"},   {64, 2.6f, "SQUARE"},  {64, -3.0f, "TRIANGLE"}, {64, 9.0f, "REV SQR"},
         {7, 0.3f, "0.3300"},     {7, 1.1f, "1.2000"},   {7, 100.0f, "64.0000"},  {7, 0.0f, "0.0625"},
         {61, 3.0f, "4.0000"},    {60, 0.3f, "On"},      {60, -1.0f, "Off"},      {33, 7.0f, "Operator 2"},
+        {125, 11.4f, "Random"},  {125, 12.0f, "Random"}, {125, 31.0f, "Random"}, {125, -1.0f, "Off"},
+        {126, 60.0f, "LFO 4 amount"}, {145, 0.6f, "BIPOLAR"}, {127, -150.0f, "-100.00%"}, {144, 20.0f, "10.00 s"},
         {0, -200.0f, "-inf dB"}, {0, 50.0f, "6.02 dB"}, {2, 5.0f, "2.0000"},     {3, -70.0f, "-50L"},
         {10, 0.0f, "0.00"},      {10, 9.0f, "4.00"},    {1, 1.0f, "20.00 Hz"},   {65, 3.0f, "2.0000"},
     };
@@ -191,6 +222,9 @@ TEST(ParameterPorts, ContinuousPortsAreInTheParametersUnits) {
         {65, -2.0f, 0.0, "-2.0000"}, {8, 1.25f, 0.5, "1.2500"},   {62, 1.0f, 0.5, "1.0000"},
         {87, 50.0f, 0.5, "50.00%"},  {89, 100.0f, 1.0, "100.00%"}, {92, -6.0f, 0.375, "-6.00 dB/oct"},
         {93, 24.0f, 1.0, "24.00 dB/oct"}, {119, 0.0f, 0.5, "0.00 dB/oct"}, {121, 25.0f, 0.25, "25.00%"},
+        // A slot's amount in % either way, an LFO's delay in seconds.
+        {127, -50.0f, 0.25, "-50.00%"}, {142, 100.0f, 1.0, "100.00%"}, {133, 0.0f, 0.5, "0.00%"},
+        {144, 0.5f, 0.05, "0.50 s"},    {150, 10.0f, 1.0, "10.00 s"},  {146, 0.0f, 0.0, "0.00 s"},
     };
     for (const Case& c : cases) {
         // Within the float's precision (0.004 has no exact float).
@@ -258,6 +292,21 @@ TEST(ParameterPorts, UnitsAndPropertiesFitTheParameters) {
     // The stage times keep their seconds whatever their range.
     EXPECT_EQ(ports()[14].unit, PortUnit::Second);
     EXPECT_EQ(ports()[14].maximum, 4.0f);
+    // A slot's source and target and an LFO's polarity are integer enumerations; its
+    // amount is in percent from -100 to 100, an LFO's delay in seconds up to 10.
+    for (const std::size_t choice : {125u, 126u, 143u}) {
+        EXPECT_TRUE(ports()[choice].integer && ports()[choice].enumeration) << ports()[choice].name;
+        EXPECT_EQ(ports()[choice].unit, PortUnit::None) << ports()[choice].name;
+    }
+    EXPECT_EQ(ports()[125].maximum, 11.0f);
+    EXPECT_EQ(ports()[126].maximum, 48.0f);
+    EXPECT_EQ(ports()[127].unit, PortUnit::Percent);
+    EXPECT_EQ(ports()[127].minimum, -100.0f);
+    EXPECT_EQ(ports()[127].maximum, 100.0f);
+    EXPECT_EQ(ports()[127].default_value, 0.0f);
+    EXPECT_EQ(ports()[144].unit, PortUnit::Second);
+    EXPECT_EQ(ports()[144].maximum, 10.0f);
+    EXPECT_EQ(ports()[144].default_value, 0.0f);
     // Only the ports of the parameters added after the first ones may stay unconnected.
     for (std::size_t i = 0; i < parameter_count; ++i)
         EXPECT_EQ(ports()[i].connection_optional, i >= first_parameter_count) << ports()[i].name;

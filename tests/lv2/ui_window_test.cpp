@@ -147,19 +147,23 @@ TEST_F(Lv2UiWindow, APresetChosenInTheEditorWritesThePortsThatChange) {
 // port event of such a port is that parameter's.
 TEST_F(Lv2UiWindow, APresetChosenInTheEditorWritesALaterParametersOwnPort) {
     const std::size_t release_range = *operator_parameter_index(3, OperatorRow::ReleaseRange); // 124, port 128
+    const std::size_t lfo_4_delay = lfo_parameter_index(3, LfoRow::Delay);                    // 150, the last port
     PresetBank& bank = instance_.sync().bank;
     bank.select_preset(1);
     bank.set_parameter_from_host(release_range, 1.0);
+    bank.set_parameter_from_host(lfo_4_delay, 0.25);
     bank.select_preset(0);
     instance_.run(64);
     open_ui(true);
 
     bank.select_preset(1);
     idle();
-    EXPECT_EQ(host_.calls, (std::vector<std::string>{"write 128 1"}));
+    EXPECT_EQ(host_.calls, (std::vector<std::string>{"write 128 1", "write 154 2.5"})) << "2.5 s of delay";
     instance_.control(release_range) = 1.0f;
+    instance_.control(lfo_4_delay) = 2.5f; // the host takes both writes
     instance_.run(64);
     EXPECT_EQ(bank.current_preset().parameters[release_range].value.get(), 1.0);
+    EXPECT_EQ(bank.current_preset().parameters[lfo_4_delay].value.get(), 0.25);
     instance_.control(release_range) = 0.0f; // the host moves the port back to x1 and tells the UI
     lv2::ui_descriptor.port_event(ui_, lv2::control_port(release_range), sizeof(float), 0,
                                   &instance_.control(release_range));
@@ -167,9 +171,9 @@ TEST_F(Lv2UiWindow, APresetChosenInTheEditorWritesALaterParametersOwnPort) {
     EXPECT_EQ(bank.current_preset().parameters[release_range].value.get(), 0.0);
 
     host_.calls.clear();
-    bank.select_preset(0); // the host already shows x1 there: nothing to write
+    bank.select_preset(0); // the host already shows x1 there; the delay goes back to 0 s
     idle();
-    EXPECT_TRUE(host_.calls.empty()) << host_.calls.front();
+    EXPECT_EQ(host_.calls, (std::vector<std::string>{"write 154 0"}));
 }
 
 // The host cleans the UI up during a knob drag: the touch the drag holds is

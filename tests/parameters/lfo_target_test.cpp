@@ -19,7 +19,7 @@ const std::string expected_texts[lfo_target_list_size] = {
     "Op. 4 vol",        "Op. 4 pan",        "Op. 4 additive",   "Op. 4 mod index",  "Op. 4 feedback",
     "Op. 4 freq ratio", "Op. 4 freq free",  "Op. 4 freq fine",  "LFO 1 freq ratio", "LFO 1 freq free",
     "LFO 1 shape",      "LFO 1 amount",     "LFO 2 freq ratio", "LFO 2 freq free",  "LFO 2 shape",
-    "LFO 2 amount",     "LFO 3 freq ratio", "LFO 3 freq free",  "LFO 3 shape",      "LFO 3 amount",
+    "LFO 2 amount",     "LFO 3 freq ratio", "LFO 3 freq free",  "LFO 3 shape",      "LFO 3 amount",     "LFO 4 freq ratio", "LFO 4 freq free",  "LFO 4 shape",      "LFO 4 amount",
 };
 
 TEST(LfoTargetList, EntriesReadAsListedAndMatchTheirTargets) {
@@ -38,6 +38,8 @@ TEST(LfoTargetList, KeyPositions) {
     EXPECT_EQ(lfo_target_list[32].target, Target::operator_target(3, OperatorParameter::FrequencyFine));
     EXPECT_EQ(lfo_target_list[35].target, Target::lfo_target(0, LfoParameter::Shape));
     EXPECT_EQ(lfo_target_list[44].target, Target::lfo_target(2, LfoParameter::Amount));
+    EXPECT_EQ(lfo_target_list[45].target, Target::lfo_target(3, LfoParameter::FrequencyRatio));
+    EXPECT_EQ(lfo_target_list[48].target, Target::lfo_target(3, LfoParameter::Amount));
 }
 
 TEST(LfoTargetList, EachLfoSeesOnlyEarlierLfos) {
@@ -45,6 +47,9 @@ TEST(LfoTargetList, EachLfoSeesOnlyEarlierLfos) {
     EXPECT_EQ(lfo_target_count(1), 37u);
     EXPECT_EQ(lfo_target_count(2), 41u);
     EXPECT_EQ(lfo_target_count(3), 45u);
+    // A modulation slot sees the whole list, LFO 4's own parameters included.
+    EXPECT_EQ(modulation_target_count, 49u);
+    EXPECT_EQ(lfo_target_list_size, 49u);
     for (std::size_t lfo = 0; lfo < lfo_count; ++lfo) {
         for (std::size_t i = 0; i < lfo_target_count(lfo); ++i) {
             const Target target = lfo_target_list[i].target;
@@ -57,8 +62,20 @@ TEST(LfoTargetList, EachLfoSeesOnlyEarlierLfos) {
 
 TEST(LfoTargetList, TargetsWithoutAnEntry) {
     EXPECT_FALSE(lfo_target_position(Target::operator_target(0, OperatorParameter::Additive)));
-    EXPECT_FALSE(lfo_target_position(Target::lfo_target(3, LfoParameter::Amount)));
-    EXPECT_EQ(lfo_target_text(Target::lfo_target(3, LfoParameter::FrequencyFree)), "LFO 4 freq free");
+    EXPECT_FALSE(lfo_target_position(Target::operator_target(4, OperatorParameter::Volume)));
+    EXPECT_FALSE(lfo_target_position(Target::lfo_target(4, LfoParameter::Amount)));
+    EXPECT_EQ(lfo_target_position(Target::lfo_target(3, LfoParameter::Amount)), 48u);
+}
+
+// An LFO's own list stops before its own parameters: LFO 4 neither shows nor
+// takes a target of LFO 4, which only a modulation slot reaches.
+TEST(LfoTargetList, TextsBeyondAnLfosListAreRefused) {
+    for (std::size_t lfo = 0; lfo < lfo_count; ++lfo) {
+        const std::size_t count = lfo_target_count(lfo);
+        EXPECT_EQ(lfo_target_position_from_text(lfo_target_list[count - 1].text, count), count - 1) << "LFO " << lfo;
+        EXPECT_FALSE(lfo_target_position_from_text(lfo_target_list[count].text, count)) << "LFO " << lfo;
+    }
+    EXPECT_EQ(lfo_target_position_from_text("lfo 4 AMOUNT", modulation_target_count), 48u);
 }
 
 TEST(LfoTargetParameter, ComparesTagIndexAndKind) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <thread>
@@ -154,6 +155,34 @@ const Row expected_rows[parameter_count] = {
     {"Op. 4 attack range", "x1"},
     {"Op. 4 decay range", "x1"},
     {"Op. 4 release range", "x1"},
+    // modulation slots
+    {"Mod 1 source", "Off"},
+    {"Mod 1 target", "Master volume"},
+    {"Mod 1 amount", "0.00%"},
+    {"Mod 2 source", "Off"},
+    {"Mod 2 target", "Master volume"},
+    {"Mod 2 amount", "0.00%"},
+    {"Mod 3 source", "Off"},
+    {"Mod 3 target", "Master volume"},
+    {"Mod 3 amount", "0.00%"},
+    {"Mod 4 source", "Off"},
+    {"Mod 4 target", "Master volume"},
+    {"Mod 4 amount", "0.00%"},
+    {"Mod 5 source", "Off"},
+    {"Mod 5 target", "Master volume"},
+    {"Mod 5 amount", "0.00%"},
+    {"Mod 6 source", "Off"},
+    {"Mod 6 target", "Master volume"},
+    {"Mod 6 amount", "0.00%"},
+    // the LFOs' polarity and delay, LFO by LFO
+    {"LFO 1 polarity", "ONE-WAY"},
+    {"LFO 1 delay", "0.00 s"},
+    {"LFO 2 polarity", "ONE-WAY"},
+    {"LFO 2 delay", "0.00 s"},
+    {"LFO 3 polarity", "ONE-WAY"},
+    {"LFO 3 delay", "0.00 s"},
+    {"LFO 4 polarity", "ONE-WAY"},
+    {"LFO 4 delay", "0.00 s"},
 };
 
 // A text in a form only the row's own kind of value takes (or one it shares with
@@ -176,6 +205,16 @@ std::string accepted_text(const std::string& name) {
         return "-6 dB/oct";
     if (ends_with(" range"))
         return "x10";
+    if (name.starts_with("Mod ") && ends_with(" amount"))
+        return "-50 %";
+    if (name.starts_with("Mod ") && ends_with(" target"))
+        return "LFO 4 amount";
+    if (ends_with(" source"))
+        return "CC 1";
+    if (ends_with(" polarity"))
+        return "bipolar";
+    if (ends_with(" delay"))
+        return "500 ms";
     if (name == "Master frequency")
         return "1 kHz";
     if (ends_with(" pan"))
@@ -213,7 +252,7 @@ protected:
 };
 
 TEST_F(Catalogue, NamesOfEveryIndex) {
-    ASSERT_EQ(parameters->size(), 125u);
+    ASSERT_EQ(parameters->size(), 151u);
     for (std::size_t i = 0; i < parameter_count; ++i) {
         EXPECT_EQ((*parameters)[i].name, expected_rows[i].name) << "index " << i;
     }
@@ -241,6 +280,11 @@ TEST_F(Catalogue, DefaultsAreTheExactSyncValuesAndNotPending) {
         {48, 1.0},
         {65, 0.5},
         {82, 0.5},
+        {125, 0.0},
+        {127, 0.5},
+        {142, 0.5},
+        {143, 0.0},
+        {150, 0.0},
     };
     for (const auto& [index, value] : defaults) {
         EXPECT_EQ((*parameters)[index].value.get(), value) << "index " << index;
@@ -273,6 +317,64 @@ TEST_F(Catalogue, TextEntryOnEveryRow) {
     EXPECT_EQ((*parameters)[master_parameter_index(MasterRow::BendRange)].value_from_text("24"), 1.0);
     EXPECT_FALSE((*parameters)[master_parameter_index(MasterRow::BendRange)].value_from_text("25"));
     EXPECT_EQ((*parameters)[master_parameter_index(MasterRow::VelocityToVolume)].value_from_text("50"), 0.5);
+}
+
+// The slots' and the LFOs' later rows: what each takes, in its units, and what
+// lies beyond their range or list.
+TEST_F(Catalogue, TextEntryOnTheSlotAndLfoRows) {
+    struct Case {
+        std::size_t index;
+        const char* text;
+        std::optional<double> sync; // none: refused
+    };
+    const auto slot = [](std::size_t s, SlotRow row) { return slot_parameter_index(s, row); };
+    const auto lfo = [](std::size_t j, LfoRow row) { return lfo_parameter_index(j, row); };
+    // Position i of n choices is i x 1/(n - 1): 32 source positions, 49 targets.
+    const auto source_at = [](double i) { return i * (1.0 / 31.0); };
+    const auto target_at = [](double i) { return i * (1.0 / 48.0); };
+    const Case cases[] = {
+        // Sources at their stored positions of 32, by name, alias or controller number.
+        {slot(0, SlotRow::Source), "Off", 0.0},
+        {slot(0, SlotRow::Source), "Mod wheel", source_at(3)},
+        {slot(0, SlotRow::Source), "CC 1", source_at(3)},
+        {slot(1, SlotRow::Source), "cc74", source_at(7)},
+        {slot(1, SlotRow::Source), "CC 11", source_at(6)},
+        {slot(2, SlotRow::Source), "aftertouch", source_at(8)},
+        {slot(2, SlotRow::Source), "Key pressure", source_at(9)},
+        {slot(3, SlotRow::Source), "pitch bend", source_at(10)},
+        {slot(5, SlotRow::Source), "RANDOM", source_at(11)},
+        {slot(5, SlotRow::Source), "CC 3", std::nullopt},
+        {slot(5, SlotRow::Source), "CC 64", std::nullopt},
+        {slot(5, SlotRow::Source), "wheel", std::nullopt},
+        // Targets over the whole list of 49, LFO 4's own included.
+        {slot(0, SlotRow::Target), "Master volume", 0.0},
+        {slot(0, SlotRow::Target), "op. 2 FREQ RATIO", target_at(14)},
+        {slot(5, SlotRow::Target), "LFO 4 amount", 1.0},
+        {slot(5, SlotRow::Target), "Op. 1 additive", std::nullopt},
+        {lfo(3, LfoRow::Target), "LFO 4 amount", std::nullopt},
+        // Amounts in % from -100 to 100.
+        {slot(2, SlotRow::Amount), "-50 %", 0.25},
+        {slot(2, SlotRow::Amount), "0", 0.5},
+        {slot(2, SlotRow::Amount), "100%", 1.0},
+        {slot(2, SlotRow::Amount), "-100", 0.0},
+        {slot(2, SlotRow::Amount), "150 %", std::nullopt},
+        {slot(2, SlotRow::Amount), "-50 dB", std::nullopt},
+        // Polarity and delay.
+        {lfo(0, LfoRow::Polarity), "BIPOLAR", 1.0},
+        {lfo(0, LfoRow::Polarity), "one-way", 0.0},
+        {lfo(0, LfoRow::Polarity), "sideways", std::nullopt},
+        {lfo(3, LfoRow::Delay), "500 ms", 0.05},
+        {lfo(3, LfoRow::Delay), "2.5 s", 0.25},
+        {lfo(3, LfoRow::Delay), "10", 1.0},
+        {lfo(3, LfoRow::Delay), "0", 0.0},
+        {lfo(3, LfoRow::Delay), "10.1 s", std::nullopt},
+        {lfo(3, LfoRow::Delay), "-1", std::nullopt},
+        {lfo(3, LfoRow::Delay), "2 min", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        const SyncParameter& parameter = (*parameters)[c.index];
+        EXPECT_EQ(parameter.value_from_text(c.text), c.sync) << parameter.name << " \"" << c.text << "\"";
+    }
 }
 
 TEST_F(Catalogue, LfoTargetRowsUseTheirOwnLfosList) {
@@ -324,6 +426,15 @@ TEST(CatalogueIndices, OperatorRowsSkipTheRowsAnOperatorLacks) {
     EXPECT_EQ(operator_parameter_index(1, OperatorRow::VelocitySensitivity), 98u);
     EXPECT_EQ(operator_parameter_index(2, OperatorRow::RateScaling), 112u);
     EXPECT_EQ(operator_parameter_index(3, OperatorRow::ReleaseRange), 124u);
+    // Then the modulation slots, slot by slot, and each LFO's polarity and delay.
+    EXPECT_EQ(slot_parameter_index(0, SlotRow::Source), 125u);
+    EXPECT_EQ(slot_parameter_index(0, SlotRow::Amount), 127u);
+    EXPECT_EQ(slot_parameter_index(2, SlotRow::Amount), 133u);
+    EXPECT_EQ(slot_parameter_index(5, SlotRow::Amount), 142u);
+    EXPECT_EQ(lfo_parameter_index(0, LfoRow::Polarity), 143u);
+    EXPECT_EQ(lfo_parameter_index(0, LfoRow::Delay), 144u);
+    EXPECT_EQ(lfo_parameter_index(1, LfoRow::Polarity), 145u);
+    EXPECT_EQ(lfo_parameter_index(3, LfoRow::Delay), 150u);
 }
 
 TEST_F(Catalogue, AddressesAndIndexFunctionsAgreeWithTheNames) {
@@ -349,6 +460,19 @@ TEST_F(Catalogue, AddressesAndIndexFunctionsAgreeWithTheNames) {
             EXPECT_EQ(parameter_addresses[index].group, ParameterAddress::Group::Lfo);
             EXPECT_EQ(parameter_addresses[index].block, j);
             EXPECT_EQ(parameter_addresses[index].lfo_row(), static_cast<LfoRow>(r));
+            EXPECT_EQ((*parameters)[index].name.rfind("LFO " + std::to_string(j + 1) + " ", 0), 0u);
+        }
+    }
+    const std::pair<SlotRow, const char*> slot_rows[] = {
+        {SlotRow::Source, " source"}, {SlotRow::Target, " target"}, {SlotRow::Amount, " amount"}};
+    for (std::size_t s = 0; s < modulation_slot_count; ++s) {
+        for (const auto& [row, word] : slot_rows) {
+            const std::size_t index = slot_parameter_index(s, row);
+            EXPECT_TRUE(seen.insert(index).second);
+            EXPECT_EQ((*parameters)[index].name, "Mod " + std::to_string(s + 1) + word);
+            EXPECT_EQ(parameter_addresses[index],
+                      (ParameterAddress{ParameterAddress::Group::Slot, static_cast<std::uint8_t>(s),
+                                        static_cast<std::uint8_t>(row)}));
         }
     }
     const std::pair<MasterRow, const char*> master_rows[] = {{MasterRow::Volume, "Master volume"},

@@ -131,7 +131,9 @@ TEST(BankImport, ShortPresetsKeepTheirOtherValues) {
 // so an old preset loaded over a slot that uses the later parameters sounds as
 // it was saved. The same for a preset chunk and for a slot of a bank chunk.
 TEST(BankImport, AbsentLaterParametersTakeTheirDefaultsAbsentFirstOnesKeepTheirs) {
-    const std::size_t lengths[] = {0, 59, first_parameter_count, first_parameter_count + 5, parameter_count};
+    // 125: a record of the touch and keyboard rows, written before the slots existed.
+    const std::size_t lengths[] = {0,   59, first_parameter_count, first_parameter_count + 5,
+                                   125, slot_parameter_index(2, SlotRow::Amount) + 1, parameter_count};
     const auto edited = [](std::size_t i) { return 0.3 + static_cast<double>(i) / 10000.0; };
     const auto recorded = [](std::size_t i) { return static_cast<double>(i) / 1000.0; };
     const SyncParameterList defaults = create_parameters();

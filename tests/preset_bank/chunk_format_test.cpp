@@ -69,6 +69,9 @@ TEST(ChunkFormat, LaterParametersAreListedUpToTheLastOneOffItsDefault) {
     const std::size_t first_later = first_parameter_count;
     const std::size_t rate_scale = *operator_parameter_index(2, OperatorRow::RateScaling);
     const double rate_scale_default = row_value(rate_scale).default_sync;
+    const std::size_t mod_3_amount = slot_parameter_index(2, SlotRow::Amount);
+    const std::size_t mod_3_source = slot_parameter_index(2, SlotRow::Source);
+    const std::size_t lfo_2_delay = lfo_parameter_index(1, LfoRow::Delay);
     struct Case {
         const char* what;
         std::vector<std::pair<std::size_t, double>> edits;
@@ -86,6 +89,12 @@ TEST(ChunkFormat, LaterParametersAreListedUpToTheLastOneOffItsDefault) {
         {"op. 3 rate scale one step from its default",
          {{rate_scale, std::nextafter(rate_scale_default, 1.0)}},
          rate_scale + 1},
+        // The modulation slots and the LFOs' later rows follow the same rule.
+        {"mod 3 amount", {{mod_3_amount, 0.25}}, mod_3_amount + 1},
+        {"mod 3 amount and op. 3 rate scale", {{rate_scale, 0.5}, {mod_3_amount, 0.25}}, mod_3_amount + 1},
+        {"mod 3 source only, its amount at 0", {{mod_3_source, 3.0 / 31.0}}, mod_3_source + 1},
+        {"mod 3 amount put back to its default", {{mod_3_amount, 1.0}, {mod_3_amount, 0.5}}, first_later},
+        {"lfo 2 delay", {{lfo_2_delay, 0.05}}, lfo_2_delay + 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -204,6 +213,12 @@ TEST(ChunkFormat, BankChunkLeavesOutOnlyTheTrailingFreshSlots) {
              s.set_parameter(*operator_parameter_index(3, OperatorRow::ReleaseRange), 1.0f);
          },
          31},
+        {"a modulation slot's amount only",
+         [](SyncState& s) {
+             s.bank.select_preset(40);
+             s.set_parameter(slot_parameter_index(5, SlotRow::Amount), 0.0f);
+         },
+         41},
         {"a later parameter put back to its default",
          [](SyncState& s) {
              s.bank.select_preset(50);

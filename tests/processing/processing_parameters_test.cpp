@@ -238,8 +238,8 @@ TEST(ProcessingParameters, SetFromSyncChangesExactlyTheMemberOfTheIndex) {
 
 TEST(ProcessingParameters, IndicesBeyondTheCatalogueAreIgnored) {
     const auto defaults = settled_reads(ProcessingParameters());
-    for (const std::size_t index :
-         {parameter_count, std::size_t{127}, std::size_t{200}, std::numeric_limits<std::size_t>::max()}) {
+    for (const std::size_t index : {parameter_count, std::size_t{191}, std::size_t{192}, std::size_t{200},
+                                    std::numeric_limits<std::size_t>::max()}) {
         ProcessingParameters p;
         p.set_from_sync(index, 0.9);
         EXPECT_EQ(settled_reads(p), defaults) << index;

@@ -115,6 +115,18 @@ TEST(QuenmiraRender, ParametersAreFoundByNameAndSetFromText) {
     EXPECT_THAT(result.out, ContainsRegex("Op\\. 1 attack time +2\\.00"));
     EXPECT_THAT(result.out, ContainsRegex("Op\\. 1 feedback +50\\.00%"));
 
+    // The modulation slots and the LFOs' later rows, by name and in their own units.
+    const auto slots = run_render({"--plugin", kQuenmira.string(), "--set", "Mod 3 source=CC 1", "--set",
+                                   "mod 3 target=LFO 4 amount", "--set", "Mod 3 amount=-50 %", "--set",
+                                   "LFO 4 polarity=bipolar", "--set", "LFO 2 delay=500 ms", "--list-params"});
+    ASSERT_EQ(slots.exit_code, 0) << slots.err;
+    EXPECT_THAT(slots.out, ContainsRegex("131  Mod 3 source +Mod wheel +0\\.096774"));
+    EXPECT_THAT(slots.out, ContainsRegex("132  Mod 3 target +LFO 4 amount +1\\.000000"));
+    EXPECT_THAT(slots.out, ContainsRegex("133  Mod 3 amount +-50\\.00% +0\\.250000"));
+    EXPECT_THAT(slots.out, ContainsRegex("149  LFO 4 polarity +BIPOLAR +1\\.000000"));
+    EXPECT_THAT(slots.out, ContainsRegex("146  LFO 2 delay +0\\.50 s +0\\.050000"));
+    EXPECT_THAT(slots.out, ContainsRegex("150  LFO 4 delay +0\\.00 s +0\\.000000"));
+
     // A refusal names the forms the parameter takes, on one line.
     const auto refused = run_render({"--plugin", kQuenmira.string(), "--set", "Op. 1 pan=60R", "--list-params"});
     EXPECT_NE(refused.exit_code, 0);
@@ -126,6 +138,10 @@ TEST(QuenmiraRender, ParametersAreFoundByNameAndSetFromText) {
     EXPECT_THAT(volume.err, MatchesRegex("[^\n]*refused the text '\\+20 dB' for parameter 'master volume', which "
                                          "takes a level in dB from -inf to 6\\.02 dB, e\\.g\\. \"-6\", "
                                          "\"-6 dB\"[^\n]*\n"));
+    const auto source = run_render({"--plugin", kQuenmira.string(), "--set", "Mod 1 source=CC 7", "--list-params"});
+    EXPECT_NE(source.exit_code, 0);
+    EXPECT_THAT(source.err, HasSubstr("refused the text 'CC 7' for parameter 'Mod 1 source', which takes a source, "
+                                      "\"Off\", \"Velocity\""));
 }
 
 struct ListedParameter {

@@ -55,6 +55,11 @@ std::string range_text(const RowValue& parameter, const std::vector<std::string>
         }
         return text;
     }
+    // The first and last choice: a list with room for later choices (a slot's
+    // sources) has its last one below sync 1, which reads as the first.
+    if (!labels.empty()) {
+        return labels.front() + " … " + labels.back();
+    }
     return parameter.text_from_value(0.0) + " … " + parameter.text_from_value(1.0);
 }
 

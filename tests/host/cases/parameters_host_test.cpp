@@ -12,7 +12,7 @@ using HostPrograms = LoadedPlugin;
 
 TEST_F(HostParameters, InvalidIndicesAnswerNothingAndChangeNothing) {
     const float before = host_.get_parameter(2);
-    for (const vst2::int32 index : {125, 128, -1, 1000, -2147483647 - 1}) {
+    for (const vst2::int32 index : {151, 152, 191, 192, -1, 1000, -2147483647 - 1}) {
         EXPECT_EQ(display(index), "") << index;
         EXPECT_EQ(name(index), "") << index;
         EXPECT_EQ(host_.get_parameter(index), 0.0f) << index;
@@ -24,7 +24,7 @@ TEST_F(HostParameters, InvalidIndicesAnswerNothingAndChangeNothing) {
 }
 
 TEST_F(HostParameters, EveryValidIndexIsAutomatableAndNamed) {
-    ASSERT_EQ(host_.effect()->numParams, 125);
+    ASSERT_EQ(host_.effect()->numParams, 151);
     for (vst2::int32 index = 0; index < host_.effect()->numParams; ++index) {
         EXPECT_EQ(host_.dispatch(vst2::effCanBeAutomated, index), 1) << index;
         EXPECT_FALSE(name(index).empty()) << index;
@@ -41,10 +41,23 @@ TEST_F(HostParameters, EveryValidIndexIsAutomatableAndNamed) {
     EXPECT_EQ(name(89), "Op. 1 velocity");
     EXPECT_EQ(name(112), "Op. 3 rate scale");
     EXPECT_EQ(name(124), "Op. 4 release range");
+    // Then the modulation slots and the LFOs' polarity and delay.
+    EXPECT_EQ(name(125), "Mod 1 source");
+    EXPECT_EQ(name(126), "Mod 1 target");
+    EXPECT_EQ(name(127), "Mod 1 amount");
+    EXPECT_EQ(name(142), "Mod 6 amount");
+    EXPECT_EQ(name(143), "LFO 1 polarity");
+    EXPECT_EQ(name(144), "LFO 1 delay");
+    EXPECT_EQ(name(150), "LFO 4 delay");
+    EXPECT_EQ(display(125), "Off");
+    EXPECT_EQ(display(126), "Master volume");
+    EXPECT_EQ(display(127), "0.00%");
+    EXPECT_EQ(display(143), "ONE-WAY");
+    EXPECT_EQ(display(150), "0.00 s");
 }
 
 TEST_F(HostParameters, LabelIsAlwaysEmpty) {
-    for (const vst2::int32 index : {0, 86, 87, 124, 1000, -1})
+    for (const vst2::int32 index : {0, 86, 87, 124, 125, 150, 1000, -1})
         EXPECT_EQ(host_.text(vst2::effGetParamLabel, index, 32), "") << index;
 }
 
@@ -112,6 +125,21 @@ TEST_F(HostParameters, TextEntryGoesThroughTheParameterParsers) {
         {112, "100%", 1, 1.0f},
         {124, "x10", 1, 1.0f},
         {124, "x2", 0, unchanged},
+        {125, "CC 1", 1, 3.0f / 31.0f},
+        {125, "Mod wheel", 1, 3.0f / 31.0f},
+        {125, "CC 7", 0, unchanged},
+        {128, "Random", 1, 11.0f / 31.0f},
+        {126, "LFO 4 amount", 1, 1.0f},
+        {126, "Op. 1 additive", 0, unchanged},
+        {80, "LFO 4 amount", 0, unchanged},
+        {127, "-50 %", 1, 0.25f},
+        {127, "-150 %", 0, unchanged},
+        {142, "100", 1, 1.0f},
+        {143, "BIPOLAR", 1, 1.0f},
+        {143, "one-way", 1, 0.0f},
+        {144, "500 ms", 1, 0.05f},
+        {150, "10 s", 1, 1.0f},
+        {150, "11 s", 0, unchanged},
     };
     for (const Case& c : cases) {
         const float before = host_.get_parameter(c.index);

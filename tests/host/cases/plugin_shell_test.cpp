@@ -63,7 +63,7 @@ TEST_F(PluginShell, RecordDescribesAStereoSynthWithChunksAndEditor) {
     EXPECT_EQ(effect.uniqueID, 0x55B6E16F);
     EXPECT_EQ(effect.version, 51);
     EXPECT_EQ(effect.numPrograms, 128);
-    EXPECT_EQ(effect.numParams, 125);
+    EXPECT_EQ(effect.numParams, 151);
     EXPECT_EQ(effect.numInputs, 0);
     EXPECT_EQ(effect.numOutputs, 2);
     EXPECT_EQ(effect.initialDelay, 0);

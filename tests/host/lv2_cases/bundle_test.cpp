@@ -219,9 +219,10 @@ TEST(Lv2Bundle, PublishedPortsKeepTheirIndicesAndTheLaterOnesFollow) {
         {0, "master_volume"},       {33, "op_3_mod_out"}, {58, "op_4_release_time"}, {86, "lfo_4_amount"},
         {87, "out_left"},           {88, "out_right"},    {89, "events"},            {90, "notify"},
         {91, "velocity_to_volume"}, {92, "bend_range"},   {93, "op_1_velocity"},     {116, "op_3_rate_scale"},
-        {128, "op_4_release_range"},
+        {128, "op_4_release_range"}, {129, "mod_1_source"}, {130, "mod_1_target"}, {131, "mod_1_amount"},
+        {146, "mod_6_amount"},      {147, "lfo_1_polarity"}, {148, "lfo_1_delay"}, {154, "lfo_4_delay"},
     };
-    ASSERT_EQ(lilv_plugin_get_num_ports(plugin), 129u);
+    ASSERT_EQ(lilv_plugin_get_num_ports(plugin), 155u);
     for (const auto& [index, symbol] : ports) {
         const LilvPort* port = lilv_plugin_get_port_by_index(plugin, index);
         ASSERT_NE(port, nullptr) << index;

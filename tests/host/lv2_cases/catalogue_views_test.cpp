@@ -89,8 +89,9 @@ TEST(CatalogueViews, ListParamsShowsEveryRowAsTheVstPluginDoes) {
 }
 
 // The LV2 ports through their real-unit mappings: the port range is the row's,
-// both ends of the sync range land on its ends, and a port value read back shows
-// the text the sync value shows.
+// both ends of the sync range land on its ends (a slot's source: its first and
+// last source do, the positions kept for later sources read Off), and a port
+// value read back shows the text the sync value shows.
 TEST(CatalogueViews, TheLv2PortsShowEveryRowInItsUnit) {
     const std::vector<lv2::ControlPortDescription> ports = lv2::describe_control_ports();
     ASSERT_EQ(ports.size(), parameter_count);
@@ -103,10 +104,21 @@ TEST(CatalogueViews, TheLv2PortsShowEveryRowInItsUnit) {
         EXPECT_EQ(ports[i].maximum, static_cast<float>(mapping.maximum));
         EXPECT_EQ(ports[i].unit, mapping.unit);
         EXPECT_EQ(ports[i].automatable, row.value.automatable);
+        const bool slot_source = row.address.group == ParameterAddress::Group::Slot &&
+                                 row.address.slot_row() == SlotRow::Source;
         const float at_zero = lv2::port_value_from_sync(i, 0.0);
         const float at_one = lv2::port_value_from_sync(i, 1.0);
-        EXPECT_EQ(std::min(at_zero, at_one), ports[i].minimum);
-        EXPECT_EQ(std::max(at_zero, at_one), ports[i].maximum);
+        if (slot_source) {
+            const double last_source = position_sync(mapping, mapping.count - 1);
+            EXPECT_EQ(row.value.text_from_value(last_source), "Random");
+            EXPECT_EQ(lv2::port_value_from_sync(i, last_source), ports[i].maximum);
+            EXPECT_EQ(at_zero, ports[i].minimum);
+            EXPECT_EQ(at_one, ports[i].minimum);
+            EXPECT_EQ(row.value.text_from_value(1.0), "Off");
+        } else {
+            EXPECT_EQ(std::min(at_zero, at_one), ports[i].minimum);
+            EXPECT_EQ(std::max(at_zero, at_one), ports[i].maximum);
+        }
         for (const double sync : {0.0, 0.25, 0.5, 0.75, 1.0, row.value.default_sync}) {
             const float port = lv2::port_value_from_sync(i, sync);
             const double back = lv2::sync_from_port_value(i, port);
