@@ -107,8 +107,8 @@ double lfo_cycles_per_chunk(double ratio, double free, bool bpm_sync, double tem
 
 LfoTargetValues get_lfo_target_values(std::array<LfoProcessingParameters, lfo_count>& parameters,
                                       VoiceLfos& voice_lfos, double chunk_start_time, double chunk_duration,
-                                      double tempo) {
-    LfoTargetValues values;
+                                      double tempo, LfoTargetValues additions) {
+    LfoTargetValues values = additions;
     for (std::size_t i = lfo_count; i-- > 0;) {
         LfoProcessingParameters& lfo = parameters[i];
         const double amount =
@@ -151,11 +151,11 @@ LfoChunkSettings read_lfo_chunk_settings(std::array<LfoProcessingParameters, lfo
 LfoTargetValues get_lfo_target_values(const LfoChunkSettings& settings,
                                       std::array<LfoProcessingParameters, lfo_count>& parameters,
                                       VoiceLfos& voice_lfos, double chunk_start_time, double chunk_duration,
-                                      double tempo) {
+                                      double tempo, LfoTargetValues additions) {
     if (settings.per_voice) {
-        return get_lfo_target_values(parameters, voice_lfos, chunk_start_time, chunk_duration, tempo);
+        return get_lfo_target_values(parameters, voice_lfos, chunk_start_time, chunk_duration, tempo, additions);
     }
-    LfoTargetValues values;
+    LfoTargetValues values = additions;
     for (std::size_t i = lfo_count; i-- > 0;) {
         const LfoChunkSettings::Lfo& s = settings.lfos[i];
         if (s.runs) {
