@@ -124,16 +124,19 @@ void set_velocity_and_key_scaling(PresetBank& bank) {
 }
 
 // Six slots, per-note and per-channel sources, one of them on an LFO's amount (so
-// the LFOs are read per voice) and two on targets an LFO also moves.
+// the LFOs are read per voice), the others on what the full patch's LFOs already
+// move or on a feedback: the same synthesis, so the difference is the slots' own
+// cost. (A slot that takes a centred operator off the centre makes its two channels
+// differ, which costs what an LFO on its pan costs.)
 void set_six_slots(PresetBank& bank) {
     struct Slot {
         ModulationSource source;
         std::size_t target; // position in the target list
         double amount;
     };
-    const Slot slots[] = {{ModulationSource::ModWheel, 36, 0.3},       {ModulationSource::Velocity, 9, 0.4},
-                          {ModulationSource::ChannelPressure, 20, 0.2}, {ModulationSource::Key, 3, -0.3},
-                          {ModulationSource::Random, 29, 0.25},         {ModulationSource::PitchBend, 2, 0.1}};
+    const Slot slots[] = {{ModulationSource::ModWheel, 36, 0.3},       {ModulationSource::Velocity, 2, 0.2},
+                          {ModulationSource::ChannelPressure, 20, 0.2}, {ModulationSource::Key, 10, -0.3},
+                          {ModulationSource::Random, 29, 0.25},         {ModulationSource::PitchBend, 1, 0.1}};
     for (std::size_t i = 0; i < modulation_slot_count; ++i) {
         bank.set_parameter_from_host(slot_parameter_index(i, SlotRow::Source),
                                      ModulationSourceValue(slots[i].source).to_sync());

@@ -51,6 +51,8 @@ public:
     // Sums into the entry of `target`, appending one if there is none.
     void add(LfoTargetParameter target, double value);
     std::optional<double> get(LfoTargetParameter target) const;
+    // Whether an entry targets a setting of LFO `lfo_index`.
+    bool shifts_lfo(std::size_t lfo_index) const;
 
     std::optional<double> master(MasterParameter parameter) const {
         return get(LfoTargetParameter::master_target(parameter));
@@ -84,7 +86,8 @@ LfoTargetValues get_lfo_target_values(std::array<LfoProcessingParameters, lfo_co
                                       double tempo, LfoTargetValues additions = {});
 
 // The LFO settings of one chunk, read once for all voices. They hold for every voice
-// as long as no LFO aims at another LFO's settings; then each voice reads its own.
+// as long as nothing aims at an LFO's settings; then each voice reads again the
+// settings of each LFO its additions shift.
 struct LfoChunkSettings {
     struct Lfo {
         bool runs; // |amount| ≥ 0.001
