@@ -48,7 +48,8 @@ enum class Load {
     Full128VoicesStaggered,
     Default128VoicesReleased,
     Full128VoicesReleased,
-    Full128VoicesScaled
+    Full128VoicesScaled,
+    Full128VoicesSlots
 };
 
 struct LoadInfo {
@@ -66,6 +67,7 @@ constexpr LoadInfo loads[] = {
     {Load::Default128VoicesReleased, "default_128_voices_released", "(d) (a) with 128 voices, released"},
     {Load::Full128VoicesReleased, "full_128_voices_released", "(e) (b) released"},
     {Load::Full128VoicesScaled, "full_128_voices_scaled", "(f) (b), velocity and key scaling"},
+    {Load::Full128VoicesSlots, "full_128_voices_slots", "(g) (b), six modulation slots"},
 };
 
 struct KindInfo {
@@ -79,7 +81,7 @@ const KindInfo kinds[] = {{AudioGenKind::Avx512, audio_gen_name(AudioGenKind::Av
 
 bool full_patch(Load load) {
     return load == Load::Full128Voices || load == Load::Full128VoicesStaggered || load == Load::Full128VoicesReleased ||
-           load == Load::Full128VoicesScaled;
+           load == Load::Full128VoicesScaled || load == Load::Full128VoicesSlots;
 }
 
 bool released(Load load) { return load == Load::Default128VoicesReleased || load == Load::Full128VoicesReleased; }
@@ -121,6 +123,30 @@ void set_velocity_and_key_scaling(PresetBank& bank) {
     }
 }
 
+// Six slots, per-note and per-channel sources, one of them on an LFO's amount (so
+// the LFOs are read per voice), the others on what the full patch's LFOs already
+// move or on a feedback: the same synthesis, so the difference is the slots' own
+// cost. (A slot that takes a centred operator off the centre makes its two channels
+// differ, which costs what an LFO on its pan costs.)
+void set_six_slots(PresetBank& bank) {
+    struct Slot {
+        ModulationSource source;
+        std::size_t target; // position in the target list
+        double amount;
+    };
+    const Slot slots[] = {{ModulationSource::ModWheel, 36, 0.3},       {ModulationSource::Velocity, 2, 0.2},
+                          {ModulationSource::ChannelPressure, 20, 0.2}, {ModulationSource::Key, 10, -0.3},
+                          {ModulationSource::Random, 29, 0.25},         {ModulationSource::PitchBend, 1, 0.1}};
+    for (std::size_t i = 0; i < modulation_slot_count; ++i) {
+        bank.set_parameter_from_host(slot_parameter_index(i, SlotRow::Source),
+                                     ModulationSourceValue(slots[i].source).to_sync());
+        bank.set_parameter_from_host(slot_parameter_index(i, SlotRow::Target),
+                                     ModulationTargetValue::at_position(slots[i].target).to_sync());
+        bank.set_parameter_from_host(slot_parameter_index(i, SlotRow::Amount),
+                                     ModulationAmountValue(slots[i].amount).to_sync());
+    }
+}
+
 void send_note(AudioEngine& engine, int status, int key) {
     engine.receive_midi({0, static_cast<std::uint8_t>(status), static_cast<std::uint8_t>(key), 100});
 }
@@ -159,7 +185,14 @@ void engine_benchmark(benchmark::State& state, AudioGenKind kind, Load load) {
         set_full_patch(bench.sync.bank);
     if (load == Load::Full128VoicesScaled)
         set_velocity_and_key_scaling(bench.sync.bank);
+    if (load == Load::Full128VoicesSlots)
+        set_six_slots(bench.sync.bank);
     bench.engine = std::make_unique<AudioEngine>(1, kind);
+    if (load == Load::Full128VoicesSlots) {
+        bench.engine->receive_midi({0, 0xB0, 1, 90});
+        bench.engine->receive_midi({0, 0xD0, 70, 0});
+        bench.engine->receive_midi({0, 0xE0, 0, 80});
+    }
     if (!released(load)) {
         bench.hold(load);
         for (auto _ : state) {
@@ -350,6 +383,9 @@ public:
         });
         print_ratio_row("(f) scaled / (b)", [&](const KindInfo& k) {
             return ratio(seconds(engine_name(k, loads[7])), seconds(engine_name(k, full)));
+        });
+        print_ratio_row("(g) six slots / (b)", [&](const KindInfo& k) {
+            return ratio(seconds(engine_name(k, loads[8])), seconds(engine_name(k, full)));
         });
         print_ratio_row("(b) speed of the kind / Avx", [&](const KindInfo& k) {
             return ratio(seconds(engine_name(kinds[1], full)), seconds(engine_name(k, full)));

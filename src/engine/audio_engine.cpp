@@ -43,7 +43,9 @@ AudioEngine::AudioEngine(std::uint64_t noise_seed, const AudioGen& generator)
       noise_(NoiseGenerator::from_seed(noise_seed)),
       envelope_curve_(make_envelope_curve_table()),
       voices_(make_voices()),
-      generator_(&generator) {}
+      generator_(&generator) {
+    midi_channel_.seed_note_random(noise_seed);
+}
 
 bool AudioEngine::set_sample_rate(double rate) {
     if (!(rate >= min_sample_rate && rate <= max_sample_rate)) {
@@ -63,6 +65,7 @@ void AudioEngine::reset() {
     }
     midi_queue_.clear();
     midi_channel_ = MidiChannel{};
+    midi_channel_.seed_note_random(noise_seed_);
     voice_sounding_ = false;
     stream_frame_ = 0;
     next_rendered_ = chunk_frames; // the rest of the last chunk is dropped
@@ -77,6 +80,7 @@ void AudioEngine::apply_requested_noise_seed() {
     if (noise_seed_requested_.exchange(false, std::memory_order_acquire)) {
         noise_seed_ = requested_noise_seed_.load(std::memory_order_relaxed);
         noise_ = NoiseGenerator::from_seed(noise_seed_); // a later reset starts from it too
+        midi_channel_.seed_note_random(noise_seed_);
     }
 }
 
@@ -154,7 +158,7 @@ void AudioEngine::render_chunk(SyncState& sync) {
         // Reads advance the glides, so they are taken only in chunks a voice sounds in.
         if (!parameters_read) {
             chunk_parameters_ =
-                read_chunk_parameters(processing_parameters_, clock, midi_channel_.pitch_bend_position());
+                read_chunk_parameters(processing_parameters_, clock, midi_channel_.sources());
             parameters_read = true;
         }
         prepare_voice_chunk(voice, processing_parameters_, chunk_parameters_, envelope_curve_, noise_, clock,

@@ -49,10 +49,10 @@ public:
     // outside min_sample_rate..max_sample_rate.
     bool set_sample_rate(double rate);
 
-    // Restarts the noise generator from `seed` at the start of the next process()
-    // call, as a fresh engine built with that seed would start it: set before
-    // rendering begins, the same seed gives the same noise in every noise operator
-    // of every voice. Callable from any thread (a host's user-interface thread
+    // Restarts the noise generator, and the notes' random values, from `seed` at the
+    // start of the next process() call, as a fresh engine built with that seed would
+    // start them: set before rendering begins, the same seed gives the same noise in
+    // every noise operator of every voice and the same random value to every note. Callable from any thread (a host's user-interface thread
     // while the audio thread renders); lock-free.
     void set_noise_seed(std::uint64_t seed);
 

@@ -88,6 +88,15 @@ void LfoTargetValues::add(LfoTargetParameter target, double value) {
     }
 }
 
+bool LfoTargetValues::shifts_lfo(std::size_t lfo_index) const {
+    for (std::size_t i = 0; i < count_; ++i) {
+        if (entries_[i].target.kind() == LfoTargetParameter::Kind::Lfo && entries_[i].target.index() == lfo_index) {
+            return true;
+        }
+    }
+    return false;
+}
+
 std::optional<double> LfoTargetValues::get(LfoTargetParameter target) const {
     for (std::size_t i = 0; i < count_; ++i) {
         if (entries_[i].target == target) {
@@ -105,26 +114,36 @@ double lfo_cycles_per_chunk(double ratio, double free, bool bpm_sync, double tem
     return ratio * free * tempo_factor * chunk_duration;
 }
 
+namespace {
+
+// Advances LFO `i` on its settings as read with the additions aimed at them, and adds
+// its output.
+void run_lfo_reading_additions(LfoProcessingParameters& lfo, std::size_t i, VoiceLfo& voice_lfo,
+                               double chunk_start_time, double chunk_duration, double tempo,
+                               LfoTargetValues& values) {
+    const double amount =
+        lfo.amount.get_value_with_lfo_addition(chunk_start_time, values.of_lfo(i, LfoParameter::Amount));
+    if (std::abs(amount) < minimum_amount) {
+        return;
+    }
+    const LfoShape shape = lfo.shape.get_value_with_lfo_addition(chunk_start_time, values.of_lfo(i, LfoParameter::Shape));
+    const double ratio = lfo.frequency_ratio.get_value_with_lfo_addition(
+        chunk_start_time, values.of_lfo(i, LfoParameter::FrequencyRatio));
+    const double free = lfo.frequency_free.get_value_with_lfo_addition(
+        chunk_start_time, values.of_lfo(i, LfoParameter::FrequencyFree));
+    const double cycles = lfo_cycles_per_chunk(ratio, free, lfo.bpm_sync.is_on(), tempo, chunk_duration);
+    const double output = voice_lfo.advance(cycles, shape, lfo.mode.get_value(chunk_start_time), amount);
+    values.add(lfo.target.target(), output);
+}
+
+} // namespace
+
 LfoTargetValues get_lfo_target_values(std::array<LfoProcessingParameters, lfo_count>& parameters,
                                       VoiceLfos& voice_lfos, double chunk_start_time, double chunk_duration,
-                                      double tempo) {
-    LfoTargetValues values;
+                                      double tempo, LfoTargetValues additions) {
+    LfoTargetValues values = additions;
     for (std::size_t i = lfo_count; i-- > 0;) {
-        LfoProcessingParameters& lfo = parameters[i];
-        const double amount =
-            lfo.amount.get_value_with_lfo_addition(chunk_start_time, values.of_lfo(i, LfoParameter::Amount));
-        if (std::abs(amount) < minimum_amount) {
-            continue;
-        }
-        const LfoShape shape =
-            lfo.shape.get_value_with_lfo_addition(chunk_start_time, values.of_lfo(i, LfoParameter::Shape));
-        const double ratio = lfo.frequency_ratio.get_value_with_lfo_addition(
-            chunk_start_time, values.of_lfo(i, LfoParameter::FrequencyRatio));
-        const double free = lfo.frequency_free.get_value_with_lfo_addition(
-            chunk_start_time, values.of_lfo(i, LfoParameter::FrequencyFree));
-        const double cycles = lfo_cycles_per_chunk(ratio, free, lfo.bpm_sync.is_on(), tempo, chunk_duration);
-        const double output = voice_lfos[i].advance(cycles, shape, lfo.mode.get_value(chunk_start_time), amount);
-        values.add(lfo.target.target(), output);
+        run_lfo_reading_additions(parameters[i], i, voice_lfos[i], chunk_start_time, chunk_duration, tempo, values);
     }
     return values;
 }
@@ -151,14 +170,15 @@ LfoChunkSettings read_lfo_chunk_settings(std::array<LfoProcessingParameters, lfo
 LfoTargetValues get_lfo_target_values(const LfoChunkSettings& settings,
                                       std::array<LfoProcessingParameters, lfo_count>& parameters,
                                       VoiceLfos& voice_lfos, double chunk_start_time, double chunk_duration,
-                                      double tempo) {
-    if (settings.per_voice) {
-        return get_lfo_target_values(parameters, voice_lfos, chunk_start_time, chunk_duration, tempo);
-    }
-    LfoTargetValues values;
+                                      double tempo, LfoTargetValues additions) {
+    LfoTargetValues values = additions;
     for (std::size_t i = lfo_count; i-- > 0;) {
         const LfoChunkSettings::Lfo& s = settings.lfos[i];
-        if (s.runs) {
+        // Only an LFO whose own settings this voice shifts reads them again.
+        if (settings.per_voice && values.shifts_lfo(i)) {
+            run_lfo_reading_additions(parameters[i], i, voice_lfos[i], chunk_start_time, chunk_duration, tempo,
+                                      values);
+        } else if (s.runs) {
             values.add(s.target, voice_lfos[i].advance(s.cycles, s.shape, s.mode, s.amount));
         }
     }

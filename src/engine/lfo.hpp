@@ -39,8 +39,8 @@ using VoiceLfos = std::array<VoiceLfo, lfo_count>;
 // The unipolar shape value (0–1) at phase p (0 ≤ p < 1).
 double lfo_shape_value(LfoShape shape, double phase);
 
-// The additions of one voice's LFOs for one chunk: at most one entry per target,
-// LFOs aimed at the same target summed.
+// The additions of one voice's modulation slots and LFOs for one chunk: at most one
+// entry per target, additions aimed at the same target summed.
 class LfoTargetValues {
 public:
     struct Entry {
@@ -51,6 +51,8 @@ public:
     // Sums into the entry of `target`, appending one if there is none.
     void add(LfoTargetParameter target, double value);
     std::optional<double> get(LfoTargetParameter target) const;
+    // Whether an entry targets a setting of LFO `lfo_index`.
+    bool shifts_lfo(std::size_t lfo_index) const;
 
     std::optional<double> master(MasterParameter parameter) const {
         return get(LfoTargetParameter::master_target(parameter));
@@ -66,7 +68,7 @@ public:
     const Entry& operator[](std::size_t i) const { return entries_[i]; }
 
 private:
-    std::array<Entry, lfo_count> entries_{};
+    std::array<Entry, lfo_count + modulation_slot_count> entries_{};
     std::uint8_t count_ = 0;
 };
 
@@ -74,16 +76,18 @@ private:
 // tempo / 120 when synchronised to the host's tempo (beats per minute).
 double lfo_cycles_per_chunk(double ratio, double free, bool bpm_sync, double tempo, double chunk_duration);
 
-// Advances the four LFOs of one voice by one chunk and returns their additions.
+// Advances the four LFOs of one voice by one chunk and returns their additions
+// after `additions`, the voice's slot additions, which the LFOs' own reads take.
 // `chunk_start_time` is the tick time of the chunk (seconds; it advances the amount
 // glides), `chunk_duration` is 16 sample periods, `tempo` the host's tempo (120
 // without a host).
 LfoTargetValues get_lfo_target_values(std::array<LfoProcessingParameters, lfo_count>& parameters,
                                       VoiceLfos& voice_lfos, double chunk_start_time, double chunk_duration,
-                                      double tempo);
+                                      double tempo, LfoTargetValues additions = {});
 
 // The LFO settings of one chunk, read once for all voices. They hold for every voice
-// as long as no LFO aims at another LFO's settings; then each voice reads its own.
+// as long as nothing aims at an LFO's settings; then each voice reads again the
+// settings of each LFO its additions shift.
 struct LfoChunkSettings {
     struct Lfo {
         bool runs; // |amount| ≥ 0.001
@@ -94,7 +98,7 @@ struct LfoChunkSettings {
         LfoTargetParameter target;
     };
     std::array<Lfo, lfo_count> lfos;
-    bool per_voice; // some LFO targets an LFO parameter
+    bool per_voice; // some LFO (or modulation slot) targets an LFO parameter
 };
 
 LfoChunkSettings read_lfo_chunk_settings(std::array<LfoProcessingParameters, lfo_count>& parameters,
@@ -105,7 +109,7 @@ LfoChunkSettings read_lfo_chunk_settings(std::array<LfoProcessingParameters, lfo
 LfoTargetValues get_lfo_target_values(const LfoChunkSettings& settings,
                                       std::array<LfoProcessingParameters, lfo_count>& parameters,
                                       VoiceLfos& voice_lfos, double chunk_start_time, double chunk_duration,
-                                      double tempo);
+                                      double tempo, LfoTargetValues additions = {});
 
 // Note-on restart and voice-end stop of all four LFOs of a voice.
 void restart_voice_lfos(VoiceLfos& voice_lfos);

@@ -7,15 +7,15 @@ namespace {
 // The kinds of channel message, the status byte's upper half.
 constexpr std::uint8_t note_off_message = 0x80;
 constexpr std::uint8_t note_on_message = 0x90;
+constexpr std::uint8_t key_pressure_message = 0xA0;
 constexpr std::uint8_t control_change_message = 0xB0;
+constexpr std::uint8_t channel_pressure_message = 0xD0;
 constexpr std::uint8_t pitch_bend_message = 0xE0;
 
 constexpr std::uint8_t sustain_pedal = 64;
 constexpr std::uint8_t all_sound_off = 120;
 constexpr std::uint8_t reset_all_controllers = 121;
 constexpr std::uint8_t all_notes_off = 123;
-
-constexpr int bend_centre = 8192;
 
 } // namespace
 
@@ -41,15 +41,26 @@ void MidiChannel::handle(const MidiMessage& message, Voices& voices) {
             // A note-on of velocity 0 is a note-off (MIDI 1.0), as keyboards send it.
             if (kind == note_on_message && message.data2 > 0) {
                 voice.press_key(message.data2);
+                voice.random = note_random_.next();
             } else {
                 note_off(voice);
             }
         }
         break;
+    case key_pressure_message:
+        if (message.data1 < voices.size() && message.data2 < 0x80) {
+            voices[message.data1].set_key_pressure(message.data2);
+        }
+        break;
     case control_change_message: controller(message.data1, message.data2, voices); break;
+    case channel_pressure_message:
+        if (message.data1 < 0x80) {
+            controllers_.channel_pressure(message.data1);
+        }
+        break;
     case pitch_bend_message:
         if (message.data1 < 0x80 && message.data2 < 0x80) {
-            pitch_bend(message.data1 | message.data2 << 7);
+            controllers_.pitch_bend(message.data1 | message.data2 << 7);
         }
         break;
     default: break;
@@ -73,13 +84,17 @@ void MidiChannel::controller(std::uint8_t number, std::uint8_t value, Voices& vo
         break;
     case reset_all_controllers:
         set_pedal(false, voices);
-        pitch_bend(bend_centre);
+        controllers_.reset();
         break;
     case all_notes_off:
         for (Voice& voice : voices)
             voice.release_key();
         break;
-    default: break;
+    default:
+        if (value < 0x80) {
+            controllers_.control_change(number, value);
+        }
+        break;
     }
 }
 
@@ -91,13 +106,6 @@ void MidiChannel::set_pedal(bool down, Voices& voices) {
         }
     }
     pedal_down_ = down;
-}
-
-// 14 bits, 8192 the centre; 16383 reaches the full range as 0 does, so each side
-// takes its own scale.
-void MidiChannel::pitch_bend(int value) {
-    const int offset = value - bend_centre;
-    pitch_bend_position_ = static_cast<double>(offset) / (offset > 0 ? bend_centre - 1 : bend_centre);
 }
 
 } // namespace quenmira

@@ -1,12 +1,15 @@
 #pragma once
 // What the instrument hears of MIDI: the channel it listens to, or every channel
-// (omni), all of them playing one set of voices with one pedal and one bend. Note-on
-// and note-off start and release the key's voice (a note-on of velocity 0 is a
-// note-off), the sustain pedal (controller 64) holds keys that are let go, pitch
-// bend shifts every voice (by the preset's bend range, applied where the chunk's
-// parameters are read), and controllers 120, 121 and 123 silence it or reset it.
+// (omni), all of them playing one set of voices with one pedal, one bend and one
+// state of the controllers the modulation slots read. Note-on and note-off start
+// and release the key's voice (a note-on of velocity 0 is a note-off; a note-on
+// draws the note's random value), the sustain pedal (controller 64) holds keys
+// that are let go, pitch bend shifts every voice (by the preset's bend range,
+// applied where the chunk's parameters are read), polyphonic key pressure goes to
+// its key's voice, and controllers 120, 121 and 123 silence it or reset it.
 // Everything else is ignored.
 #include "engine/midi_message.hpp"
+#include "engine/modulation_sources.hpp"
 #include "engine/voice.hpp"
 #include "preset_bank/instance_settings.hpp"
 
@@ -15,7 +18,7 @@ namespace quenmira {
 class MidiChannel {
 public:
     // The channel heard from now on. A change lets go of every key and resets the
-    // pedal and the bend: their note-offs and releases may come on a channel no
+    // pedal, the bend and the controllers: their note-offs and releases may come on a channel no
     // longer heard.
     void listen(MidiChannelSetting channel, Voices& voices);
     MidiChannelSetting listened() const { return listened_; }
@@ -23,17 +26,22 @@ public:
     void handle(const MidiMessage& message, Voices& voices);
 
     // Where the bend wheel stands: 0 at the centre, −1 and 1 at the ends.
-    double pitch_bend_position() const { return pitch_bend_position_; }
+    double pitch_bend_position() const { return controllers_.sources().pitch_bend; }
+    // The per-channel modulation sources.
+    const ChannelSources& sources() const { return controllers_.sources(); }
+
+    // Restarts the note randoms from the instance's noise seed.
+    void seed_note_random(std::uint64_t noise_seed) { note_random_ = NoteRandom(noise_seed); }
 
 private:
     void note_off(Voice& voice) const;
     void controller(std::uint8_t number, std::uint8_t value, Voices& voices);
     void set_pedal(bool down, Voices& voices);
-    void pitch_bend(int value);
 
     MidiChannelSetting listened_; // omni
     bool pedal_down_ = false;
-    double pitch_bend_position_ = 0.0;
+    ChannelControllers controllers_;
+    NoteRandom note_random_;
 };
 
 } // namespace quenmira

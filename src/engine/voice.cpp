@@ -12,6 +12,7 @@ Voice::Voice(std::uint8_t midi_key)
 
 void Voice::press_key(std::uint8_t velocity_byte) {
     velocity = velocity_byte > 0 ? static_cast<double>(velocity_byte) / 127.0 : default_velocity;
+    key_pressure = 0.0;
     key_pressed = true;
     sustained = false;
     silencing = false;

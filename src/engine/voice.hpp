@@ -1,6 +1,7 @@
 #pragma once
 // One voice per MIDI key: its four operators (phase and volume envelope), its own
-// copy of the four LFOs, its operators' key scaling, and whether it is sounding.
+// copy of the four LFOs, its operators' key scaling, the per-note modulation
+// sources, and whether it is sounding.
 #include "engine/envelope.hpp"
 #include "engine/lfo.hpp"
 #include "engine/operator_scaling.hpp"
@@ -27,6 +28,8 @@ struct Voice {
     double key_frequency_factor;        // 2^((key − 69) / 12): key 69 (A4) plays the master frequency
     double duration = 0.0;              // seconds since the last note-on
     double velocity = default_velocity; // 0–1
+    double key_pressure = 0.0;          // polyphonic key pressure, 0–1; a note-on clears it
+    double random = 0.0;                // the note's random value, 0–1, drawn at its note-on
     std::array<VoiceOperator, operator_count> operators{};
     VoiceLfos lfos{};
     // Per operator; apart from the rest, as only operators that scale by the key read them.
@@ -40,6 +43,8 @@ struct Voice {
     // restart from the level they had reached and phases run on, so a retrigger
     // does not click.
     void press_key(std::uint8_t velocity_byte);
+    // Polyphonic key pressure, a MIDI data byte.
+    void set_key_pressure(std::uint8_t value) { key_pressure = value / 127.0; }
     // Note-off: the envelopes enter their release at their next evaluation.
     void release_key() {
         key_pressed = false;

@@ -30,7 +30,7 @@ void set_operator(const ChunkParameters::Operator& values, OperatorChunk& op) {
 }
 
 // The values a voice takes this chunk: the plain ones, read once for the chunk, with
-// the voice's (at most four) LFO additions applied to the parameters they target.
+// the voice's slot and LFO additions applied to the parameters they target.
 // Each addition is a read of its parameter with that addition, as every read is;
 // the other values stay as read. Operator values go straight into the chunk.
 struct VoiceValues {
@@ -159,6 +159,37 @@ void scale_by_touch_and_key(Voice& voice, const ChunkParameters& plain, VoiceChu
     }
 }
 
+// The voice's slot additions, in slot order: the start of its list, which the LFOs
+// then read and add to.
+LfoTargetValues slot_additions(const ChunkParameters& plain, const Voice& voice) {
+    LfoTargetValues additions;
+    for (std::size_t i = 0; i < plain.slot_count; ++i) {
+        const ChunkParameters::Slot& slot = plain.slots[i];
+        additions.add(slot.target, is_channel_source(slot.source)
+                                       ? slot.channel_value
+                                       : voice_source_value(slot.source, voice) * slot.amount);
+    }
+    return additions;
+}
+
+// Slots with no source or no amount add nothing and are left out, so a preset
+// without slots reads as it did before them.
+void read_slots(ProcessingParameters& parameters, const ChannelSources& channel, ChunkParameters& plain) {
+    plain.slot_count = 0;
+    for (ModulationSlotProcessingParameters& p : parameters.slots) {
+        const ModulationSource source = p.source.value();
+        const double amount = p.amount.value();
+        if (source == ModulationSource::Off || amount == 0.0) {
+            continue;
+        }
+        ChunkParameters::Slot& slot = plain.slots[plain.slot_count++];
+        slot = {source, p.target.value(), amount, 0.0};
+        slot.channel_value = channel_source_value(source, channel) * amount;
+        // An LFO parameter shifted per voice is read per voice.
+        plain.lfos.per_voice = plain.lfos.per_voice || slot.target.kind() == LfoTargetParameter::Kind::Lfo;
+    }
+}
+
 // All sound off: the voice's last chunk falls linearly to 0 at its last frame, as a
 // release of one chunk would, so the cut does not click.
 void fade_out(VoiceChunk& chunk) {
@@ -175,10 +206,19 @@ void fade_out(VoiceChunk& chunk) {
 } // namespace
 
 ChunkParameters read_chunk_parameters(ProcessingParameters& parameters, const ChunkClock& clock, double pitch_bend) {
+    ChannelSources channel;
+    channel.pitch_bend = pitch_bend;
+    return read_chunk_parameters(parameters, clock, channel);
+}
+
+ChunkParameters read_chunk_parameters(ProcessingParameters& parameters, const ChunkClock& clock,
+                                      const ChannelSources& channel) {
     const double time = clock.start_time;
+    const double pitch_bend = channel.pitch_bend;
     ChunkParameters plain{};
     plain.lfos = read_lfo_chunk_settings(parameters.lfos, time,
                                          static_cast<double>(chunk_frames) * clock.time_per_sample, clock.tempo);
+    read_slots(parameters, channel, plain);
     plain.master_volume = parameters.master_volume.get_value(time);
     plain.master_frequency = parameters.master_frequency.get_value(time);
     plain.velocity_to_volume = parameters.velocity_to_volume.value();
@@ -219,9 +259,13 @@ void prepare_voice_chunk(Voice& voice, ProcessingParameters& parameters, const C
                          const AudioGen& generator, VoiceChunk& chunk) {
     const double time = clock.start_time;
     const double dt = clock.time_per_sample;
+    const double chunk_duration = static_cast<double>(chunk_frames) * dt;
     const VoiceValues values(plain, parameters,
-                             get_lfo_target_values(plain.lfos, parameters.lfos, voice.lfos, time,
-                                                   static_cast<double>(chunk_frames) * dt, clock.tempo),
+                             plain.slot_count == 0
+                                 ? get_lfo_target_values(plain.lfos, parameters.lfos, voice.lfos, time, chunk_duration,
+                                                         clock.tempo)
+                                 : get_lfo_target_values(plain.lfos, parameters.lfos, voice.lfos, time, chunk_duration,
+                                                         clock.tempo, slot_additions(plain, voice)),
                              time, chunk);
     EnvelopeParameters scaled_envelopes[operator_count];
     if (plain.scaled) {

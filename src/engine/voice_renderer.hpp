@@ -1,11 +1,12 @@
 #pragma once
-// The scalar half of rendering one voice for one chunk: LFO additions, parameter
+// The scalar half of rendering one voice for one chunk: slot and LFO additions, parameter
 // reads, velocity and key scaling, frequencies, envelopes per frame, phases, which
 // operators are heard, voice end and noise. The generators (AudioGen) synthesise
 // from what it prepares.
 #include "engine/audio_gen.hpp"
 #include "engine/envelope.hpp"
 #include "engine/lfo.hpp"
+#include "engine/modulation_sources.hpp"
 #include "engine/noise_generator.hpp"
 #include "engine/operator_scaling.hpp"
 #include "engine/voice.hpp"
@@ -22,7 +23,7 @@ struct ChunkClock {
 
 // The parameters as read without LFO additions. Such a read gives the same value to
 // every voice of a chunk, so it is taken once per chunk in which a voice sounds;
-// voices read again only what their LFOs shift.
+// voices read again only what their modulation slots and LFOs shift.
 struct ChunkParameters {
     struct Operator {
         double volume;
@@ -51,10 +52,22 @@ struct ChunkParameters {
     EnvelopeParameters envelopes[operator_count];
     bool scaled; // any operator's is
     LfoChunkSettings lfos;
+    // The slots that add something (a source and an amount not 0), in slot order.
+    struct Slot {
+        ModulationSource source;
+        LfoTargetParameter target;
+        double amount;
+        double channel_value; // source × amount, for a source with one value per chunk
+    };
+    Slot slots[modulation_slot_count];
+    std::uint8_t slot_count;
 };
 
-// `pitch_bend` is where the bend wheel stands, −1 to 1; the preset's bend range
-// turns it into a factor.
+// `channel` holds the per-channel modulation sources; of them, the pitch bend
+// (−1 to 1) also shifts every voice, by the preset's bend range.
+ChunkParameters read_chunk_parameters(ProcessingParameters& parameters, const ChunkClock& clock,
+                                      const ChannelSources& channel);
+// With every controller at its start state and the bend wheel at `pitch_bend`.
 ChunkParameters read_chunk_parameters(ProcessingParameters& parameters, const ChunkClock& clock, double pitch_bend);
 
 // Advances the voice by one chunk and fills `chunk` for `generator`, whose registers

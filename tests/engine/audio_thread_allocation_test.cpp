@@ -3,6 +3,7 @@
 // switch programs and load chunks at the same time.
 #include "engine/audio_engine.hpp"
 
+#include "parameters/parameter_catalogue.hpp"
 #include "preset_bank/sync_state.hpp"
 #include "support/allocation_counter.hpp"
 
@@ -22,11 +23,24 @@ TEST(AudioThread, AllocatesNothingWhileOtherThreadsChangeEverything) {
     const std::vector<char> preset_chunk = sync->get_chunk(true);
     auto engine = std::make_unique<AudioEngine>(7);
 
-    // Per block two notes, a pitch bend and a pedal change at frames across the block
-    // (some beyond it), now and then a channel-mode message; made before the audio
-    // thread starts.
+    // Six modulation slots on, reading controllers, pressures, the bend and the
+    // per-note sources; one of them on an LFO's amount.
+    const ModulationSource sources[] = {ModulationSource::ModWheel,    ModulationSource::ChannelPressure,
+                                        ModulationSource::KeyPressure, ModulationSource::Random,
+                                        ModulationSource::PitchBend,   ModulationSource::Velocity};
+    for (std::size_t i = 0; i < modulation_slot_count; ++i) {
+        sync->set_parameter(static_cast<std::int32_t>(slot_parameter_index(i, SlotRow::Source)),
+                            static_cast<float>(ModulationSourceValue(sources[i]).to_sync()));
+        sync->set_parameter(static_cast<std::int32_t>(slot_parameter_index(i, SlotRow::Target)),
+                            static_cast<float>(ModulationTargetValue::at_position(9 * i % 49).to_sync()));
+        sync->set_parameter(static_cast<std::int32_t>(slot_parameter_index(i, SlotRow::Amount)), 0.8f);
+    }
+
+    // Per block two notes, a pitch bend, a pedal change, a controller with its LSB
+    // and both pressures at frames across the block (some beyond it), now and then a
+    // channel-mode message; made before the audio thread starts.
     constexpr int lists = 64;
-    constexpr int per_list = 5;
+    constexpr int per_list = 9;
     std::vector<MidiMessage> midi(per_list * lists);
     for (int i = 0; i < lists; ++i) {
         auto byte = [](int value) { return static_cast<std::uint8_t>(value); };
@@ -38,6 +52,10 @@ TEST(AudioThread, AllocatesNothingWhileOtherThreadsChangeEverything) {
         list[2] = {(i * 53) % 700, 0xE0, byte(i * 29 % 128), byte(i * 11 % 128)};
         list[3] = {(i * 13) % 90, 0xB0, 64, byte(i % 3 == 0 ? 127 : 0)};
         list[4] = {i * 3, 0xB0, byte(i % 16 == 7 ? 120 : i % 16 == 11 ? 123 : i % 16 == 15 ? 121 : 1), 0};
+        list[5] = {(i * 17) % 600, 0xB0, byte(i % 2 == 0 ? 1 : 33), byte(i * 5 % 128)};
+        list[6] = {(i * 23) % 800, 0xD0, byte(i * 3 % 128), 0};
+        list[7] = {(i * 31) % 900, 0xA0, byte(24 + (i * 7) % 96), byte(i * 9 % 128)};
+        list[8] = {(i * 41) % 500, 0xB0, byte(i % 3 == 0 ? 11 : i % 3 == 1 ? 74 : 2), byte(i * 13 % 128)};
     }
     std::vector<float> left(1024), right(1024);
 

@@ -32,9 +32,10 @@ double ratio_sync(std::size_t position) { return static_cast<double>(position) /
 
 struct Event {
     int chunk;
-    enum { NoteOn, NoteOff, Set, Bend } kind;
-    std::size_t index; // parameter index for Set
-    double value;      // velocity byte for NoteOn, sync value for Set, wheel position (−1 to 1) for Bend
+    enum { NoteOn, NoteOff, Set, Bend, Controller, Pressure, KeyPressure } kind;
+    std::size_t index; // parameter index for Set, controller number for Controller
+    double value;      // velocity byte for NoteOn, sync value for Set, wheel position (−1 to 1) for Bend,
+                       // data byte for Controller, Pressure and KeyPressure
 };
 
 struct Scenario {
@@ -51,6 +52,13 @@ Event note_on(int chunk, int velocity = 127) { return {chunk, Event::NoteOn, 0, 
 Event note_off(int chunk) { return {chunk, Event::NoteOff, 0, 0.0}; }
 Event set(int chunk, std::size_t index, double value) { return {chunk, Event::Set, index, value}; }
 Event bend(int chunk, double position) { return {chunk, Event::Bend, 0, position}; }
+Event controller(int chunk, std::size_t number, int byte) { return {chunk, Event::Controller, number, double(byte)}; }
+Event pressure(int chunk, int byte) { return {chunk, Event::Pressure, 0, double(byte)}; }
+Event key_pressure(int chunk, int byte) { return {chunk, Event::KeyPressure, 0, double(byte)}; }
+
+// The random value a scenario's note-on at `chunk` gives its note: any spread of
+// values will do, as the generator of the values is tested on its own.
+double note_random(int chunk) { return std::fmod(0.1 + chunk * 0.6180339887498949, 1.0); }
 
 // An LFO on operator 1's volume, fast enough to run several cycles in a scenario.
 std::vector<std::pair<std::size_t, double>> lfo_on_volume(double shape_sync, double amount_sync) {
@@ -323,6 +331,83 @@ std::vector<Scenario> touch_and_keyboard() {
     return list;
 }
 
+struct SlotSetting {
+    ModulationSource source;
+    std::size_t target; // position in the target list
+    double amount;
+};
+
+Settings six_slots(const SlotSetting (&slots)[modulation_slot_count]) {
+    Settings settings;
+    for (std::size_t i = 0; i < modulation_slot_count; ++i) {
+        settings.insert(settings.end(),
+                        {{slot_parameter_index(i, SlotRow::Source), ModulationSourceValue(slots[i].source).to_sync()},
+                         {slot_parameter_index(i, SlotRow::Target),
+                          ModulationTargetValue::at_position(slots[i].target).to_sync()},
+                         {slot_parameter_index(i, SlotRow::Amount), ModulationAmountValue(slots[i].amount).to_sync()}});
+    }
+    return settings;
+}
+
+// All six slots on, every source kind in one of the two: the controllers with and
+// without their LSB, a new MSB after an LSB, a reset of all controllers, the
+// pressures, the bend, the key on both sides of 60, retriggers that draw a new
+// random value and clear the key pressure; slots on an LFO's amount, on a target an
+// LFO also moves, two on one target, and sums taken past the ends of a range.
+std::vector<Scenario> modulation_slots() {
+    using S = ModulationSource;
+    std::vector<Scenario> list;
+    const Settings vibrato{{lfo(0, LfoRow::Target), lfo_target_sync(0, 1)}, // master frequency
+                           {lfo(0, LfoRow::Amount), 0.3},
+                           {lfo(0, LfoRow::BpmSync), 1.0},
+                           {lfo(0, LfoRow::FrequencyRatio), 0.9}};
+    list.push_back({"six_slots_controllers_velocity_and_key",
+                    join(operator_two_modulating(0.2), vibrato,
+                         six_slots({{S::Velocity, 9, 0.3},
+                                    {S::Key, 3, -0.4},
+                                    {S::ModWheel, 36, 0.5},
+                                    {S::Breath, 4, 0.3},
+                                    {S::Foot, 13, 0.6},
+                                    {S::Expression, 0, -0.5}})),
+                    {note_on(0, 90), controller(10, 1, 64), controller(20, 33, 100), controller(30, 2, 100),
+                     controller(35, 34, 127), controller(40, 4, 50), controller(50, 11, 30), controller(55, 43, 7),
+                     controller(70, 1, 20), note_off(150), note_on(200, 40), controller(250, 121, 0),
+                     controller(260, 36, 90)},
+                    320,
+                    120.0,
+                    79});
+    const Settings lfo_four{{lfo(3, LfoRow::Target), lfo_target_sync(3, 2)}, // op 1 vol
+                            {lfo(3, LfoRow::Amount), 0.4},
+                            {lfo(3, LfoRow::FrequencyRatio), 1.0}};
+    list.push_back({"six_slots_pressures_bend_random_brightness",
+                    join(operator_two_modulating(0.0), lfo_four,
+                         six_slots({{S::Brightness, 4, 0.4},
+                                    {S::ChannelPressure, 9, 0.4},
+                                    {S::KeyPressure, 5, 0.5},
+                                    {S::PitchBend, 16, 0.2},
+                                    {S::Random, 2, -0.4},
+                                    {S::Key, 48, 0.8}})),
+                    {note_on(0, 100), controller(10, 74, 90), pressure(20, 60), key_pressure(30, 100), bend(40, 0.5),
+                     pressure(60, 127), key_pressure(80, 20), bend(90, -1.0), note_on(120, 70), key_pressure(160, 127),
+                     note_off(200), note_on(240, 127)},
+                    320,
+                    120.0,
+                    45});
+    // Amounts of 1 and -1 with two slots on one target take the sum past both ends.
+    list.push_back({"slots_summed_past_the_ends_of_a_range",
+                    join(operator_two_modulating(0.3),
+                         six_slots({{S::Velocity, 9, 1.0},
+                                    {S::Expression, 9, 1.0},
+                                    {S::ModWheel, 2, -1.0},
+                                    {S::Random, 12, 1.0},
+                                    {S::PitchBend, 1, 1.0},
+                                    {S::Foot, 11, -1.0}})),
+                    {note_on(0, 127), controller(20, 1, 127), bend(30, 1.0), controller(40, 4, 127),
+                     controller(60, 1, 30), bend(70, -0.25)},
+                    100});
+    return list;
+}
+
 std::vector<Scenario> scenarios() {
     std::vector<Scenario> list;
     list.push_back({"default_voice", {}, {note_on(0), note_off(150)}, 300});
@@ -439,6 +524,9 @@ std::vector<Scenario> scenarios() {
     for (Scenario& scenario : touch_and_keyboard()) {
         list.push_back(std::move(scenario));
     }
+    for (Scenario& scenario : modulation_slots()) {
+        list.push_back(std::move(scenario));
+    }
     list.push_back({"voice_end_after_short_release",
                     {{op(0, OperatorRow::ReleaseDuration), 0.0}},
                     {note_on(0), note_off(10), note_on(40), note_off(45)},
@@ -478,6 +566,9 @@ Streams run(const Scenario& scenario, const GeneratorUnderTest& generator) {
     reference::Pcg32 reference_noise(seed);
     const EnvelopeCurveTable curve = make_envelope_curve_table();
 
+    ChannelControllers controllers;
+    reference::Channel reference_channel;
+
     Streams streams;
     double time = 0.0;
     double bend_position = 0.0;
@@ -485,9 +576,25 @@ Streams run(const Scenario& scenario, const GeneratorUnderTest& generator) {
         for (const Event& e : scenario.events) {
             if (e.chunk != c)
                 continue;
+            const auto byte = static_cast<std::uint8_t>(e.value);
             if (e.kind == Event::NoteOn) {
-                voice.press_key(static_cast<std::uint8_t>(e.value));
-                reference_voice.note_on(static_cast<int>(e.value));
+                voice.press_key(byte);
+                reference_voice.note_on(byte);
+                voice.random = reference_voice.random = note_random(c);
+            } else if (e.kind == Event::Controller) {
+                if (e.index == 121) {
+                    controllers.reset();
+                    bend_position = 0.0;
+                } else {
+                    controllers.control_change(static_cast<std::uint8_t>(e.index), byte);
+                }
+                reference_channel.control_change(static_cast<int>(e.index), byte);
+            } else if (e.kind == Event::Pressure) {
+                controllers.channel_pressure(byte);
+                reference_channel.pressure = byte;
+            } else if (e.kind == Event::KeyPressure) {
+                voice.set_key_pressure(byte);
+                reference_voice.key_pressure = byte / 127.0;
             } else if (e.kind == Event::NoteOff) {
                 voice.release_key();
                 reference_voice.note_off();
@@ -505,13 +612,16 @@ Streams run(const Scenario& scenario, const GeneratorUnderTest& generator) {
         if (voice.active) {
             VoiceChunk chunk{};
             const ChunkClock clock{time, dt, scenario.tempo};
-            const ChunkParameters plain = read_chunk_parameters(parameters, clock, bend_position);
+            ChannelSources sources = controllers.sources();
+            sources.pitch_bend = bend_position;
+            const ChunkParameters plain = read_chunk_parameters(parameters, clock, sources);
             prepare_voice_chunk(voice, parameters, plain, curve, noise, clock, gen, chunk);
             gen.render_voice(chunk, mix);
         }
         if (reference_voice.active) {
-            reference::render_chunk(reference_voice, reference_parameters, reference_settings, reference_noise, time,
-                                    dt, scenario.tempo, bend_position, frames_per_register, expected);
+            reference::render_chunk(reference_voice, reference_parameters, reference_settings, reference_channel,
+                                    reference_noise, time, dt, scenario.tempo, bend_position, frames_per_register,
+                                    expected);
         }
         for (int n = 0; n < 16; ++n) {
             for (int ch = 0; ch < 2; ++ch) {

@@ -11,6 +11,7 @@ Voice::Voice(int midi_key) : key(midi_key), key_factor(std::pow(2.0, (midi_key -
 
 void Voice::note_on(int velocity_byte) {
     velocity = velocity_byte > 0 ? velocity_byte / 127.0 : 100.0 / 127.0;
+    key_pressure = 0.0;
     pressed = true;
     duration = 0.0;
     for (Envelope& e : envelope) {
@@ -25,6 +26,28 @@ void Voice::note_on(int velocity_byte) {
         l.phase = 0.0;
     }
     active = true;
+}
+
+void Channel::control_change(int number, int byte) {
+    value[number] = byte;
+    if (number < 32)
+        fine[number] = false;
+    else if (number < 64)
+        fine[number - 32] = true;
+    if (number == 121)
+        reset();
+}
+
+void Channel::reset() {
+    value.fill(0);
+    fine.fill(false);
+    value[11] = 127;
+    pressure = 0;
+}
+
+double Channel::controller(int msb_number) const {
+    return fine[msb_number] ? (value[msb_number] * 128 + value[msb_number + 32]) / 16383.0
+                            : value[msb_number] / 127.0;
 }
 
 Pcg32::Pcg32(std::uint64_t seed) {
@@ -218,7 +241,7 @@ double shape_value(LfoShape shape, double p) {
 }
 
 struct Additions {
-    std::array<std::pair<LfoTargetParameter, double>, 4> entries{};
+    std::array<std::pair<LfoTargetParameter, double>, 10> entries{}; // four LFOs, six slots
     int count = 0;
 
     std::optional<double> find(LfoTargetParameter target) const {
@@ -239,8 +262,45 @@ struct Additions {
     }
 };
 
-Additions run_lfos(Voice& voice, ProcessingParameters& parameters, double t0, double chunk_duration, double tempo) {
+// The sources in their stored positions; later positions read as off.
+enum class Source { Off, Velocity, Key, ModWheel, Breath, Foot, Expression, Brightness, Pressure, KeyPressure, Bend, Random };
+
+double source_value(Source source, const Voice& voice, const Channel& channel, double bend) {
+    switch (source) {
+    case Source::Off: return 0.0;
+    case Source::Velocity: return voice.velocity;
+    case Source::Key: return std::clamp((voice.key - 60) / 60.0, -1.0, 1.0);
+    case Source::ModWheel: return channel.controller(1);
+    case Source::Breath: return channel.controller(2);
+    case Source::Foot: return channel.controller(4);
+    case Source::Expression: return channel.controller(11);
+    case Source::Brightness: return channel.value[74] / 127.0;
+    case Source::Pressure: return channel.pressure / 127.0;
+    case Source::KeyPressure: return voice.key_pressure;
+    case Source::Bend: return bend;
+    case Source::Random: return voice.random;
+    }
+    return 0.0;
+}
+
+// Each slot with a source and an amount adds source x amount to its target.
+Additions run_slots(const Voice& voice, const Settings& s, const Channel& channel, double bend) {
     Additions list;
+    for (std::size_t i = 0; i < modulation_slot_count; ++i) {
+        const int position = step(s.sync[slot_parameter_index(i, SlotRow::Source)], 32);
+        const Source source = position < 12 ? static_cast<Source>(position) : Source::Off;
+        const double amount = 2.0 * s.sync[slot_parameter_index(i, SlotRow::Amount)] - 1.0;
+        if (source == Source::Off || amount == 0.0)
+            continue;
+        const int target = step(s.sync[slot_parameter_index(i, SlotRow::Target)], 49);
+        list.add(lfo_target_list[static_cast<std::size_t>(target)].target,
+                 source_value(source, voice, channel, bend) * amount);
+    }
+    return list;
+}
+
+Additions run_lfos(Voice& voice, ProcessingParameters& parameters, double t0, double chunk_duration, double tempo,
+                   Additions list) {
     for (int i = 3; i >= 0; --i) {
         LfoProcessingParameters& p = parameters.lfos[i];
         const std::size_t index = static_cast<std::size_t>(i);
@@ -295,6 +355,8 @@ Settings::Settings() {
     sync[1] = 0.5454545454545455; // 440 Hz
     sync[master_parameter_index(MasterRow::VelocityToVolume)] = 1.0;
     sync[master_parameter_index(MasterRow::BendRange)] = 1.0 / 12.0; // 2 semitones
+    for (std::size_t i = 0; i < modulation_slot_count; ++i)
+        sync[slot_parameter_index(i, SlotRow::Amount)] = 0.5; // no amount
     for (int o = 0; o < 4; ++o) {
         sync[op_index(o, OperatorRow::BreakKey)] = 60.0 / 127.0;
         sync[op_index(o, OperatorRow::LevelScalingLow)] = 0.5; // 0 dB per octave
@@ -317,9 +379,10 @@ void Settings::set(std::size_t index, double value) {
         sync[index] = value;
 }
 
-void render_chunk(Voice& voice, ProcessingParameters& parameters, const Settings& settings, Pcg32& noise, double t0,
-                  double dt, double tempo, double bend, int frames_per_register, Frames& out) {
-    const Additions lfo = run_lfos(voice, parameters, t0, 16.0 * dt, tempo);
+void render_chunk(Voice& voice, ProcessingParameters& parameters, const Settings& settings, const Channel& channel,
+                  Pcg32& noise, double t0, double dt, double tempo, double bend, int frames_per_register, Frames& out) {
+    const Additions lfo =
+        run_lfos(voice, parameters, t0, 16.0 * dt, tempo, run_slots(voice, settings, channel, bend));
     auto op_add = [&](int o, OperatorParameter p) {
         return lfo.find(LfoTargetParameter::operator_target(static_cast<std::size_t>(o), p));
     };

@@ -1,13 +1,15 @@
 #pragma once
 // A plain scalar model of one voice, written from the rules of the instrument
 // rather than from the engine's code: envelopes, LFOs, the operator chain, touch and
-// keyboard scaling, pitch bend and the noise source in straight loops with std::sin.
+// keyboard scaling, pitch bend, the modulation slots and their sources and the noise
+// source in straight loops with std::sin.
 // The generators are checked against it sample by sample. The gliding parameters
 // (volumes, pan, additive, feedback, modulation index) are read through
 // ProcessingParameters, whose own tests cover the glides; everything the model can
 // map by itself (envelope times, ranges and levels, the three frequency factors,
 // master frequency, the modulation routing, velocity sensitivity and curve, break
-// key, level and rate scaling, velocity to volume, bend range) it maps from the
+// key, level and rate scaling, velocity to volume, bend range, the slots' sources,
+// targets and amounts) it maps from the
 // sync values with its own tables, so a fault in the engine's mapping of them cannot
 // hide in both.
 #include "parameters/parameter_enums.hpp"
@@ -45,11 +47,26 @@ struct Voice {
     double key_factor;
     double duration = 0.0;
     double velocity = 100.0 / 127.0;
+    double key_pressure = 0.0; // 0-1, cleared by a note-on
+    double random = 0.0;       // the note's random value, set by the caller at the note-on
     std::array<double, 4> phase{};
     std::array<Envelope, 4> envelope{};
     std::array<Lfo, 4> lfo{};
     bool active = false;
     bool pressed = false;
+};
+
+// The MIDI controllers as one channel hears them: data bytes by controller number.
+struct Channel {
+    Channel() { reset(); }
+    void control_change(int number, int value);
+    void reset();
+    // 0-1: MSB / 127, or (MSB * 128 + LSB) / 16383 once the LSB came after the MSB.
+    double controller(int msb_number) const;
+
+    std::array<int, 128> value{};
+    std::array<bool, 32> fine{}; // LSB received since the MSB, by MSB number
+    int pressure = 0;
 };
 
 struct Pcg32 {
@@ -74,7 +91,7 @@ struct Frames {
 // Renders one chunk of an active voice, adding to `out`. frames_per_register is
 // the silence test's granularity: 2 for Avx, 1 for Fallback. `bend` is where the
 // pitch-bend wheel stands, −1 to 1.
-void render_chunk(Voice& voice, ProcessingParameters& parameters, const Settings& settings, Pcg32& noise, double t0,
-                  double dt, double tempo, double bend, int frames_per_register, Frames& out);
+void render_chunk(Voice& voice, ProcessingParameters& parameters, const Settings& settings, const Channel& channel,
+                  Pcg32& noise, double t0, double dt, double tempo, double bend, int frames_per_register, Frames& out);
 
 } // namespace quenmira::reference
