@@ -119,10 +119,10 @@ namespace {
 // Phase of the shape's rising crossing of its middle (0.5), where a bipolar cycle starts.
 double rising_middle(LfoShape shape) {
     switch (shape) {
-    case LfoShape::Saw: return 0.45;         // rises over 0–0.9
-    case LfoShape::ReverseSaw: return 0.05;  // rises over 0–0.1
-    case LfoShape::Triangle: return 0.25;    // rises over 0–0.5
-    case LfoShape::Square: return 0.05;      // rises over 0–0.1
+    case LfoShape::Saw: return 0.45;           // rises over 0–0.9
+    case LfoShape::ReverseSaw: return 0.05;    // rises over 0–0.1
+    case LfoShape::Triangle: return 0.25;      // rises over 0–0.5
+    case LfoShape::Square: return 0.05;        // rises over 0–0.1
     case LfoShape::ReverseSquare: return 0.45; // rises over 0.4–0.5
     }
     return 0.0;

@@ -211,6 +211,24 @@ std::vector<Scenario> settings_off_their_defaults() {
     return list;
 }
 
+// The operators of the benchmark's heavy patch: all four heard, each with feedback
+// and modulating the one below.
+Settings all_operators_with_feedback() {
+    Settings settings;
+    for (std::size_t k = 0; k < operator_count; ++k) {
+        settings.insert(settings.end(), {{op(k, OperatorRow::Volume), 0.5},
+                                         {op(k, OperatorRow::Feedback), 0.4},
+                                         {op(k, OperatorRow::ModulationIndex), 0.4},
+                                         {op(k, OperatorRow::FrequencyRatio), ratio_sync(11 + k)}});
+        if (k > 0) {
+            settings.push_back({op(k, OperatorRow::Additive), 0.3});
+        }
+    }
+    return settings;
+}
+// Its LFOs' targets: op 1 vol, op 2 pan, op 3 mod index, master freq.
+constexpr std::size_t heavy_patch_lfo_targets[] = {2, 10, 20, 1};
+
 std::size_t master(MasterRow row) { return master_parameter_index(row); }
 
 // Sync values of the touch and keyboard settings.
@@ -396,16 +414,9 @@ std::vector<Scenario> bipolar_and_delayed_lfos() {
                     {note_on(0), set(30, lfo(0, LfoRow::Delay), delay_sync(0.02)),
                      set(150, lfo(0, LfoRow::Polarity), bipolar), set(200, lfo(0, LfoRow::Delay), delay_sync(1.0))},
                     300});
-    std::vector<std::pair<std::size_t, double>> full;
-    for (std::size_t k = 0; k < operator_count; ++k) {
-        full.insert(full.end(), {{op(k, OperatorRow::Volume), 0.5},
-                                 {op(k, OperatorRow::Feedback), 0.4},
-                                 {op(k, OperatorRow::ModulationIndex), 0.4},
-                                 {op(k, OperatorRow::FrequencyRatio), ratio_sync(11 + k)}});
-    }
-    const std::size_t full_targets[] = {2, 10, 20, 1}; // op 1 vol, op 2 pan, op 3 mod index, master freq
+    Settings full = all_operators_with_feedback();
     for (std::size_t j = 0; j < lfo_count; ++j) {
-        full.insert(full.end(), {{lfo(j, LfoRow::Target), lfo_target_sync(j, full_targets[j])},
+        full.insert(full.end(), {{lfo(j, LfoRow::Target), lfo_target_sync(j, heavy_patch_lfo_targets[j])},
                                  {lfo(j, LfoRow::Amount), 0.45 + 0.05 * static_cast<double>(j)},
                                  {lfo(j, LfoRow::Shape), 0.25 * static_cast<double>(j + 1)},
                                  {lfo(j, LfoRow::FrequencyRatio), 0.875},
@@ -504,19 +515,9 @@ std::vector<Scenario> scenarios() {
                     400});
     // The benchmark's heavy patch: all four operators heard, each with feedback and
     // modulating the one below, four LFOs; released, so registers fall silent.
-    std::vector<std::pair<std::size_t, double>> full;
-    for (std::size_t k = 0; k < operator_count; ++k) {
-        full.insert(full.end(), {{op(k, OperatorRow::Volume), 0.5},
-                                 {op(k, OperatorRow::Feedback), 0.4},
-                                 {op(k, OperatorRow::ModulationIndex), 0.4},
-                                 {op(k, OperatorRow::FrequencyRatio), ratio_sync(11 + k)}});
-        if (k > 0) {
-            full.push_back({op(k, OperatorRow::Additive), 0.3});
-        }
-    }
-    const std::size_t full_targets[] = {2, 10, 20, 1}; // op 1 vol, op 2 pan, op 3 mod index, master freq
+    Settings full = all_operators_with_feedback();
     for (std::size_t j = 0; j < lfo_count; ++j) {
-        full.insert(full.end(), {{lfo(j, LfoRow::Target), lfo_target_sync(j, full_targets[j])},
+        full.insert(full.end(), {{lfo(j, LfoRow::Target), lfo_target_sync(j, heavy_patch_lfo_targets[j])},
                                  {lfo(j, LfoRow::Amount), 0.55 + 0.05 * static_cast<double>(j)},
                                  {lfo(j, LfoRow::Shape), 0.25 * static_cast<double>(j)}});
     }

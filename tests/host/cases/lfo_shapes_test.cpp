@@ -68,16 +68,6 @@ PitchSpan span(const std::vector<PitchReading>& track, double from, double to) {
 
 class LfoShapes : public LoadedPlugin {
 protected:
-    vst2::int32 index_of(const std::string& parameter) {
-        for (vst2::int32 i = 0; i < host_.effect()->numParams; ++i)
-            if (name(i) == parameter)
-                return i;
-        ADD_FAILURE() << "no parameter " << parameter;
-        return -1;
-    }
-    void set_text(const std::string& parameter, const char* text) {
-        EXPECT_EQ(string_to_parameter(index_of(parameter), text), 1) << parameter << " = " << text;
-    }
     // LFO 1 as a 4 Hz vibrato of about ±10 cents on the master frequency.
     void vibrato(const char* polarity, const char* delay) {
         set_text("LFO 1 target", "Master frequency");
