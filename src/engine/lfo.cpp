@@ -16,36 +16,74 @@ constexpr double minimum_amount = 0.001;
 void VoiceLfo::restart() {
     crossfade_source = active ? std::optional<double>(last_value) : std::nullopt;
     first_cycle = true;
+    delaying = true;
+    waited = 0.0;
     active = true;
     phase = 0.0;
 }
 
-double VoiceLfo::advance(double cycles, LfoShape shape, LfoMode mode, double amount) {
+double VoiceLfo::count_delay(double delay, double chunk_duration) {
+    waited += chunk_duration;
+    if (waited <= delay) {
+        return 0.0;
+    }
+    const double fade_in = delay / 10.0;
+    if (!(waited < delay + fade_in)) {
+        delaying = false; // no delay, or faded in: nothing more to count until the next note
+        return 1.0;
+    }
+    return (waited - delay) / fade_in;
+}
+
+void VoiceLfo::pass_chunk(double delay, double chunk_duration) {
+    if (active && delaying) {
+        count_delay(delay, chunk_duration);
+    }
+}
+
+double VoiceLfo::advance(const LfoStep& step) {
     if (!active) {
         last_value = 0.0;
         return 0.0;
     }
-    if (first_cycle) {
-        latched_shape = shape; // the first cycle follows shape changes at once
+    double depth = 1.0;
+    if (delaying) {
+        const bool was_waiting = waited > 0.0 && waited <= step.delay;
+        depth = count_delay(step.delay, step.chunk_duration);
+        if (depth == 0.0) {
+            // The phase holds at 0; a retriggered LFO's old output fades out over the delay.
+            last_value = crossfade_source ? *crossfade_source * (1.0 - waited / step.delay) : 0.0;
+            return last_value;
+        }
+        if (was_waiting && crossfade_source) {
+            crossfade_source = last_value; // the first cycle blends from where the wait left off
+        }
     }
-    const double next_phase = phase + cycles;
+    if (first_cycle) {
+        latched_shape = step.shape; // the first cycle follows shape changes at once
+    }
+    const double next_phase = phase + step.cycles;
     double output = 0.0;
     if (next_phase >= 1.0) {
-        if (mode == LfoMode::Once) {
+        if (step.mode == LfoMode::Once) {
             active = false;
-        } else {
-            latched_shape = shape;
-            first_cycle = false;
-            crossfade_source.reset();
-            phase = next_phase - std::floor(next_phase);
-            output = lfo_shape_value(latched_shape, phase) * amount;
+            last_value = 0.0;
+            return 0.0;
         }
+        latched_shape = step.shape;
+        first_cycle = false;
+        crossfade_source.reset();
+        phase = next_phase - std::floor(next_phase);
+        output = lfo_wave_value(latched_shape, step.polarity, phase) * step.amount;
     } else {
         phase = next_phase;
-        output = lfo_shape_value(latched_shape, phase) * amount;
-        if (crossfade_source) {
-            output = output * phase + (1.0 - phase) * *crossfade_source;
-        }
+        output = lfo_wave_value(latched_shape, step.polarity, phase) * step.amount;
+    }
+    if (depth != 1.0) {
+        output *= depth; // fading in after the delay
+    }
+    if (crossfade_source) {
+        output = output * phase + (1.0 - phase) * *crossfade_source;
     }
     last_value = output;
     return output;
@@ -74,6 +112,33 @@ double lfo_shape_value(LfoShape shape, double p) {
         return p <= 0.9 ? 1.0 : 1.0 - (p - 0.9) / 0.1;
     }
     return 0.0;
+}
+
+namespace {
+
+// Phase of the shape's rising crossing of its middle (0.5), where a bipolar cycle starts.
+double rising_middle(LfoShape shape) {
+    switch (shape) {
+    case LfoShape::Saw: return 0.45;           // rises over 0–0.9
+    case LfoShape::ReverseSaw: return 0.05;    // rises over 0–0.1
+    case LfoShape::Triangle: return 0.25;      // rises over 0–0.5
+    case LfoShape::Square: return 0.05;        // rises over 0–0.1
+    case LfoShape::ReverseSquare: return 0.45; // rises over 0.4–0.5
+    }
+    return 0.0;
+}
+
+} // namespace
+
+double lfo_wave_value(LfoShape shape, LfoPolarity polarity, double phase) {
+    if (polarity == LfoPolarity::OneWay) {
+        return lfo_shape_value(shape, phase);
+    }
+    double shifted = phase + rising_middle(shape);
+    if (shifted >= 1.0) {
+        shifted -= 1.0;
+    }
+    return 2.0 * lfo_shape_value(shape, shifted) - 1.0;
 }
 
 void LfoTargetValues::add(LfoTargetParameter target, double value) {
@@ -124,6 +189,7 @@ void run_lfo_reading_additions(LfoProcessingParameters& lfo, std::size_t i, Voic
     const double amount =
         lfo.amount.get_value_with_lfo_addition(chunk_start_time, values.of_lfo(i, LfoParameter::Amount));
     if (std::abs(amount) < minimum_amount) {
+        voice_lfo.pass_chunk(lfo.delay.value(), chunk_duration);
         return;
     }
     const LfoShape shape = lfo.shape.get_value_with_lfo_addition(chunk_start_time, values.of_lfo(i, LfoParameter::Shape));
@@ -132,7 +198,8 @@ void run_lfo_reading_additions(LfoProcessingParameters& lfo, std::size_t i, Voic
     const double free = lfo.frequency_free.get_value_with_lfo_addition(
         chunk_start_time, values.of_lfo(i, LfoParameter::FrequencyFree));
     const double cycles = lfo_cycles_per_chunk(ratio, free, lfo.bpm_sync.is_on(), tempo, chunk_duration);
-    const double output = voice_lfo.advance(cycles, shape, lfo.mode.get_value(chunk_start_time), amount);
+    const double output = voice_lfo.advance({cycles, shape, lfo.mode.get_value(chunk_start_time),
+                                             lfo.polarity.value(), amount, lfo.delay.value(), chunk_duration});
     values.add(lfo.target.target(), output);
 }
 
@@ -161,6 +228,8 @@ LfoChunkSettings read_lfo_chunk_settings(std::array<LfoProcessingParameters, lfo
                                         lfo.frequency_free.get_value(chunk_start_time), lfo.bpm_sync.is_on(), tempo,
                                         chunk_duration);
         s.mode = lfo.mode.get_value(chunk_start_time);
+        s.polarity = lfo.polarity.value();
+        s.delay = lfo.delay.value();
         s.target = lfo.target.target();
         settings.per_voice = settings.per_voice || s.target.kind() == LfoTargetParameter::Kind::Lfo;
     }
@@ -179,7 +248,10 @@ LfoTargetValues get_lfo_target_values(const LfoChunkSettings& settings,
             run_lfo_reading_additions(parameters[i], i, voice_lfos[i], chunk_start_time, chunk_duration, tempo,
                                       values);
         } else if (s.runs) {
-            values.add(s.target, voice_lfos[i].advance(s.cycles, s.shape, s.mode, s.amount));
+            values.add(s.target, voice_lfos[i].advance(
+                                     {s.cycles, s.shape, s.mode, s.polarity, s.amount, s.delay, chunk_duration}));
+        } else {
+            voice_lfos[i].pass_chunk(s.delay, chunk_duration);
         }
     }
     return values;

@@ -14,30 +14,56 @@
 
 namespace quenmira {
 
+// What one LFO does in one chunk, as its settings give it.
+struct LfoStep {
+    double cycles; // the phase advances by this much, once the LFO runs
+    LfoShape shape;
+    LfoMode mode;
+    LfoPolarity polarity;
+    double amount;
+    double delay;          // seconds from the note-on before the LFO sets in
+    double chunk_duration; // seconds, what the delay counts
+};
+
 // One LFO of one voice.
 struct VoiceLfo {
     double phase = 0.0;                          // cycles, 0 ≤ phase < 1
     double last_value = 0.0;                     // output of the last evaluation
     std::optional<double> crossfade_source;      // old output, during the first cycle after a retrigger
+    double waited = 0.0;                         // seconds since the note-on, counted while delaying
     LfoShape latched_shape = LfoShape::Triangle; // shape of the current cycle
     bool first_cycle = false;                    // from note-on until the first cycle completes
+    bool delaying = false;                       // from note-on until the delay and its fade-in are over
     bool active = false;
 
-    // Note-on: a new cycle from phase 0; an LFO that was running fades from its
-    // last output into the new cycle over the first cycle.
+    // Note-on: a new cycle from phase 0 once the delay is over; an LFO that was
+    // running fades from its last output into the new cycle.
     void restart();
     // Voice end.
     void stop() { active = false; }
 
-    // Advances by `cycles` and returns the output, shape × amount. An inactive LFO,
-    // or a Once LFO whose cycle has just completed, outputs 0.
-    double advance(double cycles, LfoShape shape, LfoMode mode, double amount);
+    // Advances by one chunk and returns the output, shape × amount. An inactive LFO,
+    // or a Once LFO whose cycle has just completed, outputs 0. During its delay the
+    // phase holds at 0 and the LFO is silent, or, after a retrigger, fades its old
+    // output out; then it fades in over a tenth of the delay.
+    double advance(const LfoStep& step);
+    // A chunk in which the LFO does not run (its amount is below the threshold): its
+    // delay still counts from the note-on.
+    void pass_chunk(double delay, double chunk_duration);
+
+private:
+    // Counts the chunk towards the delay; returns the share of the depth the LFO
+    // has (1 once faded in), or 0 while it is still waiting.
+    double count_delay(double delay, double chunk_duration);
 };
 
 using VoiceLfos = std::array<VoiceLfo, lfo_count>;
 
 // The unipolar shape value (0–1) at phase p (0 ≤ p < 1).
 double lfo_shape_value(LfoShape shape, double phase);
+// The value the LFO multiplies by its amount: the shape one way (0–1), or bipolar
+// (−1–1) from the shape's rising middle, so that phase 0 gives 0.
+double lfo_wave_value(LfoShape shape, LfoPolarity polarity, double phase);
 
 // The additions of one voice's modulation slots and LFOs for one chunk: at most one
 // entry per target, additions aimed at the same target summed.
@@ -95,6 +121,8 @@ struct LfoChunkSettings {
         double cycles; // per chunk
         LfoShape shape;
         LfoMode mode;
+        LfoPolarity polarity;
+        double delay; // seconds
         LfoTargetParameter target;
     };
     std::array<Lfo, lfo_count> lfos;

@@ -219,6 +219,24 @@ std::vector<Scenario> settings_off_their_defaults() {
     return list;
 }
 
+// The operators of the benchmark's heavy patch: all four heard, each with feedback
+// and modulating the one below.
+Settings all_operators_with_feedback() {
+    Settings settings;
+    for (std::size_t k = 0; k < operator_count; ++k) {
+        settings.insert(settings.end(), {{op(k, OperatorRow::Volume), 0.5},
+                                         {op(k, OperatorRow::Feedback), 0.4},
+                                         {op(k, OperatorRow::ModulationIndex), 0.4},
+                                         {op(k, OperatorRow::FrequencyRatio), ratio_sync(11 + k)}});
+        if (k > 0) {
+            settings.push_back({op(k, OperatorRow::Additive), 0.3});
+        }
+    }
+    return settings;
+}
+// Its LFOs' targets: op 1 vol, op 2 pan, op 3 mod index, master freq.
+constexpr std::size_t heavy_patch_lfo_targets[] = {2, 10, 20, 1};
+
 std::size_t master(MasterRow row) { return master_parameter_index(row); }
 
 // Sync values of the touch and keyboard settings.
@@ -408,6 +426,120 @@ std::vector<Scenario> modulation_slots() {
     return list;
 }
 
+// Seconds as the sync value of an LFO delay (0–10 s).
+double delay_sync(double seconds) { return seconds / 10.0; }
+constexpr double bipolar = 1.0;
+
+// Bipolar LFOs and LFOs that set in after a delay: every shape bipolar, delays
+// shorter and longer than the scenario, a fade-in over several cycles, retriggers
+// while running and while waiting, a Once cycle after its delay, an LFO on a delayed
+// LFO's amount (so that one waits through chunks in which it does not run), and the
+// heavy patch with all four LFOs bipolar and delayed.
+std::vector<Scenario> bipolar_and_delayed_lfos() {
+    std::vector<Scenario> list;
+    const char* shapes[] = {"triangle", "saw", "reverse_saw", "square", "reverse_square"};
+    for (int s = 0; s < 5; ++s) {
+        const double delay = s % 2 == 0 ? 0.0 : 0.004 * s; // 4 ms and 12 ms
+        list.push_back({std::string("bipolar_") + shapes[s] + (delay > 0.0 ? "_delayed" : ""),
+                        join(lfo_on_volume(0.25 * s, 0.3),
+                             Settings{{lfo(0, LfoRow::Polarity), bipolar}, {lfo(0, LfoRow::Delay), delay_sync(delay)}}),
+                        {note_on(0)},
+                        400});
+    }
+    list.push_back({"bipolar_vibrato_with_a_delay_past_the_end",
+                    {{lfo(0, LfoRow::Target), lfo_target_sync(0, 1)},
+                     {lfo(0, LfoRow::Amount), 0.6},
+                     {lfo(0, LfoRow::Polarity), bipolar},
+                     {lfo(0, LfoRow::Delay), delay_sync(1.0)}},
+                    {note_on(0)},
+                    300});
+    // Fade-in of 5 ms over a 256 Hz LFO: the depth grows across cycle wraps.
+    list.push_back({"delayed_fade_in_over_several_cycles",
+                    join(lfo_on_volume(0.0, 0.7),
+                         Settings{{lfo(0, LfoRow::FrequencyFree), 1.0}, {lfo(0, LfoRow::Delay), delay_sync(0.05)}}),
+                    {note_on(0)},
+                    300});
+    // Retriggered while running (the old output fades out over the delay) and again
+    // while waiting (it fades from where the first fade had come to).
+    list.push_back({"retriggers_while_running_and_during_a_delay",
+                    {{lfo(0, LfoRow::Target), lfo_target_sync(0, 1)},
+                     {lfo(0, LfoRow::Amount), 0.65},
+                     {lfo(0, LfoRow::FrequencyRatio), 1.0},
+                     {lfo(0, LfoRow::Shape), 0.75},
+                     {lfo(0, LfoRow::Polarity), bipolar},
+                     {lfo(0, LfoRow::Delay), delay_sync(0.02)}},
+                    {note_on(0), note_on(120, 90), note_on(150, 60)},
+                    500});
+    list.push_back({"retrigger_with_a_delay_shorter_than_a_chunk",
+                    join(lfo_on_volume(0.5, 0.2), Settings{{lfo(0, LfoRow::Delay), delay_sync(0.0002)}}),
+                    {note_on(0), note_on(40), note_on(100)},
+                    300});
+    list.push_back({"once_after_a_delay",
+                    join(lfo_on_volume(0.25, 0.75), Settings{{lfo(0, LfoRow::Mode), 1.0},
+                                                             {lfo(0, LfoRow::Polarity), bipolar},
+                                                             {lfo(0, LfoRow::Delay), delay_sync(0.03)}}),
+                    {note_on(0)},
+                    400});
+    // LFO 2 swings LFO 1's amount (0 on its own) through zero: LFO 1 waits out its
+    // delay through chunks in which it runs and chunks in which it does not.
+    list.push_back({"lfo_on_a_delayed_lfos_amount",
+                    join(lfo_on_volume(0.0, 0.5),
+                         Settings{{lfo(0, LfoRow::Polarity), bipolar},
+                                  {lfo(0, LfoRow::Delay), delay_sync(0.04)},
+                                  {lfo(1, LfoRow::Target), lfo_target_sync(1, 36)}, // LFO 1 amount
+                                  {lfo(1, LfoRow::Amount), 0.8},
+                                  {lfo(1, LfoRow::Polarity), bipolar},
+                                  {lfo(1, LfoRow::FrequencyRatio), 1.0},
+                                  {lfo(1, LfoRow::Delay), delay_sync(0.008)}}),
+                    {note_on(0), note_on(250)},
+                    500});
+    // The delay changed while the LFO waits, and the polarity while it runs.
+    list.push_back({"delay_and_polarity_changed_during_the_note",
+                    join(lfo_on_volume(0.0, 0.3), Settings{{lfo(0, LfoRow::Delay), delay_sync(0.05)}}),
+                    {note_on(0), set(30, lfo(0, LfoRow::Delay), delay_sync(0.02)),
+                     set(150, lfo(0, LfoRow::Polarity), bipolar), set(200, lfo(0, LfoRow::Delay), delay_sync(1.0))},
+                    300});
+    Settings full = all_operators_with_feedback();
+    for (std::size_t j = 0; j < lfo_count; ++j) {
+        full.insert(full.end(), {{lfo(j, LfoRow::Target), lfo_target_sync(j, heavy_patch_lfo_targets[j])},
+                                 {lfo(j, LfoRow::Amount), 0.45 + 0.05 * static_cast<double>(j)},
+                                 {lfo(j, LfoRow::Shape), 0.25 * static_cast<double>(j + 1)},
+                                 {lfo(j, LfoRow::FrequencyRatio), 0.875},
+                                 {lfo(j, LfoRow::Polarity), j % 2 == 0 ? bipolar : 0.0},
+                                 {lfo(j, LfoRow::Delay), delay_sync(0.005 * static_cast<double>(j))}});
+    }
+    list.push_back({"all_lfos_bipolar_or_delayed", full, {note_on(0), note_on(60), note_off(250)}, 400});
+    // The slots and the new LFO settings together: the wheel brings in a bipolar,
+    // delayed vibrato through LFO 1's amount while the other slots move what a
+    // delayed LFO 2 moves too.
+    using S = ModulationSource;
+    list.push_back({"six_slots_with_bipolar_delayed_lfos",
+                    join(operator_two_modulating(0.2),
+                         Settings{{lfo(0, LfoRow::Target), lfo_target_sync(0, 1)}, // master frequency
+                                  {lfo(0, LfoRow::Amount), 0.0},
+                                  {lfo(0, LfoRow::FrequencyRatio), 1.0},
+                                  {lfo(0, LfoRow::Polarity), bipolar},
+                                  {lfo(0, LfoRow::Delay), delay_sync(0.01)},
+                                  {lfo(1, LfoRow::Target), lfo_target_sync(1, 9)},
+                                  {lfo(1, LfoRow::Amount), 0.35},
+                                  {lfo(1, LfoRow::Shape), 0.5},
+                                  {lfo(1, LfoRow::Polarity), bipolar},
+                                  {lfo(1, LfoRow::Delay), delay_sync(0.006)}},
+                         six_slots({{S::ModWheel, 36, 0.8},
+                                    {S::Velocity, 9, 0.3},
+                                    {S::ChannelPressure, 9, -0.2},
+                                    {S::KeyPressure, 4, 0.4},
+                                    {S::Random, 13, 0.3},
+                                    {S::PitchBend, 2, 0.2}})),
+                    {note_on(0, 100), controller(15, 1, 40), controller(25, 33, 64), pressure(40, 90),
+                     key_pressure(60, 70), bend(80, -0.5), controller(100, 1, 127), note_on(140, 60),
+                     pressure(180, 10), note_off(260)},
+                    360,
+                    120.0,
+                    52});
+    return list;
+}
+
 std::vector<Scenario> scenarios() {
     std::vector<Scenario> list;
     list.push_back({"default_voice", {}, {note_on(0), note_off(150)}, 300});
@@ -496,19 +628,9 @@ std::vector<Scenario> scenarios() {
                     400});
     // The benchmark's heavy patch: all four operators heard, each with feedback and
     // modulating the one below, four LFOs; released, so registers fall silent.
-    std::vector<std::pair<std::size_t, double>> full;
-    for (std::size_t k = 0; k < operator_count; ++k) {
-        full.insert(full.end(), {{op(k, OperatorRow::Volume), 0.5},
-                                 {op(k, OperatorRow::Feedback), 0.4},
-                                 {op(k, OperatorRow::ModulationIndex), 0.4},
-                                 {op(k, OperatorRow::FrequencyRatio), ratio_sync(11 + k)}});
-        if (k > 0) {
-            full.push_back({op(k, OperatorRow::Additive), 0.3});
-        }
-    }
-    const std::size_t full_targets[] = {2, 10, 20, 1}; // op 1 vol, op 2 pan, op 3 mod index, master freq
+    Settings full = all_operators_with_feedback();
     for (std::size_t j = 0; j < lfo_count; ++j) {
-        full.insert(full.end(), {{lfo(j, LfoRow::Target), lfo_target_sync(j, full_targets[j])},
+        full.insert(full.end(), {{lfo(j, LfoRow::Target), lfo_target_sync(j, heavy_patch_lfo_targets[j])},
                                  {lfo(j, LfoRow::Amount), 0.55 + 0.05 * static_cast<double>(j)},
                                  {lfo(j, LfoRow::Shape), 0.25 * static_cast<double>(j)}});
     }
@@ -525,6 +647,9 @@ std::vector<Scenario> scenarios() {
         list.push_back(std::move(scenario));
     }
     for (Scenario& scenario : modulation_slots()) {
+        list.push_back(std::move(scenario));
+    }
+    for (Scenario& scenario : bipolar_and_delayed_lfos()) {
         list.push_back(std::move(scenario));
     }
     list.push_back({"voice_end_after_short_release",

@@ -24,6 +24,9 @@ void Voice::note_on(int velocity_byte) {
         l.first_cycle = true;
         l.active = true;
         l.phase = 0.0;
+        l.since_note_on = 0.0;
+        l.held = false;
+        l.faded_in = false;
     }
     active = true;
 }
@@ -283,6 +286,24 @@ double source_value(Source source, const Voice& voice, const Channel& channel, d
     return 0.0;
 }
 
+// Where each shape rises through its middle (0.5): a bipolar cycle starts there.
+double bipolar_start(LfoShape shape) {
+    switch (shape) {
+    case LfoShape::Triangle: return 0.25;
+    case LfoShape::Saw: return 0.45;
+    case LfoShape::ReverseSaw: return 0.05;
+    case LfoShape::Square: return 0.05;
+    case LfoShape::ReverseSquare: return 0.45;
+    }
+    return 0.0;
+}
+
+double wave(LfoShape shape, bool bipolar, double p) {
+    if (!bipolar)
+        return shape_value(shape, p);
+    return 2.0 * shape_value(shape, std::fmod(p + bipolar_start(shape), 1.0)) - 1.0;
+}
+
 // Each slot with a source and an amount adds source x amount to its target.
 Additions run_slots(const Voice& voice, const Settings& s, const Channel& channel, double bend) {
     Additions list;
@@ -304,9 +325,17 @@ Additions run_lfos(Voice& voice, ProcessingParameters& parameters, double t0, do
     for (int i = 3; i >= 0; --i) {
         LfoProcessingParameters& p = parameters.lfos[i];
         const std::size_t index = static_cast<std::size_t>(i);
+        Lfo& l = voice.lfo[i];
+        // The delay runs from the note-on in every chunk, whether the LFO runs or not.
+        l.since_note_on += chunk_duration;
+        const double delay = p.delay.value();
         const double amount = p.amount.get_value_with_lfo_addition(
             t0, list.find(LfoTargetParameter::lfo_target(index, LfoParameter::Amount)));
         if (std::abs(amount) < 0.001) {
+            if (l.since_note_on >= 1.1 * delay)
+                l.faded_in = true;
+            else if (l.active && l.since_note_on <= delay)
+                l.held = true;
             continue;
         }
         const LfoShape shape = p.shape.get_value_with_lfo_addition(
@@ -315,11 +344,25 @@ Additions run_lfos(Voice& voice, ProcessingParameters& parameters, double t0, do
             t0, list.find(LfoTargetParameter::lfo_target(index, LfoParameter::FrequencyRatio)));
         const double free = p.frequency_free.get_value_with_lfo_addition(
             t0, list.find(LfoTargetParameter::lfo_target(index, LfoParameter::FrequencyFree)));
-        Lfo& l = voice.lfo[i];
+        const bool bipolar = p.polarity.value() == LfoPolarity::Bipolar;
         double output = 0.0;
         if (!l.active) {
             l.last = 0.0;
+        } else if (!l.faded_in && delay > 0.0 && l.since_note_on <= delay) {
+            // Waiting: phase 0, silent, an old output (after a retrigger) fading out.
+            output = l.fade_from ? *l.fade_from * (delay - l.since_note_on) / delay : 0.0;
+            l.held = true;
+            l.last = output;
         } else {
+            double depth = 1.0;
+            if (!l.faded_in && delay > 0.0) {
+                depth = std::min(1.0, 10.0 * (l.since_note_on - delay) / delay);
+                if (l.held && l.fade_from)
+                    l.fade_from = l.last;
+                l.held = false;
+            }
+            if (depth >= 1.0)
+                l.faded_in = true;
             if (l.first_cycle) {
                 l.latched = shape;
             }
@@ -333,11 +376,11 @@ Additions run_lfos(Voice& voice, ProcessingParameters& parameters, double t0, do
                     l.first_cycle = false;
                     l.fade_from.reset();
                     l.phase = q - std::floor(q);
-                    output = shape_value(l.latched, l.phase) * amount;
+                    output = wave(l.latched, bipolar, l.phase) * amount * depth;
                 }
             } else {
                 l.phase = q;
-                output = shape_value(l.latched, l.phase) * amount;
+                output = wave(l.latched, bipolar, l.phase) * amount * depth;
                 if (l.fade_from) {
                     output = output * l.phase + (1.0 - l.phase) * *l.fade_from;
                 }

@@ -36,6 +36,9 @@ struct Lfo {
     LfoShape latched = LfoShape::Triangle;
     bool first_cycle = false;
     bool active = false;
+    double since_note_on = 0.0; // seconds, counted per chunk
+    bool held = false;          // some chunk since the note-on waited out the delay
+    bool faded_in = false;      // the delay and its fade-in are over until the next note-on
 };
 
 struct Voice {

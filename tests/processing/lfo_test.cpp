@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -95,6 +96,8 @@ protected:
             EXPECT_EQ(copy[j].crossfade_source, lfos[j].crossfade_source);
             EXPECT_EQ(copy[j].latched_shape, lfos[j].latched_shape);
             EXPECT_EQ(copy[j].first_cycle, lfos[j].first_cycle);
+            EXPECT_EQ(copy[j].waited, lfos[j].waited);
+            EXPECT_EQ(copy[j].delaying, lfos[j].delaying);
             EXPECT_EQ(copy[j].active, lfos[j].active);
         }
     }
@@ -263,6 +266,131 @@ TEST_F(LfoFixture, TwoLfosOnOneTargetAreSummed) {
     const LfoTargetValues values = run(16);
     ASSERT_EQ(values.size(), 1u);
     EXPECT_EQ(values.master(MasterParameter::Volume), 0.75);
+}
+
+constexpr LfoShape all_shapes[] = {LfoShape::Saw, LfoShape::ReverseSaw, LfoShape::Triangle, LfoShape::Square,
+                                   LfoShape::ReverseSquare};
+
+TEST(LfoWave, OneWayIsTheShapeItself) {
+    for (const LfoShape shape : all_shapes) {
+        for (int k = 0; k < 100; ++k) {
+            const double p = k / 100.0;
+            EXPECT_EQ(std::bit_cast<std::uint64_t>(lfo_wave_value(shape, LfoPolarity::OneWay, p)),
+                      std::bit_cast<std::uint64_t>(lfo_shape_value(shape, p)));
+        }
+    }
+}
+
+// A bipolar cycle starts at 0 on its way up, swings to −1 and +1 and averages 0.
+TEST(LfoWave, BipolarStartsRisingThroughZeroAndSwingsEvenlyBothWays) {
+    constexpr int steps = 100000;
+    for (const LfoShape shape : all_shapes) {
+        SCOPED_TRACE(static_cast<int>(shape));
+        EXPECT_NEAR(lfo_wave_value(shape, LfoPolarity::Bipolar, 0.0), 0.0, 1e-12);
+        EXPECT_GT(lfo_wave_value(shape, LfoPolarity::Bipolar, 0.001), 0.0) << "rises from the start";
+        double sum = 0.0, low = 1.0, high = -1.0;
+        for (int k = 0; k < steps; ++k) {
+            const double v = lfo_wave_value(shape, LfoPolarity::Bipolar, (k + 0.5) / steps);
+            sum += v;
+            low = std::min(low, v);
+            high = std::max(high, v);
+        }
+        EXPECT_NEAR(sum / steps, 0.0, 1e-6);
+        EXPECT_NEAR(low, -1.0, 1e-3);
+        EXPECT_NEAR(high, 1.0, 1e-3);
+    }
+}
+
+TEST_F(LfoFixture, BipolarTriangleSwingsByTheAmountEitherWay) {
+    set(0, LfoRow::Polarity, 1.0);
+    set_amount(0, 0.5);
+    restart_voice_lfos(lfos);
+    EXPECT_DOUBLE_EQ(*run(16).master(MasterParameter::Volume), 0.5); // the top, a quarter cycle in
+    EXPECT_DOUBLE_EQ(*run(16).master(MasterParameter::Volume), 0.0);
+    EXPECT_DOUBLE_EQ(*run(16).master(MasterParameter::Volume), -0.5);
+    EXPECT_DOUBLE_EQ(*run(16).master(MasterParameter::Volume), 0.0);
+}
+
+// One second of delay: silent with the phase at 0 until 1 s, then a fade-in of
+// 0.1 s (6.4 chunks) while the cycle runs from its start.
+TEST_F(LfoFixture, DelayHoldsTheLfoSilentThenFadesItInOverATenth) {
+    set(0, LfoRow::Delay, 0.1); // 1 s
+    set_amount(0, 1.0);
+    restart_voice_lfos(lfos);
+    for (int c = 0; c < 64; ++c) {
+        EXPECT_EQ(run(1).master(MasterParameter::Volume), 0.0) << "chunk " << c;
+    }
+    EXPECT_EQ(lfos[0].phase, 0.0);
+    // 1/64 s into the fade-in, 1/64 cycle into the triangle.
+    EXPECT_DOUBLE_EQ(*run(1).master(MasterParameter::Volume), (2.0 / 64.0) * ((1.0 / 64.0) / 0.1));
+    EXPECT_DOUBLE_EQ(*run(3).master(MasterParameter::Volume), (8.0 / 64.0) * ((4.0 / 64.0) / 0.1));
+    EXPECT_TRUE(lfos[0].delaying);
+    EXPECT_DOUBLE_EQ(*run(3).master(MasterParameter::Volume), 14.0 / 64.0) << "full depth from 1.1 s";
+    EXPECT_FALSE(lfos[0].delaying);
+    EXPECT_EQ(lfos[0].phase, 7.0 / 64.0);
+}
+
+TEST_F(LfoFixture, DelayCountsFromTheNoteOnWhileTheAmountIsOff) {
+    set(0, LfoRow::Delay, 0.05); // 0.5 s
+    restart_voice_lfos(lfos);
+    run(64); // amount 0: the LFO does not run, its delay passes
+    set_amount(0, 1.0);
+    EXPECT_DOUBLE_EQ(*run(16).master(MasterParameter::Volume), 0.5) << "set in at full depth";
+}
+
+TEST_F(LfoFixture, OnceRunsItsCycleAfterTheDelay) {
+    set(0, LfoRow::Mode, 1.0);
+    set(0, LfoRow::Delay, 0.05); // 0.5 s, faded in by 0.55 s
+    set_amount(0, 1.0);
+    restart_voice_lfos(lfos);
+    run(32);
+    EXPECT_EQ(run(16).master(MasterParameter::Volume), 0.5);
+    run(47);
+    EXPECT_TRUE(lfos[0].active);
+    EXPECT_EQ(run(1).master(MasterParameter::Volume), 0.0) << "the cycle completes at 1.5 s";
+    EXPECT_FALSE(lfos[0].active);
+}
+
+// A retrigger with a delay: the old output falls linearly to 0 over the delay, the
+// new cycle fades in; no step between chunks is larger than the slopes involved.
+TEST_F(LfoFixture, RetriggerDuringADelayedLfoFadesTheOldOutputOutWithoutAJump) {
+    set(0, LfoRow::Delay, 0.05); // 0.5 s
+    set(0, LfoRow::Polarity, 1.0);
+    set_amount(0, 1.0);
+    restart_voice_lfos(lfos);
+    run(32 + 16); // 0.5 s of delay, then a quarter cycle (past the fade-in): the top, 1
+    ASSERT_DOUBLE_EQ(lfos[0].last_value, 1.0);
+    restart_voice_lfos(lfos);
+    double previous = 1.0, largest_step = 0.0;
+    for (int c = 0; c < 16; ++c) {
+        const double now = *run(1).master(MasterParameter::Volume);
+        EXPECT_NEAR(now, 1.0 - (c + 1) / 32.0, 1e-12) << "chunk " << c;
+        largest_step = std::max(largest_step, std::abs(now - previous));
+        previous = now;
+    }
+    restart_voice_lfos(lfos); // and again while waiting: from 0.5, over the whole delay
+    for (int c = 0; c < 100; ++c) {
+        const double now = *run(1).master(MasterParameter::Volume);
+        largest_step = std::max(largest_step, std::abs(now - previous));
+        previous = now;
+    }
+    EXPECT_NEAR(*run(1).master(MasterParameter::Volume) - previous, 0.0, 0.1);
+    // The fastest slope here is the new cycle's at full depth: 4 per cycle, 1/16 per chunk.
+    EXPECT_LE(largest_step, 4.0 / 64.0 + 1e-12);
+}
+
+TEST_F(LfoFixture, ADelayChangedAfterTheLfoSetInWaitsForTheNextNote) {
+    set(0, LfoRow::Delay, 0.01); // 0.1 s
+    set_amount(0, 1.0);
+    restart_voice_lfos(lfos);
+    run(16);
+    set(0, LfoRow::Delay, 0.5);
+    EXPECT_GT(*run(1).master(MasterParameter::Volume), 0.0);
+    const double old_output = lfos[0].last_value;
+    restart_voice_lfos(lfos);
+    EXPECT_DOUBLE_EQ(*run(64).master(MasterParameter::Volume), old_output * 0.8)
+        << "the next note waits 5 s, its old output fading out";
+    EXPECT_EQ(lfos[0].phase, 0.0);
 }
 
 TEST(LfoTargetValues, KeepsOneEntryPerTargetAndFindsThem) {

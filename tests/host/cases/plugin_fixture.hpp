@@ -35,6 +35,17 @@ protected:
     vst2::intptr string_to_parameter(vst2::int32 index, const char* text) {
         return host_.dispatch(vst2::effString2Parameter, index, 0, const_cast<char*>(text));
     }
+    // A parameter found by the name the host shows, as a host would.
+    vst2::int32 index_of(const std::string& parameter) {
+        for (vst2::int32 i = 0; i < host_.effect()->numParams; ++i)
+            if (name(i) == parameter)
+                return i;
+        ADD_FAILURE() << "no parameter " << parameter;
+        return -1;
+    }
+    void set_text(const std::string& parameter, const char* text) {
+        EXPECT_EQ(string_to_parameter(index_of(parameter), text), 1) << parameter << " = " << text;
+    }
     std::string program_name() { return host_.text(vst2::effGetProgramName, 0, 24); }
     std::string program_name(vst2::int32 index) { return host_.text(vst2::effGetProgramNameIndexed, index, 24); }
     std::string log_text() const;
