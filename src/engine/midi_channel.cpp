@@ -85,6 +85,8 @@ void MidiChannel::controller(std::uint8_t number, std::uint8_t value, Voices& vo
     case reset_all_controllers:
         set_pedal(false, voices);
         controllers_.reset();
+        for (Voice& voice : voices)
+            voice.set_key_pressure(0);
         break;
     case all_notes_off:
         for (Voice& voice : voices)

@@ -119,6 +119,8 @@ TEST(ModulationSources, KeyPressureGoesToItsKeyAndANoteOnClearsIt) {
     l.send({{0, 0x90, 60, 50}});
     EXPECT_EQ(l.voices[60].key_pressure, 0.0);
     l.send({{0, 0xA0, 0x80, 10}}); // no such key
+    l.send({{0, 0xA0, 60, 40}, cc(121, 0)});
+    EXPECT_EQ(l.voices[60].key_pressure, 0.0) << "reset all controllers lets go of the key pressures too";
 }
 
 TEST(ModulationSources, ANoteDrawsItsRandomValueAtItsNoteOnAndKeepsIt) {

@@ -163,7 +163,7 @@ TEST_F(ModulationSlots, RandomPerNoteGivesEachNoteItsOwnLevelHeldThroughTheNote)
     std::set<long> levels; // in steps of 1 % of the first note's
     double first_level = 0.0;
     for (int note = 0; note < 4; ++note) {
-        const std::vector<float> sound = play(60 + note, 1.0);
+        const std::vector<float> sound = play(60, 1.0); // one key: only the draw differs
         // A sample falls within 0.02 % of a 262 Hz sine's crest in every period.
         const double early = peak(excerpt(sound, 0.05, 0.25)), late = peak(excerpt(sound, 0.75, 0.95));
         EXPECT_GT(early, 0.001) << "note " << note;
