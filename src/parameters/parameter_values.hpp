@@ -303,16 +303,16 @@ using OperatorDecayVolumeValue = OperatorEnvelopeVolumeValue<EnvelopeStage::Deca
 
 // ---- LFOs ------------------------------------------------------------------------
 
-// The target of LFO `LfoIndex` (zero-based): a step of the first
-// lfo_target_count(LfoIndex) entries of lfo_target_list.
-template <std::size_t LfoIndex>
-class LfoTargetValue final : public ParameterValue {
+// A step of the first `TargetCount` entries of lfo_target_list: an LFO's target
+// (its list stops before its own settings) or a modulation slot's (the whole list).
+template <std::size_t TargetCount>
+class TargetListValue final : public ParameterValue {
 public:
-    static constexpr std::size_t target_count = lfo_target_count(LfoIndex);
+    static constexpr std::size_t target_count = TargetCount;
 
-    static constexpr LfoTargetValue at_position(std::size_t position) { return LfoTargetValue(position); }
-    static constexpr LfoTargetValue from_sync(double x) { return LfoTargetValue(stepped_position(x, target_count)); }
-    // A target of this LFO's list by its text, in any letter case.
+    static constexpr TargetListValue at_position(std::size_t position) { return TargetListValue(position); }
+    static constexpr TargetListValue from_sync(double x) { return TargetListValue(stepped_position(x, target_count)); }
+    // A target of this list by its text, in any letter case.
     static std::optional<double> from_text(std::string_view text) {
         const auto position = lfo_target_position_from_text(text, target_count);
         return position ? std::optional<double>(stepped_sync(*position, target_count)) : std::nullopt;
@@ -324,9 +324,13 @@ public:
     std::string format() const override { return std::string(lfo_target_list[position_].text); }
 
 private:
-    explicit constexpr LfoTargetValue(std::size_t position) : position_(position) {}
+    explicit constexpr TargetListValue(std::size_t position) : position_(position) {}
     std::size_t position_;
 };
+
+// The target of LFO `LfoIndex` (zero-based).
+template <std::size_t LfoIndex>
+using LfoTargetValue = TargetListValue<lfo_target_count(LfoIndex)>;
 
 // On up to and including 0.5, off above (and for NaN).
 class LfoBpmSyncValue final : public ParameterValue {
@@ -603,28 +607,7 @@ private:
 };
 
 // A modulation slot's target: a step over the whole target list.
-class ModulationTargetValue final : public ParameterValue {
-public:
-    static constexpr std::size_t target_count = modulation_target_count;
-
-    static constexpr ModulationTargetValue at_position(std::size_t position) { return ModulationTargetValue(position); }
-    static constexpr ModulationTargetValue from_sync(double x) {
-        return ModulationTargetValue(stepped_position(x, target_count));
-    }
-    static std::optional<double> from_text(std::string_view text) {
-        const auto position = lfo_target_position_from_text(text, target_count);
-        return position ? std::optional<double>(stepped_sync(*position, target_count)) : std::nullopt;
-    }
-    static std::string text_forms() { return lfo_target_text_forms(target_count); }
-    constexpr LfoTargetParameter get() const { return lfo_target_list[position_].target; }
-    constexpr std::size_t position() const { return position_; }
-    constexpr double to_sync() const { return stepped_sync(position_, target_count); }
-    std::string format() const override { return std::string(lfo_target_list[position_].text); }
-
-private:
-    explicit constexpr ModulationTargetValue(std::size_t position) : position_(position) {}
-    std::size_t position_;
-};
+using ModulationTargetValue = TargetListValue<modulation_target_count>;
 
 // How far a slot moves its target per unit of its source, in sync units: -1 to 1
 // (2 x sync - 1), shown in percent. Not clamped.

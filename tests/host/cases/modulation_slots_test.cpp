@@ -21,16 +21,6 @@ constexpr double rate = 44100.0;
 
 class ModulationSlots : public LoadedPlugin {
 protected:
-    vst2::int32 index_of(const std::string& parameter) {
-        for (vst2::int32 i = 0; i < host_.effect()->numParams; ++i)
-            if (name(i) == parameter)
-                return i;
-        ADD_FAILURE() << "no parameter " << parameter;
-        return -1;
-    }
-    void set_text(const std::string& parameter, const char* text) {
-        EXPECT_EQ(string_to_parameter(index_of(parameter), text), 1) << parameter << " = " << text;
-    }
     void set_value(const std::string& parameter, double sync) {
         host_.set_parameter(index_of(parameter), static_cast<float>(sync));
     }
