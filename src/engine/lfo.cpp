@@ -46,19 +46,25 @@ double VoiceLfo::advance(const LfoStep& step) {
         last_value = 0.0;
         return 0.0;
     }
-    double depth = 1.0;
-    if (delaying) {
-        const bool was_waiting = waited > 0.0 && waited <= step.delay;
-        depth = count_delay(step.delay, step.chunk_duration);
-        if (depth == 0.0) {
-            // The phase holds at 0; a retriggered LFO's old output fades out over the delay.
-            last_value = crossfade_source ? *crossfade_source * (1.0 - waited / step.delay) : 0.0;
-            return last_value;
-        }
-        if (was_waiting && crossfade_source) {
-            crossfade_source = last_value; // the first cycle blends from where the wait left off
-        }
+    // Past the delay (or without one) an LFO just runs its cycle; the rest is out of line.
+    return delaying ? advance_through_delay(step) : run_cycle(step, 1.0);
+}
+
+double VoiceLfo::advance_through_delay(const LfoStep& step) {
+    const bool was_waiting = waited > 0.0 && waited <= step.delay;
+    const double depth = count_delay(step.delay, step.chunk_duration);
+    if (depth == 0.0) {
+        // The phase holds at 0; a retriggered LFO's old output fades out over the delay.
+        last_value = crossfade_source ? *crossfade_source * (1.0 - waited / step.delay) : 0.0;
+        return last_value;
     }
+    if (was_waiting && crossfade_source) {
+        crossfade_source = last_value; // the first cycle blends from where the wait left off
+    }
+    return run_cycle(step, depth);
+}
+
+double VoiceLfo::run_cycle(const LfoStep& step, double depth) {
     if (first_cycle) {
         latched_shape = step.shape; // the first cycle follows shape changes at once
     }
@@ -143,29 +149,42 @@ double lfo_wave_value(LfoShape shape, LfoPolarity polarity, double phase) {
 
 void LfoTargetValues::add(LfoTargetParameter target, double value) {
     for (std::size_t i = 0; i < count_; ++i) {
-        if (entries_[i].target == target) {
-            entries_[i].value += value;
+        if (entries_.list[i].target == target) {
+            entries_.list[i].value += value;
             return;
         }
     }
-    if (count_ < entries_.size()) {
-        entries_[count_++] = Entry{target, value};
+    if (count_ < entries_.list.size()) {
+        entries_.list[count_++] = Entry{target, value};
     }
 }
 
-bool LfoTargetValues::shifts_lfo(std::size_t lfo_index) const {
+LfoTargetValues::LfoShifts LfoTargetValues::lfo_shifts(std::size_t lfo_index) const {
+    LfoShifts shifts;
     for (std::size_t i = 0; i < count_; ++i) {
-        if (entries_[i].target.kind() == LfoTargetParameter::Kind::Lfo && entries_[i].target.index() == lfo_index) {
-            return true;
+        const LfoTargetParameter target = entries_.list[i].target;
+        if (target.kind() == LfoTargetParameter::Kind::Lfo && target.index() == lfo_index) {
+            shifts.of[static_cast<std::size_t>(target.lfo_parameter())] = entries_.list[i].value;
+            shifts.any = true;
         }
     }
-    return false;
+    return shifts;
+}
+
+std::size_t LfoTargetValues::entry_of(LfoTargetParameter target) {
+    for (std::size_t i = 0; i < count_; ++i) {
+        if (entries_.list[i].target == target) {
+            return i;
+        }
+    }
+    entries_.list[count_] = Entry{target, 0.0};
+    return count_++;
 }
 
 std::optional<double> LfoTargetValues::get(LfoTargetParameter target) const {
     for (std::size_t i = 0; i < count_; ++i) {
-        if (entries_[i].target == target) {
-            return entries_[i].value;
+        if (entries_.list[i].target == target) {
+            return entries_.list[i].value;
         }
     }
     return std::nullopt;
@@ -203,6 +222,31 @@ void run_lfo_reading_additions(LfoProcessingParameters& lfo, std::size_t i, Voic
     values.add(lfo.target.target(), output);
 }
 
+// Advances LFO `i` on the settings read for the chunk, reading again with its
+// addition each setting this voice's additions shift; the settings it does not
+// shift are the chunk's reads already.
+void run_shifted_lfo(const LfoChunkSettings::Lfo& s, const LfoTargetValues::LfoShifts& shifts,
+                     LfoProcessingParameters& lfo, VoiceLfo& voice_lfo, double chunk_start_time,
+                     double chunk_duration, double tempo, LfoTargetValues& values) {
+    const std::optional<double>& amount_shift = shifts[LfoParameter::Amount];
+    const double amount = amount_shift ? lfo.amount.get_value_with_lfo_addition(chunk_start_time, amount_shift) : s.amount;
+    if (std::abs(amount) < minimum_amount) {
+        voice_lfo.pass_chunk(s.delay, chunk_duration);
+        return;
+    }
+    const std::optional<double>& shape_shift = shifts[LfoParameter::Shape];
+    const LfoShape shape = shape_shift ? lfo.shape.get_value_with_lfo_addition(chunk_start_time, shape_shift) : s.shape;
+    const std::optional<double>& ratio_shift = shifts[LfoParameter::FrequencyRatio];
+    const std::optional<double>& free_shift = shifts[LfoParameter::FrequencyFree];
+    const double cycles =
+        ratio_shift || free_shift
+            ? lfo_cycles_per_chunk(lfo.frequency_ratio.get_value_with_lfo_addition(chunk_start_time, ratio_shift),
+                                   lfo.frequency_free.get_value_with_lfo_addition(chunk_start_time, free_shift),
+                                   lfo.bpm_sync.is_on(), tempo, chunk_duration)
+            : s.cycles;
+    values.add(s.target, voice_lfo.advance({cycles, shape, s.mode, s.polarity, amount, s.delay, chunk_duration}));
+}
+
 } // namespace
 
 LfoTargetValues get_lfo_target_values(std::array<LfoProcessingParameters, lfo_count>& parameters,
@@ -231,30 +275,41 @@ LfoChunkSettings read_lfo_chunk_settings(std::array<LfoProcessingParameters, lfo
         s.polarity = lfo.polarity.value();
         s.delay = lfo.delay.value();
         s.target = lfo.target.target();
-        settings.per_voice = settings.per_voice || s.target.kind() == LfoTargetParameter::Kind::Lfo;
+        settings.mark_shifted(s.target);
     }
     return settings;
 }
 
-LfoTargetValues get_lfo_target_values(const LfoChunkSettings& settings,
-                                      std::array<LfoProcessingParameters, lfo_count>& parameters,
-                                      VoiceLfos& voice_lfos, double chunk_start_time, double chunk_duration,
-                                      double tempo, LfoTargetValues additions) {
-    LfoTargetValues values = additions;
+// Flattened: run for every voice and LFO of a chunk, its steps are worth inlining.
+[[gnu::flatten]] void add_lfo_target_values(const LfoChunkSettings& settings,
+                                            std::array<LfoProcessingParameters, lfo_count>& parameters,
+                           VoiceLfos& voice_lfos, double chunk_start_time, double chunk_duration, double tempo,
+                           LfoTargetValues& values) {
     for (std::size_t i = lfo_count; i-- > 0;) {
         const LfoChunkSettings::Lfo& s = settings.lfos[i];
         // Only an LFO whose own settings this voice shifts reads them again.
-        if (settings.per_voice && values.shifts_lfo(i)) {
-            run_lfo_reading_additions(parameters[i], i, voice_lfos[i], chunk_start_time, chunk_duration, tempo,
-                                      values);
-        } else if (s.runs) {
+        if (settings.shifted(i)) {
+            if (const LfoTargetValues::LfoShifts shifts = values.lfo_shifts(i); shifts.any) {
+                run_shifted_lfo(s, shifts, parameters[i], voice_lfos[i], chunk_start_time, chunk_duration, tempo,
+                                values);
+                continue;
+            }
+        }
+        if (s.runs) {
             values.add(s.target, voice_lfos[i].advance(
                                      {s.cycles, s.shape, s.mode, s.polarity, s.amount, s.delay, chunk_duration}));
         } else {
             voice_lfos[i].pass_chunk(s.delay, chunk_duration);
         }
     }
-    return values;
+}
+
+LfoTargetValues get_lfo_target_values(const LfoChunkSettings& settings,
+                                      std::array<LfoProcessingParameters, lfo_count>& parameters,
+                                      VoiceLfos& voice_lfos, double chunk_start_time, double chunk_duration,
+                                      double tempo, LfoTargetValues additions) {
+    add_lfo_target_values(settings, parameters, voice_lfos, chunk_start_time, chunk_duration, tempo, additions);
+    return additions;
 }
 
 void restart_voice_lfos(VoiceLfos& voice_lfos) {

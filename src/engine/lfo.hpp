@@ -52,6 +52,10 @@ struct VoiceLfo {
     void pass_chunk(double delay, double chunk_duration);
 
 private:
+    // advance() while the LFO waits out its delay or fades in.
+    [[gnu::noinline]] double advance_through_delay(const LfoStep& step);
+    // One chunk of the cycle at `depth` of the amount.
+    double run_cycle(const LfoStep& step, double depth);
     // Counts the chunk towards the delay; returns the share of the depth the LFO
     // has (1 once faded in), or 0 while it is still waiting.
     double count_delay(double delay, double chunk_duration);
@@ -77,8 +81,20 @@ public:
     // Sums into the entry of `target`, appending one if there is none.
     void add(LfoTargetParameter target, double value);
     std::optional<double> get(LfoTargetParameter target) const;
-    // Whether an entry targets a setting of LFO `lfo_index`.
-    bool shifts_lfo(std::size_t lfo_index) const;
+    // The additions aimed at the settings of LFO `lfo_index`, found in one pass
+    // (indexed by LfoParameter); none when no entry aims at that LFO.
+    struct LfoShifts {
+        std::array<std::optional<double>, 4> of;
+        bool any = false;
+        const std::optional<double>& operator[](LfoParameter p) const { return of[static_cast<std::size_t>(p)]; }
+    };
+    LfoShifts lfo_shifts(std::size_t lfo_index) const;
+    // For additions whose targets are known before their values: the position of
+    // `target`'s entry, appended at 0 if there is none; then set_or_add at it.
+    std::size_t entry_of(LfoTargetParameter target);
+    void set_or_add(std::size_t position, bool first, double value) {
+        entries_.list[position].value = first ? value : entries_.list[position].value + value;
+    }
 
     std::optional<double> master(MasterParameter parameter) const {
         return get(LfoTargetParameter::master_target(parameter));
@@ -91,10 +107,16 @@ public:
     }
 
     std::size_t size() const { return count_; }
-    const Entry& operator[](std::size_t i) const { return entries_[i]; }
+    const Entry& operator[](std::size_t i) const { return entries_.list[i]; }
 
 private:
-    std::array<Entry, lfo_count + modulation_slot_count> entries_{};
+    // Only the first count_ entries are read, so the rest are left unwritten: a
+    // voice's list costs nothing to start, in every chunk.
+    union Entries {
+        Entries() {}
+        std::array<Entry, lfo_count + modulation_slot_count> list;
+    };
+    Entries entries_;
     std::uint8_t count_ = 0;
 };
 
@@ -126,7 +148,15 @@ struct LfoChunkSettings {
         LfoTargetParameter target;
     };
     std::array<Lfo, lfo_count> lfos;
-    bool per_voice; // some LFO (or modulation slot) targets an LFO parameter
+    // Bit j: some LFO or modulation slot targets a setting of LFO j, which each
+    // voice then reads with its own additions.
+    std::uint8_t shifted_lfos;
+    void mark_shifted(LfoTargetParameter target) {
+        if (target.kind() == LfoTargetParameter::Kind::Lfo) {
+            shifted_lfos = static_cast<std::uint8_t>(shifted_lfos | 1u << target.index());
+        }
+    }
+    bool shifted(std::size_t lfo_index) const { return (shifted_lfos >> lfo_index & 1u) != 0; }
 };
 
 LfoChunkSettings read_lfo_chunk_settings(std::array<LfoProcessingParameters, lfo_count>& parameters,
@@ -138,6 +168,10 @@ LfoTargetValues get_lfo_target_values(const LfoChunkSettings& settings,
                                       std::array<LfoProcessingParameters, lfo_count>& parameters,
                                       VoiceLfos& voice_lfos, double chunk_start_time, double chunk_duration,
                                       double tempo, LfoTargetValues additions = {});
+// The same, adding the LFOs' outputs to `values` in place.
+void add_lfo_target_values(const LfoChunkSettings& settings, std::array<LfoProcessingParameters, lfo_count>& parameters,
+                           VoiceLfos& voice_lfos, double chunk_start_time, double chunk_duration, double tempo,
+                           LfoTargetValues& values);
 
 // Note-on restart and voice-end stop of all four LFOs of a voice.
 void restart_voice_lfos(VoiceLfos& voice_lfos);

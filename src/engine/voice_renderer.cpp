@@ -162,12 +162,12 @@ void scale_by_touch_and_key(Voice& voice, const ChunkParameters& plain, VoiceChu
 // The voice's slot additions, in slot order: the start of its list, which the LFOs
 // then read and add to.
 LfoTargetValues slot_additions(const ChunkParameters& plain, const Voice& voice) {
-    LfoTargetValues additions;
+    LfoTargetValues additions = plain.slot_targets;
     for (std::size_t i = 0; i < plain.slot_count; ++i) {
         const ChunkParameters::Slot& slot = plain.slots[i];
-        additions.add(slot.target, is_channel_source(slot.source)
-                                       ? slot.channel_value
-                                       : voice_source_value(slot.source, voice) * slot.amount);
+        additions.set_or_add(slot.entry, slot.first,
+                             is_channel_source(slot.source) ? slot.channel_value
+                                                            : voice_source_value(slot.source, voice) * slot.amount);
     }
     return additions;
 }
@@ -176,6 +176,7 @@ LfoTargetValues slot_additions(const ChunkParameters& plain, const Voice& voice)
 // without slots reads as it did before them.
 void read_slots(ProcessingParameters& parameters, const ChannelSources& channel, ChunkParameters& plain) {
     plain.slot_count = 0;
+    plain.slot_targets = {};
     for (ModulationSlotProcessingParameters& p : parameters.slots) {
         const ModulationSource source = p.source.value();
         const double amount = p.amount.value();
@@ -183,10 +184,13 @@ void read_slots(ProcessingParameters& parameters, const ChannelSources& channel,
             continue;
         }
         ChunkParameters::Slot& slot = plain.slots[plain.slot_count++];
-        slot = {source, p.target.value(), amount, 0.0};
-        slot.channel_value = channel_source_value(source, channel) * amount;
+        const LfoTargetParameter target = p.target.value();
+        const std::size_t targets_before = plain.slot_targets.size();
+        const auto entry = static_cast<std::uint8_t>(plain.slot_targets.entry_of(target));
+        slot = {source, target, amount, channel_source_value(source, channel) * amount, entry,
+                plain.slot_targets.size() > targets_before};
         // An LFO parameter shifted per voice is read per voice.
-        plain.lfos.per_voice = plain.lfos.per_voice || slot.target.kind() == LfoTargetParameter::Kind::Lfo;
+        plain.lfos.mark_shifted(slot.target);
     }
 }
 
@@ -260,13 +264,9 @@ void prepare_voice_chunk(Voice& voice, ProcessingParameters& parameters, const C
     const double time = clock.start_time;
     const double dt = clock.time_per_sample;
     const double chunk_duration = static_cast<double>(chunk_frames) * dt;
-    const VoiceValues values(plain, parameters,
-                             plain.slot_count == 0
-                                 ? get_lfo_target_values(plain.lfos, parameters.lfos, voice.lfos, time, chunk_duration,
-                                                         clock.tempo)
-                                 : get_lfo_target_values(plain.lfos, parameters.lfos, voice.lfos, time, chunk_duration,
-                                                         clock.tempo, slot_additions(plain, voice)),
-                             time, chunk);
+    LfoTargetValues additions = plain.slot_count == 0 ? LfoTargetValues{} : slot_additions(plain, voice);
+    add_lfo_target_values(plain.lfos, parameters.lfos, voice.lfos, time, chunk_duration, clock.tempo, additions);
+    const VoiceValues values(plain, parameters, additions, time, chunk);
     EnvelopeParameters scaled_envelopes[operator_count];
     if (plain.scaled) {
         scale_by_touch_and_key(voice, plain, chunk, scaled_envelopes);

@@ -58,9 +58,14 @@ struct ChunkParameters {
         LfoTargetParameter target;
         double amount;
         double channel_value; // source × amount, for a source with one value per chunk
+        std::uint8_t entry;   // position of its target in slot_targets
+        bool first;           // the first slot on that target
     };
     Slot slots[modulation_slot_count];
     std::uint8_t slot_count;
+    // The slots' targets in slot order, each once, at 0: where every voice's slot
+    // additions go, so a voice does not look its targets up again.
+    LfoTargetValues slot_targets;
 };
 
 // `channel` holds the per-channel modulation sources; of them, the pitch bend
