@@ -67,6 +67,7 @@ void AudioEngine::reset() {
     midi_channel_ = MidiChannel{};
     midi_channel_.seed_note_random(noise_seed_);
     voice_sounding_ = false;
+    note_started_ = false;
     stream_frame_ = 0;
     next_rendered_ = chunk_frames; // the rest of the last chunk is dropped
 }
@@ -87,7 +88,7 @@ void AudioEngine::apply_requested_noise_seed() {
 void AudioEngine::receive_midi(const MidiMessage& message) {
     // Rather than lose a message, a full queue hands its oldest over at once.
     if (midi_queue_.full()) {
-        midi_channel_.handle(midi_queue_.pop(), voices_);
+        note_started_ = midi_channel_.handle(midi_queue_.pop(), voices_) || note_started_;
     }
     midi_queue_.push(message);
 }
@@ -120,7 +121,7 @@ void AudioEngine::process(SyncState& sync, float* left, float* right, std::int32
 // at the current stream frame.
 void AudioEngine::apply_due_midi() {
     while (midi_queue_.due(stream_frame_)) {
-        midi_channel_.handle(midi_queue_.pop(), voices_);
+        note_started_ = midi_channel_.handle(midi_queue_.pop(), voices_) || note_started_;
     }
 }
 
@@ -133,6 +134,26 @@ void AudioEngine::apply_parameter_changes(SyncState& sync) {
             processing_parameters_.set_from_sync(i, *value);
         }
     }
+}
+
+bool AudioEngine::render_voices(const ChunkClock& clock) {
+    bool parameters_read = false;
+    bool sounding = false;
+    for (Voice& voice : voices_) {
+        if (!voice.active) {
+            continue;
+        }
+        // Reads advance the glides, so they are taken only in chunks a voice sounds in.
+        if (!parameters_read) {
+            chunk_parameters_ = read_chunk_parameters(processing_parameters_, clock, midi_channel_.sources());
+            parameters_read = true;
+        }
+        prepare_voice_chunk(voice, processing_parameters_, chunk_parameters_, envelope_curve_, noise_, clock,
+                            *generator_, voice_chunk_);
+        generator_->render_voice(voice_chunk_, mix_);
+        sounding = sounding || voice.active; // a voice that ended here sounds no more
+    }
+    return sounding;
 }
 
 void AudioEngine::render_chunk(SyncState& sync) {
@@ -149,24 +170,9 @@ void AudioEngine::render_chunk(SyncState& sync) {
     time_ = clock.start_time + static_cast<double>(chunk_frames) * time_per_sample_;
 
     mix_ = StereoChunk{};
-    bool parameters_read = false;
-    bool sounding = false;
-    for (Voice& voice : voices_) {
-        if (!voice.active) {
-            continue;
-        }
-        // Reads advance the glides, so they are taken only in chunks a voice sounds in.
-        if (!parameters_read) {
-            chunk_parameters_ =
-                read_chunk_parameters(processing_parameters_, clock, midi_channel_.sources());
-            parameters_read = true;
-        }
-        prepare_voice_chunk(voice, processing_parameters_, chunk_parameters_, envelope_curve_, noise_, clock,
-                            *generator_, voice_chunk_);
-        generator_->render_voice(voice_chunk_, mix_);
-        sounding = sounding || voice.active; // a voice that ended here sounds no more
-    }
-    voice_sounding_ = sounding;
+    // With no voice left sounding and no note started, every voice is silent.
+    voice_sounding_ = (voice_was_sounding || note_started_) && render_voices(clock);
+    note_started_ = false;
 
     for (std::size_t n = 0; n < chunk_frames; ++n) {
         for (std::size_t c = 0; c < 2; ++c) {

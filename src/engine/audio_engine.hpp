@@ -85,6 +85,8 @@ public:
 private:
     void apply_requested_noise_seed();
     void render_chunk(SyncState& sync);
+    // Renders the active voices into mix_; true when one still sounds.
+    bool render_voices(const ChunkClock& clock);
     void apply_due_midi();
     void apply_parameter_changes(SyncState& sync);
 
@@ -105,6 +107,7 @@ private:
     MidiChannel midi_channel_;
     std::int64_t stream_frame_ = 0; // frames handed out since creation
     bool voice_sounding_ = false;   // a voice was still active after the last chunk
+    bool note_started_ = false;     // a note-on started a voice since the last chunk
 
     ParameterChanges changes_{};
     ChunkParameters chunk_parameters_{};

@@ -28,9 +28,9 @@ void MidiChannel::listen(MidiChannelSetting channel, Voices& voices) {
     controller(all_notes_off, 0, voices);
 }
 
-void MidiChannel::handle(const MidiMessage& message, Voices& voices) {
+bool MidiChannel::handle(const MidiMessage& message, Voices& voices) {
     if (!listened_.hears(message.status)) {
-        return;
+        return false;
     }
     const auto kind = static_cast<std::uint8_t>(message.status & 0xF0);
     switch (kind) {
@@ -42,6 +42,7 @@ void MidiChannel::handle(const MidiMessage& message, Voices& voices) {
             if (kind == note_on_message && message.data2 > 0) {
                 voice.press_key(message.data2);
                 voice.random = note_random_.next();
+                return true;
             } else {
                 note_off(voice);
             }
@@ -65,6 +66,7 @@ void MidiChannel::handle(const MidiMessage& message, Voices& voices) {
         break;
     default: break;
     }
+    return false;
 }
 
 void MidiChannel::note_off(Voice& voice) const {

@@ -23,7 +23,8 @@ public:
     void listen(MidiChannelSetting channel, Voices& voices);
     MidiChannelSetting listened() const { return listened_; }
 
-    void handle(const MidiMessage& message, Voices& voices);
+    // True when the message started a note (a voice that may have been silent).
+    bool handle(const MidiMessage& message, Voices& voices);
 
     // Where the bend wheel stands: 0 at the centre, −1 and 1 at the ends.
     double pitch_bend_position() const { return controllers_.sources().pitch_bend; }

@@ -30,11 +30,14 @@ public:
         for (std::atomic<std::uint64_t>& word : bits_)
             word.exchange(~std::uint64_t{0});
     }
-    // Empties the set and returns what it held.
+    // Empties the set and returns what it held. A word seen empty is left alone (a
+    // mark landing just after the look is taken next time, as after an exchange), so
+    // the reader of a quiet set, every chunk, pays loads rather than exchanges.
     Words take() {
         Words words{};
         for (std::size_t k = 0; k < word_count; ++k)
-            words[k] = bits_[k].exchange(0);
+            if (bits_[k].load(std::memory_order_relaxed) != 0)
+                words[k] = bits_[k].exchange(0);
         return words;
     }
 
