@@ -4,6 +4,7 @@
 #include "instance/midi_input.hpp"
 #include "log/log.hpp"
 #include "preset_bank/sync_state.hpp"
+#include "tuning/tuning_files.hpp"
 
 namespace quenmira {
 
@@ -57,8 +58,9 @@ void PluginInstance::receive_midi(std::int32_t frame, std::span<const std::uint8
     const MidiInput input = read_midi(frame, bytes);
     if (input.kind == MidiInputKind::Channel) {
         engine_.receive_midi(input.message);
+    } else if (input.kind == MidiInputKind::SystemExclusive) {
+        engine_.receive_system_exclusive(frame, bytes);
     }
-    // System exclusive is accepted and, with nothing yet that reads it, dropped.
 }
 
 void PluginInstance::render(float* left, float* right, std::uint32_t from, std::uint32_t to) {
@@ -93,6 +95,38 @@ bool PluginInstance::load_state(std::string_view text, StateScope scope) {
 
 void PluginInstance::set_midi_channel(MidiChannelSetting channel) { sync_->set_midi_channel(channel); }
 MidiChannelSetting PluginInstance::midi_channel() const { return sync_->midi_channel(); }
+
+bool PluginInstance::load_tuning_files(const std::filesystem::path& scale, const std::filesystem::path& keymap,
+                                       std::string& reason) {
+    TuningRead read = read_tuning_files(scale, keymap);
+    if (!read.tuning) {
+        reason = std::move(read.error);
+        return false;
+    }
+    sync_->tuning.set(std::move(*read.tuning));
+    return true;
+}
+
+bool PluginInstance::load_tuning_text(std::string scale_text, std::string keymap_text, std::string& reason) {
+    TuningRead read = Tuning::from_scala(std::move(scale_text), std::move(keymap_text));
+    if (!read.tuning) {
+        reason = std::move(read.error);
+        return false;
+    }
+    sync_->tuning.set(std::move(*read.tuning));
+    return true;
+}
+
+void PluginInstance::reset_tuning() { sync_->tuning.set(Tuning()); }
+Tuning PluginInstance::tuning() const { return sync_->tuning.current(); }
+
+std::optional<std::string> PluginInstance::log_tuning_message_note() {
+    std::optional<std::string> note = sync_->tuning.take_message_note();
+    if (note && !note->empty()) {
+        log_problem(*note);
+    }
+    return note;
+}
 
 bool PluginInstance::load_bank(std::string_view text, std::string& error) {
     return sync_->set_bank_chunk(text, error);
