@@ -4,7 +4,6 @@
 #include "instance/midi_input.hpp"
 #include "log/log.hpp"
 #include "preset_bank/sync_state.hpp"
-#include "tuning/tuning_files.hpp"
 
 namespace quenmira {
 
@@ -98,13 +97,7 @@ MidiChannelSetting PluginInstance::midi_channel() const { return sync_->midi_cha
 
 bool PluginInstance::load_tuning_files(const std::filesystem::path& scale, const std::filesystem::path& keymap,
                                        std::string& reason) {
-    TuningRead read = read_tuning_files(scale, keymap);
-    if (!read.tuning) {
-        reason = std::move(read.error);
-        return false;
-    }
-    sync_->tuning.set(std::move(*read.tuning));
-    return true;
+    return sync_->tuning.load_files(scale, keymap, reason);
 }
 
 bool PluginInstance::load_tuning_text(std::string scale_text, std::string keymap_text, std::string& reason) {
@@ -117,7 +110,7 @@ bool PluginInstance::load_tuning_text(std::string scale_text, std::string keymap
     return true;
 }
 
-void PluginInstance::reset_tuning() { sync_->tuning.set(Tuning()); }
+void PluginInstance::reset_tuning() { sync_->tuning.reset(); }
 Tuning PluginInstance::tuning() const { return sync_->tuning.current(); }
 
 std::optional<std::string> PluginInstance::log_tuning_message_note() {

@@ -109,7 +109,8 @@ public:
     // Standard messages made of it. Not on the audio thread; the audio thread
     // plays a tuning set here from its next block on. A scale that does not load
     // changes nothing and answers false, with one line in `reason` naming the
-    // file and the line at fault.
+    // file and the line at fault. (The editor, below the instance, calls the same
+    // on SyncState::tuning.)
     bool load_tuning_files(const std::filesystem::path& scale, const std::filesystem::path& keymap,
                            std::string& reason);
     bool load_tuning_text(std::string scale_text, std::string keymap_text, std::string& reason);

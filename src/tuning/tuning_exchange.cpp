@@ -1,5 +1,7 @@
 #include "tuning/tuning_exchange.hpp"
 
+#include "tuning/tuning_files.hpp"
+
 namespace quenmira {
 
 void TuningExchange::set(Tuning tuning) {
@@ -12,6 +14,17 @@ void TuningExchange::set(Tuning tuning) {
     next.retuned = false;
     next.name.fill('\0');
     to_audio_.publish();
+}
+
+bool TuningExchange::load_files(const std::filesystem::path& scale, const std::filesystem::path& keymap,
+                                std::string& reason) {
+    TuningRead read = read_tuning_files(scale, keymap);
+    if (!read.tuning) {
+        reason = std::move(read.error);
+        return false;
+    }
+    set(std::move(*read.tuning));
+    return true;
 }
 
 Tuning TuningExchange::current() const {

@@ -11,6 +11,7 @@
 
 #include <array>
 #include <cstdint>
+#include <filesystem>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -29,9 +30,18 @@ class TuningExchange {
 public:
     // Any thread but the audio thread.
     void set(Tuning tuning);
+    // Loads a scale file (and a keyboard mapping; an empty path: the default)
+    // as the editor's tuning control does. False, with one line in `reason`
+    // naming the file and the line at fault, when they do not load: the tuning
+    // that plays stays.
+    bool load_files(const std::filesystem::path& scale, const std::filesystem::path& keymap, std::string& reason);
+    void reset() { set(Tuning()); } // twelve-tone equal temperament
     // What a save stores: the tuning set last, or, when MIDI tuning messages
     // came after it, the key table they left.
     Tuning current() const;
+    // What the editor shows of current(): a scale's description line, a bulk
+    // dump's name, or "12-tone equal temperament".
+    std::string description() const { return current().description(); }
     // A note about the last MIDI tuning message refused or taken despite its
     // checksum, once; nullopt when there is none new.
     std::optional<std::string> take_message_note();
