@@ -2,19 +2,12 @@
 // exclusive event: it reads only the bytes it is given, a change it takes holds
 // pitches of keys 0-127 (or none), and a refusal names a byte of the message.
 #include "tuning/tuning_message.hpp"
+#include "tuning_fuzz_checks.hpp"
 
-#include <cmath>
 #include <cstdint>
-#include <cstdlib>
-#include <memory>
 #include <vector>
 
-namespace {
-void check(bool condition) {
-    if (!condition)
-        std::abort();
-}
-} // namespace
+using quenmira::fuzz::check;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     // A copy of exactly `size` bytes, so that ASan sees any read past them.
