@@ -89,3 +89,39 @@ TEST_F(Lv2Tuning, MidiTuningMessagesRetuneAndTheStateKeepsTheKeys) {
     EXPECT_NEAR(cents(key_frequency(fresh, 64), retuned), 0.0, 0.01);
     EXPECT_NEAR(cents(key_frequency(fresh, 65), 440.0 * std::exp2((65.0 - 69.0) / 12.0)), 0.0, 0.01);
 }
+
+// The scale as a patch:writable path, as hosts offer it with their own file
+// dialog: the worker loads it, the host hears the path back, a patch:Get asks
+// for it again, and a file that does not load changes nothing and is logged.
+TEST_F(Lv2Tuning, TheScalePropertyLoadsTheFileThroughTheWorker) {
+    const std::string folder = std::string(QUENMIRA_SOURCE_DIR) + "/data/tunings/";
+    const std::string just = folder + "just-major.scl";
+    lv2_.send_patch_set(0, lv2::scale_property, just);
+    lv2_.run(512);
+    lv2_.run(64);
+    EXPECT_EQ(lv2_.take_patch_paths(), std::vector<std::string>{just}) << "the loaded path comes back";
+    EXPECT_NEAR(cents(key_frequency(lv2_, 64), 261.6255653 * 5.0 / 4.0), 0.0, 0.01);
+    lv2_.send_patch_get(0, lv2::scale_property);
+    lv2_.run(64);
+    EXPECT_EQ(lv2_.take_patch_paths(), std::vector<std::string>{just});
+
+    lv2_.send_patch_set(0, lv2::scale_property, folder + "white-keys.kbm");
+    lv2_.run(512);
+    lv2_.run(64);
+    EXPECT_TRUE(lv2_.take_patch_paths().empty());
+    bool logged = false;
+    for (const std::string& message : lv2_.log_messages())
+        logged = logged || message.find("LV2 scale not loaded: white-keys.kbm: scale: line") != std::string::npos;
+    EXPECT_TRUE(logged) << "the host's log says why";
+    EXPECT_NEAR(cents(key_frequency(lv2_, 64), 261.6255653 * 5.0 / 4.0), 0.0, 0.01) << "the scale still plays";
+}
+
+TEST_F(Lv2Tuning, WithoutAWorkerTheScalePropertyIsNotHeard) {
+    Lv2TestHost no_worker;
+    no_worker.withhold_worker();
+    ASSERT_TRUE(no_worker.instantiate());
+    no_worker.send_patch_set(0, lv2::scale_property, std::string(QUENMIRA_SOURCE_DIR) + "/data/tunings/just-major.scl");
+    no_worker.run(512);
+    EXPECT_NEAR(cents(key_frequency(no_worker, 64), 440.0 * std::exp2(-5.0 / 12.0)), 0.0, 0.01)
+        << "no file is read on the audio thread";
+}
