@@ -113,6 +113,8 @@ bool PluginInstance::load_tuning_text(std::string scale_text, std::string keymap
 void PluginInstance::reset_tuning() { sync_->tuning.reset(); }
 Tuning PluginInstance::tuning() const { return sync_->tuning.current(); }
 
+bool PluginInstance::has_tuning_message_note() const { return sync_->tuning.has_message_note(); }
+
 std::optional<std::string> PluginInstance::log_tuning_message_note() {
     std::optional<std::string> note = sync_->tuning.take_message_note();
     if (note && !note->empty()) {

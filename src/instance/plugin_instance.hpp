@@ -122,6 +122,8 @@ public:
     // (one refused, or a bulk dump taken despite its checksum) since the last
     // call, and answers it; nullopt when there is nothing new.
     std::optional<std::string> log_tuning_message_note();
+    // Whether there is such a note: lock-free, for the audio thread.
+    bool has_tuning_message_note() const;
 
     // The editor on this instance's state (window and thread made by open()).
     Gui& editor() { return *editor_; }

@@ -18,6 +18,10 @@ namespace quenmira::lv2 {
 
 namespace {
 
+// The kinds of request to the worker, as the first byte of its data.
+constexpr char scale_request = 'S'; // then the path
+constexpr char note_request = 'N';
+
 // An instance refused before it exists: said in the plug-in's log, and in the
 // host's when it offers one. Without urid:map there is no URID for log:Error, so
 // the host's log gets the message with type 0 (no URID).
@@ -97,6 +101,7 @@ void Lv2Plugin::run(std::uint32_t frames) {
     }
     render(rendered, frames);
     write_notifications();
+    schedule_message_note();
 }
 
 // The host gives the port's capacity as the size of the atom it connected; the
@@ -161,12 +166,29 @@ void Lv2Plugin::read_patch(const LV2_Atom_Object& message) {
         value->size > max_path_bytes || worker_ == nullptr) {
         return;
     }
-    worker_->schedule_work(worker_->handle, value->size, LV2_ATOM_BODY_CONST(value));
+    request_[0] = scale_request;
+    std::copy_n(static_cast<const char*>(LV2_ATOM_BODY_CONST(value)), value->size, request_.data() + 1);
+    worker_->schedule_work(worker_->handle, value->size + 1, request_.data());
+}
+
+void Lv2Plugin::schedule_message_note() {
+    if (worker_ == nullptr || note_request_pending_ || !instance_->has_tuning_message_note()) {
+        return;
+    }
+    note_request_pending_ = worker_->schedule_work(worker_->handle, 1, &note_request) == LV2_WORKER_SUCCESS;
 }
 
 LV2_Worker_Status Lv2Plugin::work(LV2_Worker_Respond_Function respond, LV2_Worker_Respond_Handle handle,
                                   std::uint32_t size, const void* data) {
-    std::string path(static_cast<const char*>(data), size);
+    const char* bytes = static_cast<const char*>(data);
+    if (size == 0) {
+        return LV2_WORKER_ERR_UNKNOWN;
+    }
+    if (bytes[0] == note_request) {
+        instance_->log_tuning_message_note();
+        return respond(handle, 1, &note_request);
+    }
+    std::string path(bytes + 1, size - 1);
     while (!path.empty() && path.back() == '\0') {
         path.pop_back();
     }
@@ -175,16 +197,22 @@ LV2_Worker_Status Lv2Plugin::work(LV2_Worker_Respond_Function respond, LV2_Worke
         instance_->log_problem("LV2 scale not loaded: " + reason);
         return LV2_WORKER_SUCCESS; // the host's request was handled; the tuning that plays stays
     }
+    path.insert(path.begin(), scale_request);
     return respond(handle, static_cast<std::uint32_t>(path.size()), path.data());
 }
 
 LV2_Worker_Status Lv2Plugin::work_response(std::uint32_t size, const void* data) {
-    if (size >= max_path_bytes) {
+    const char* bytes = static_cast<const char*>(data);
+    if (size == 0 || size > max_path_bytes) {
         return LV2_WORKER_ERR_UNKNOWN;
     }
-    std::copy_n(static_cast<const char*>(data), size, scale_path_.data());
-    scale_path_[size] = '\0';
-    scale_path_bytes_ = size;
+    if (bytes[0] == note_request) {
+        note_request_pending_ = false;
+        return LV2_WORKER_SUCCESS;
+    }
+    std::copy_n(bytes + 1, size - 1, scale_path_.data());
+    scale_path_[size - 1] = '\0';
+    scale_path_bytes_ = size - 1;
     scale_path_due_ = true;
     return LV2_WORKER_SUCCESS;
 }

@@ -11,7 +11,8 @@
 // The Scala scale is a patch:writable path: run() hands a patch:Set of it to the
 // host's worker, whose thread reads the file (never the audio thread); with no
 // worker offered, the property is not heard. A patch:Get, and each scale loaded,
-// is answered with a patch:Set of the path on the notification port.
+// is answered with a patch:Set of the path on the notification port. The worker
+// also writes to the logs what the audio thread noted about MIDI tuning messages.
 #include "instance/plugin_instance.hpp"
 #include "lv2/lv2_host_services.hpp"
 #include "lv2/urids.hpp"
@@ -69,6 +70,7 @@ private:
     void read_tempo(const LV2_Atom_Object& position);
     void read_patch(const LV2_Atom_Object& message);
     void write_scale_path();
+    void schedule_message_note();
     void render(std::uint32_t from, std::uint32_t to);
     void write_notifications();
     void log_to_host(std::string_view message) const;
@@ -84,6 +86,9 @@ private:
     std::array<char, max_path_bytes> scale_path_{};
     std::uint32_t scale_path_bytes_ = 0;
     bool scale_path_due_ = false; // a patch:Set of it is owed to the host
+    // A request to the worker: its kind's tag byte, then a path for a scale.
+    std::array<char, max_path_bytes + 1> request_{};
+    bool note_request_pending_ = false; // the worker has yet to log a message note
 
     std::array<const float*, parameter_count> controls_{}; // by parameter index; null: not connected
     std::array<float, parameter_count> port_values_{};     // as run() last saw them

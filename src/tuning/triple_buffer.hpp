@@ -24,6 +24,8 @@ public:
         return true;
     }
     const T& front() const { return slots_[front_]; }
+    // Any thread: whether a value was published that the reader has not taken.
+    bool has_fresh() const { return (middle_.load(std::memory_order_acquire) & fresh) != 0; }
 
 private:
     static constexpr std::uint8_t index = 0x03;

@@ -45,6 +45,9 @@ public:
     // A note about the last MIDI tuning message refused or taken despite its
     // checksum, once; nullopt when there is none new.
     std::optional<std::string> take_message_note();
+    // Whether there is such a note to take: lock-free, any thread (the audio
+    // thread asks, to have another thread take it).
+    bool has_message_note() const { return notes_.has_fresh(); }
 
     // Audio thread. A tuning set since the last call replaces `played`: true then.
     bool take(PlayedTuning& played);

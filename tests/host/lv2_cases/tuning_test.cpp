@@ -84,6 +84,15 @@ TEST_F(Lv2Tuning, MidiTuningMessagesRetuneAndTheStateKeepsTheKeys) {
     EXPECT_NEAR(cents(key_frequency(lv2_, 64), retuned), 0.0, 0.01);
     EXPECT_NE(bank_text(lv2_.save_properties()).find("\"keys\": ["), std::string::npos);
 
+    // One cut short is refused, and the worker writes why to the host's log.
+    const std::vector<std::uint8_t> cut(change.begin(), change.begin() + 9);
+    lv2_.send_atom(0, lv2_.urids().map(LV2_MIDI__MidiEvent), cut);
+    lv2_.run(512);
+    bool logged = false;
+    for (const std::string& message : lv2_.log_messages())
+        logged = logged || message.find("tuning message (08 02) refused: it ends at byte 9") != std::string::npos;
+    EXPECT_TRUE(logged);
+
     Lv2TestHost fresh;
     reopen(lv2_, fresh, (home_ / "retuned-project").string());
     EXPECT_NEAR(cents(key_frequency(fresh, 64), retuned), 0.0, 0.01);
