@@ -2,6 +2,7 @@
 
 #include "tuning/keyboard_mapping.hpp"
 #include "tuning/scala_scale.hpp"
+#include "tuning/tuning_text.hpp"
 
 namespace quenmira {
 
@@ -22,8 +23,10 @@ TuningRead Tuning::from_scala(std::string scale_text, std::string keymap_text) {
     Tuning tuning;
     tuning.source_ = Source::Scala;
     tuning.table_ = *table;
-    tuning.scale_text_ = std::move(scale_text);
-    tuning.keymap_text_ = std::move(keymap_text);
+    // Kept as UTF-8 (a Latin-1 file's bytes converted), so that the state text,
+    // which is JSON, holds it unchanged and a reopened session shows the same.
+    tuning.scale_text_ = tuning_text::display_text(scale_text);
+    tuning.keymap_text_ = tuning_text::display_text(keymap_text);
     tuning.name_ = std::move(scale.scale->description);
     return {std::move(tuning), {}};
 }

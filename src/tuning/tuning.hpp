@@ -19,7 +19,8 @@ public:
 
     Tuning() = default; // twelve-tone equal temperament
 
-    // A scale's text and a mapping's (empty: Scala's default mapping).
+    // A scale's text and a mapping's (empty: Scala's default mapping), kept as
+    // UTF-8: bytes that are not are read as Latin-1.
     static TuningRead from_scala(std::string scale_text, std::string keymap_text = {});
     // Key frequencies in Hz (0: unmapped), with the name a bulk dump gave.
     static Tuning from_keys(const KeyTable& table, std::string name = {});

@@ -194,6 +194,17 @@ TEST(KeyTables, TwelveToneEqualAsAScaleMatchesTheBuiltInTable) {
         EXPECT_NEAR(cents_between(table->frequency(key), built_in.frequency(key)), 0.0, 1e-6) << key;
 }
 
+TEST(Tuning, KeepsALatin1FileAsUtf8SoThatItsStateTextReadsBackTheSame) {
+    const TuningRead read = Tuning::from_scala("! \xE9" "chelle\nGamme \xE0 temp\xC3\xA9rament \xE9gal\n1\n2/1\n");
+    ASSERT_TRUE(read.tuning) << read.error;
+    EXPECT_EQ(read.tuning->scale_text(), "! \xC3\xA9" "chelle\nGamme \xC3\xA0 temp\xC3\x83\xC2\xA9rament \xC3\xA9gal\n1\n2/1\n")
+        << "one file is Latin-1 throughout or UTF-8 throughout; this one is not UTF-8";
+    const TuningRead again = Tuning::from_scala(read.tuning->scale_text());
+    ASSERT_TRUE(again.tuning);
+    EXPECT_EQ(again.tuning->scale_text(), read.tuning->scale_text());
+    EXPECT_EQ(again.tuning->description(), read.tuning->description());
+}
+
 TEST(Tuning, KeepsTheFilesTextAndDescribesItself) {
     TuningRead read = Tuning::from_scala(pentatonic);
     ASSERT_TRUE(read.tuning) << read.error;
