@@ -21,20 +21,23 @@ public:
 
     bool mapped(std::size_t key) const { return key < key_count && factors_[key] > 0.0; }
     double factor(std::size_t key) const { return key < key_count ? factors_[key] : 0.0; }
-    // Hz at a master frequency of 440 Hz; 0 for an unmapped key.
-    double frequency(std::size_t key) const { return factor(key) * concert_pitch_hz; }
+    // Hz at a master frequency of 440 Hz; 0 for an unmapped key. A frequency set
+    // is kept as it was given, so that a state stored as frequencies reads back
+    // to the same factors, and writes the same text again.
+    double frequency(std::size_t key) const { return key < key_count ? frequencies_[key] : 0.0; }
 
     // A frequency that is not finite and above 0 leaves the key unmapped.
     void set_frequency(std::size_t key, double hz);
     void unmap(std::size_t key) {
         if (key < key_count)
-            factors_[key] = 0.0;
+            factors_[key] = frequencies_[key] = 0.0;
     }
 
     friend bool operator==(const KeyTable&, const KeyTable&) = default;
 
 private:
     std::array<double, key_count> factors_;
+    std::array<double, key_count> frequencies_;
 };
 
 // Twelve-tone equal temperament, for callers that play no other tuning.
