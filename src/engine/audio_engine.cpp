@@ -64,6 +64,7 @@ void AudioEngine::reset() {
         voices_[key] = Voice(static_cast<std::uint8_t>(key));
     }
     midi_queue_.clear();
+    tuning_changes_.clear();
     midi_channel_ = MidiChannel{};
     midi_channel_.seed_note_random(noise_seed_);
     voice_sounding_ = false;
@@ -88,9 +89,83 @@ void AudioEngine::apply_requested_noise_seed() {
 void AudioEngine::receive_midi(const MidiMessage& message) {
     // Rather than lose a message, a full queue hands its oldest over at once.
     if (midi_queue_.full()) {
-        note_started_ = midi_channel_.handle(midi_queue_.pop(), voices_) || note_started_;
+        dispatch(midi_queue_.pop());
     }
     midi_queue_.push(message);
+}
+
+void AudioEngine::receive_system_exclusive(std::int32_t frame, std::span<const std::uint8_t> bytes) {
+    // Each waiting change has its marker in the MIDI queue: handing markers over
+    // early frees the oldest slot, as a full MIDI queue does.
+    while (tuning_changes_.full() && !midi_queue_.empty()) {
+        dispatch(midi_queue_.pop());
+    }
+    TuningChange& change = tuning_changes_.back();
+    const TuningMessageRead read = read_tuning_message(bytes, change);
+    if (read.outcome == TuningMessageOutcome::Refused || read.checksum_wrong) {
+        message_note_ = read;
+        message_note_name_ = change.name;
+        message_note_pending_ = true;
+    }
+    if (read.outcome != TuningMessageOutcome::Tuning) {
+        return;
+    }
+    tuning_changes_.push();
+    receive_midi({frame, tuning_change_marker, 0, 0});
+}
+
+void AudioEngine::dispatch(const MidiMessage& message) {
+    if (message.status == tuning_change_marker) {
+        if (!tuning_changes_.empty()) {
+            apply_tuning_change(tuning_changes_.front());
+            tuning_changes_.pop();
+        }
+        return;
+    }
+    note_started_ = midi_channel_.handle(message, voices_, tuning_.table) || note_started_;
+}
+
+// A change for channels this instance does not hear passes it by. A real-time
+// change retunes the notes sounding on its keys too; a key retuned to no pitch
+// (beyond what a double holds) is left unmapped for new notes only.
+void AudioEngine::apply_tuning_change(const TuningChange& change) {
+    const MidiChannelSetting listened = midi_channel_.listened();
+    const bool heard = listened.is_omni() ? change.channels != 0 : ((change.channels >> (listened.number() - 1)) & 1) != 0;
+    if (!heard) {
+        return;
+    }
+    for (std::size_t key = 0; key < key_count; ++key) {
+        const double pitch = change.pitches[key];
+        if (std::isnan(pitch)) {
+            continue;
+        }
+        tuning_.table.set_frequency(key, pitch_frequency(pitch));
+        if (change.real_time && tuning_.table.mapped(key)) {
+            voices_[key].key_frequency_factor = tuning_.table.factor(key);
+        }
+    }
+    if (change.name[0] != '\0') {
+        tuning_.name = change.name;
+    }
+    tuning_.retuned = true;
+    tuning_retuned_ = true;
+}
+
+// Before a block a tuning newly set replaces the table; after it, the table MIDI
+// retuned goes back for saves, with any note about a message.
+void AudioEngine::exchange_tuning(SyncState& sync, bool before_block) {
+    if (before_block) {
+        sync.tuning.take(tuning_);
+        return;
+    }
+    if (tuning_retuned_) {
+        sync.tuning.publish(tuning_);
+        tuning_retuned_ = false;
+    }
+    if (message_note_pending_) {
+        sync.tuning.note_message(message_note_, message_note_name_);
+        message_note_pending_ = false;
+    }
 }
 
 void AudioEngine::process(SyncState& sync, float* left, float* right, std::int32_t frames) {
@@ -99,6 +174,7 @@ void AudioEngine::process(SyncState& sync, float* left, float* right, std::int32
     }
     apply_requested_noise_seed();
     midi_channel_.listen(sync.midi_channel(), voices_);
+    exchange_tuning(sync, true);
     midi_queue_.place(stream_frame_, frames);
     auto remaining = static_cast<std::size_t>(frames);
     while (remaining > 0) {
@@ -115,13 +191,14 @@ void AudioEngine::process(SyncState& sync, float* left, float* right, std::int32
         remaining -= count;
         stream_frame_ += static_cast<std::int64_t>(count);
     }
+    exchange_tuning(sync, false);
 }
 
 // A chunk is rendered when every frame before it has been handed out, so it starts
 // at the current stream frame.
 void AudioEngine::apply_due_midi() {
     while (midi_queue_.due(stream_frame_)) {
-        note_started_ = midi_channel_.handle(midi_queue_.pop(), voices_) || note_started_;
+        dispatch(midi_queue_.pop());
     }
 }
 

@@ -10,14 +10,17 @@
 #include "engine/midi_message.hpp"
 #include "engine/midi_queue.hpp"
 #include "engine/noise_generator.hpp"
+#include "engine/tuning_change_queue.hpp"
 #include "engine/voice.hpp"
 #include "engine/voice_chunk.hpp"
 #include "engine/voice_renderer.hpp"
 #include "parameters/processing_parameters.hpp"
 #include "preset_bank/preset_bank.hpp"
+#include "tuning/tuning_exchange.hpp"
 
 #include <atomic>
 #include <cstdint>
+#include <span>
 #include <string>
 
 namespace quenmira {
@@ -62,16 +65,22 @@ public:
     // MidiQueue::capacity messages are already waiting, the oldest acts at once,
     // early rather than lost.
     void receive_midi(const MidiMessage& message);
+    // Queues a system exclusive message (F0 ... F7) the same way, read in place:
+    // a MIDI Tuning Standard message retunes keys where it stands in the stream;
+    // anything else is ignored. A refused tuning message, or a bulk dump taken
+    // despite its checksum, is noted in the shared state at the next process().
+    void receive_system_exclusive(std::int32_t frame, std::span<const std::uint8_t> bytes);
 
     // A fresh start of the audio path, as a host asks for by deactivating and
     // activating (LV2) or suspending and resuming (VST 2.4): voices silent, MIDI
     // channel and queue, noise, time and stream position as a new engine has them.
-    // Parameters and the sample rate stay. Not while process() runs.
+    // Parameters, the tuning and the sample rate stay. Not while process() runs.
     void reset();
 
     // processReplacing: writes `frames` samples to each channel. Parameter changes
     // are taken from the bank and the tempo from the host once per rendered chunk,
-    // the MIDI channel heard from the shared state once per call.
+    // the MIDI channel heard and a tuning newly set from the shared state once per
+    // call, where the key table MIDI retuned goes back for saves.
     void process(SyncState& sync, float* left, float* right, std::int32_t frames);
 
     double time() const { return time_; } // seconds rendered, advanced per chunk
@@ -79,6 +88,7 @@ public:
     double time_per_sample() const { return time_per_sample_; }
     std::uint64_t noise_state() const { return noise_.state(); }
     const Voices& voices() const { return voices_; }
+    const KeyTable& key_table() const { return tuning_.table; }
     const ProcessingParameters& processing_parameters() const { return processing_parameters_; }
     AudioGenKind generator() const { return generator_->kind(); }
 
@@ -88,6 +98,9 @@ private:
     // Renders the active voices into mix_; true when one still sounds.
     bool render_voices(const ChunkClock& clock);
     void apply_due_midi();
+    void dispatch(const MidiMessage& message);
+    void apply_tuning_change(const TuningChange& change);
+    void exchange_tuning(SyncState& sync, bool before_block);
     void apply_parameter_changes(SyncState& sync);
 
     double time_ = 0.0;
@@ -105,6 +118,12 @@ private:
 
     MidiQueue midi_queue_;
     MidiChannel midi_channel_;
+    TuningChangeQueue tuning_changes_;
+    PlayedTuning tuning_;
+    bool tuning_retuned_ = false; // since it was last handed back
+    bool message_note_pending_ = false;
+    TuningMessageRead message_note_;
+    std::array<char, 17> message_note_name_{};
     std::int64_t stream_frame_ = 0; // frames handed out since creation
     bool voice_sounding_ = false;   // a voice was still active after the last chunk
     bool note_started_ = false;     // a note-on started a voice since the last chunk

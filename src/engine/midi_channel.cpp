@@ -28,7 +28,7 @@ void MidiChannel::listen(MidiChannelSetting channel, Voices& voices) {
     controller(all_notes_off, 0, voices);
 }
 
-bool MidiChannel::handle(const MidiMessage& message, Voices& voices) {
+bool MidiChannel::handle(const MidiMessage& message, Voices& voices, const KeyTable& keys) {
     if (!listened_.hears(message.status)) {
         return false;
     }
@@ -40,7 +40,10 @@ bool MidiChannel::handle(const MidiMessage& message, Voices& voices) {
             Voice& voice = voices[message.data1];
             // A note-on of velocity 0 is a note-off (MIDI 1.0), as keyboards send it.
             if (kind == note_on_message && message.data2 > 0) {
+                if (!keys.mapped(message.data1))
+                    break;
                 voice.press_key(message.data2);
+                voice.key_frequency_factor = keys.factor(message.data1);
                 voice.random = note_random_.next();
                 return true;
             } else {

@@ -3,7 +3,8 @@
 // (omni), all of them playing one set of voices with one pedal, one bend and one
 // state of the controllers the modulation slots read. Note-on and note-off start
 // and release the key's voice (a note-on of velocity 0 is a note-off; a note-on
-// draws the note's random value), the sustain pedal (controller 64) holds keys
+// draws the note's random value and takes the key's pitch from the tuning; a key
+// the tuning leaves unmapped starts nothing), the sustain pedal (controller 64) holds keys
 // that are let go, pitch bend shifts every voice (by the preset's bend range,
 // applied where the chunk's parameters are read), polyphonic key pressure goes to
 // its key's voice, and controllers 120, 121 and 123 silence it or reset it.
@@ -12,6 +13,7 @@
 #include "engine/modulation_sources.hpp"
 #include "engine/voice.hpp"
 #include "preset_bank/instance_settings.hpp"
+#include "tuning/key_table.hpp"
 
 namespace quenmira {
 
@@ -24,7 +26,7 @@ public:
     MidiChannelSetting listened() const { return listened_; }
 
     // True when the message started a note (a voice that may have been silent).
-    bool handle(const MidiMessage& message, Voices& voices);
+    bool handle(const MidiMessage& message, Voices& voices, const KeyTable& keys = equal_tempered_keys);
 
     // Where the bend wheel stands: 0 at the centre, −1 and 1 at the ends.
     double pitch_bend_position() const { return controllers_.sources().pitch_bend; }

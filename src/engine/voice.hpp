@@ -25,7 +25,9 @@ struct Voice {
     explicit Voice(std::uint8_t key);
 
     std::uint8_t key;                   // MIDI key 0–127
-    double key_frequency_factor;        // 2^((key − 69) / 12): key 69 (A4) plays the master frequency
+    // Key frequency ÷ 440 Hz, from the tuning at the note-on (and retuned by a
+    // real-time MIDI tuning change); 2^((key − 69) / 12) in equal temperament.
+    double key_frequency_factor;
     double duration = 0.0;              // seconds since the last note-on
     double velocity = default_velocity; // 0–1
     double key_pressure = 0.0;          // polyphonic key pressure, 0–1; a note-on clears it

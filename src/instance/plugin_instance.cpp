@@ -57,8 +57,9 @@ void PluginInstance::receive_midi(std::int32_t frame, std::span<const std::uint8
     const MidiInput input = read_midi(frame, bytes);
     if (input.kind == MidiInputKind::Channel) {
         engine_.receive_midi(input.message);
+    } else if (input.kind == MidiInputKind::SystemExclusive) {
+        engine_.receive_system_exclusive(frame, bytes);
     }
-    // System exclusive is accepted and, with nothing yet that reads it, dropped.
 }
 
 void PluginInstance::render(float* left, float* right, std::uint32_t from, std::uint32_t to) {
@@ -93,6 +94,34 @@ bool PluginInstance::load_state(std::string_view text, StateScope scope) {
 
 void PluginInstance::set_midi_channel(MidiChannelSetting channel) { sync_->set_midi_channel(channel); }
 MidiChannelSetting PluginInstance::midi_channel() const { return sync_->midi_channel(); }
+
+bool PluginInstance::load_tuning_files(const std::filesystem::path& scale, const std::filesystem::path& keymap,
+                                       std::string& reason) {
+    return sync_->tuning.load_files(scale, keymap, reason);
+}
+
+bool PluginInstance::load_tuning_text(std::string scale_text, std::string keymap_text, std::string& reason) {
+    TuningRead read = Tuning::from_scala(std::move(scale_text), std::move(keymap_text));
+    if (!read.tuning) {
+        reason = std::move(read.error);
+        return false;
+    }
+    sync_->tuning.set(std::move(*read.tuning));
+    return true;
+}
+
+void PluginInstance::reset_tuning() { sync_->tuning.reset(); }
+Tuning PluginInstance::tuning() const { return sync_->tuning.current(); }
+
+bool PluginInstance::has_tuning_message_note() const { return sync_->tuning.has_message_note(); }
+
+std::optional<std::string> PluginInstance::log_tuning_message_note() {
+    std::optional<std::string> note = sync_->tuning.take_message_note();
+    if (note && !note->empty()) {
+        log_problem(*note);
+    }
+    return note;
+}
 
 bool PluginInstance::load_bank(std::string_view text, std::string& error) {
     return sync_->set_bank_chunk(text, error);

@@ -14,11 +14,14 @@
 #include "gui/gui.hpp"
 #include "host_services/host_services.hpp"
 #include "preset_bank/instance_settings.hpp"
+#include "tuning/tuning.hpp"
 
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -100,6 +103,27 @@ public:
     // change at its next block.
     void set_midi_channel(MidiChannelSetting channel);
     MidiChannelSetting midi_channel() const;
+
+    // The tuning, an instance setting saved with the bank state: equal temperament,
+    // a Scala scale with an optional keyboard mapping, or what MIDI Tuning
+    // Standard messages made of it. Not on the audio thread; the audio thread
+    // plays a tuning set here from its next block on. A scale that does not load
+    // changes nothing and answers false, with one line in `reason` naming the
+    // file and the line at fault. (The editor, below the instance, calls the same
+    // on SyncState::tuning.)
+    bool load_tuning_files(const std::filesystem::path& scale, const std::filesystem::path& keymap,
+                           std::string& reason);
+    bool load_tuning_text(std::string scale_text, std::string keymap_text, std::string& reason);
+    void reset_tuning(); // back to twelve-tone equal temperament
+    Tuning tuning() const;
+    // The scale's description line, a bulk dump's name, or "12-tone equal temperament".
+    std::string tuning_description() const { return tuning().description(); }
+    // Writes to the log what the audio thread noted about MIDI tuning messages
+    // (one refused, or a bulk dump taken despite its checksum) since the last
+    // call, and answers it; nullopt when there is nothing new.
+    std::optional<std::string> log_tuning_message_note();
+    // Whether there is such a note: lock-free, for the audio thread.
+    bool has_tuning_message_note() const;
 
     // The editor on this instance's state (window and thread made by open()).
     Gui& editor() { return *editor_; }

@@ -7,6 +7,7 @@
 #include "lv2/plugin_identity.hpp"
 
 #include <lv2/state/state.h>
+#include <lv2/worker/worker.h>
 
 #include <cstring>
 
@@ -47,8 +48,24 @@ LV2_State_Status restore(LV2_Handle instance, LV2_State_Retrieve_Function retrie
 
 const LV2_State_Interface state_interface{save, restore};
 
+LV2_Worker_Status work(LV2_Handle instance, LV2_Worker_Respond_Function respond, LV2_Worker_Respond_Handle handle,
+                       std::uint32_t size, const void* data) {
+    return guarded("LV2 worker", LV2_WORKER_ERR_UNKNOWN,
+                   [&] { return plugin_of(instance).work(respond, handle, size, data); });
+}
+
+LV2_Worker_Status work_response(LV2_Handle instance, std::uint32_t size, const void* data) {
+    return plugin_of(instance).work_response(size, data);
+}
+
+const LV2_Worker_Interface worker_interface{work, work_response, nullptr};
+
 const void* extension_data(const char* uri) {
-    return std::strcmp(uri, LV2_STATE__interface) == 0 ? &state_interface : nullptr;
+    if (std::strcmp(uri, LV2_STATE__interface) == 0)
+        return &state_interface;
+    if (std::strcmp(uri, LV2_WORKER__interface) == 0)
+        return &worker_interface;
+    return nullptr;
 }
 
 LV2UI_Handle instantiate_ui(const LV2UI_Descriptor*, const char* plugin, const char*, LV2UI_Write_Function write,

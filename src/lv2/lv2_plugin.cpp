@@ -18,6 +18,10 @@ namespace quenmira::lv2 {
 
 namespace {
 
+// The kinds of request to the worker, as the first byte of its data.
+constexpr char scale_request = 'S'; // then the path
+constexpr char note_request = 'N';
+
 // An instance refused before it exists: said in the plug-in's log, and in the
 // host's when it offers one. Without urid:map there is no URID for log:Error, so
 // the host's log gets the message with type 0 (no URID).
@@ -47,15 +51,18 @@ std::unique_ptr<Lv2Plugin> Lv2Plugin::create(double sample_rate, const LV2_Featu
     }
     return std::unique_ptr<Lv2Plugin>(
         new Lv2Plugin(std::move(instance), host, *map,
-                      static_cast<LV2_Log_Log*>(lv2_features_data(features, LV2_LOG__log)), sample_rate));
+                      static_cast<LV2_Log_Log*>(lv2_features_data(features, LV2_LOG__log)),
+                      static_cast<const LV2_Worker_Schedule*>(lv2_features_data(features, LV2_WORKER__schedule)),
+                      sample_rate));
 }
 
 Lv2Plugin::Lv2Plugin(std::unique_ptr<PluginInstance> instance, Lv2HostServices& host, const LV2_URID_Map& map,
-                     LV2_Log_Log* log, double sample_rate)
+                     LV2_Log_Log* log, const LV2_Worker_Schedule* worker, double sample_rate)
     : instance_(std::move(instance)),
       host_(host),
       urids_(Urids::map(map)),
-      host_log_(log) {
+      host_log_(log),
+      worker_(worker) {
     lv2_atom_forge_init(&forge_, const_cast<LV2_URID_Map*>(&map));
     instance_->set_host_log([this](std::string_view message) { log_to_host(message); });
     instance_->open_log();
@@ -94,6 +101,7 @@ void Lv2Plugin::run(std::uint32_t frames) {
     }
     render(rendered, frames);
     write_notifications();
+    schedule_message_note();
 }
 
 // The host gives the port's capacity as the size of the atom it connected; the
@@ -117,7 +125,96 @@ void Lv2Plugin::write_notifications() {
         lv2_atom_forge_object(&forge_, &object, 0, urids_.state_changed);
         lv2_atom_forge_pop(&forge_, &object);
     }
+    write_scale_path();
     lv2_atom_forge_pop(&forge_, &sequence);
+}
+
+// patch:Set { patch:property <scale> ; patch:value "path"^^atom:Path }, when
+// owed and there is room for it whole.
+void Lv2Plugin::write_scale_path() {
+    const std::uint32_t value_bytes = scale_path_bytes_ + 1; // with its zero byte
+    const std::size_t needed = sizeof(LV2_Atom_Event) + sizeof(LV2_Atom_Object_Body) +
+                               2 * sizeof(LV2_Atom_Property_Body) + lv2_atom_pad_size(sizeof(LV2_URID)) +
+                               lv2_atom_pad_size(value_bytes);
+    if (!scale_path_due_ || forge_.offset + needed > forge_.size) {
+        return;
+    }
+    LV2_Atom_Forge_Frame object;
+    lv2_atom_forge_frame_time(&forge_, 0);
+    lv2_atom_forge_object(&forge_, &object, 0, urids_.patch_set);
+    lv2_atom_forge_key(&forge_, urids_.patch_property);
+    lv2_atom_forge_urid(&forge_, urids_.scale_property);
+    lv2_atom_forge_key(&forge_, urids_.patch_value);
+    lv2_atom_forge_path(&forge_, scale_path_.data(), scale_path_bytes_);
+    lv2_atom_forge_pop(&forge_, &object);
+    scale_path_due_ = false;
+}
+
+// patch:Get of the scale (or of every property) asks for its path; patch:Set of
+// it, with a path that fits, goes to the worker to be loaded.
+void Lv2Plugin::read_patch(const LV2_Atom_Object& message) {
+    const LV2_Atom* property = object_property(message, urids_.patch_property);
+    const LV2_Atom* value = object_property(message, urids_.patch_value);
+    const bool names_scale = property != nullptr && property->type == urids_.atom_urid &&
+                             property->size >= sizeof(LV2_URID) &&
+                             reinterpret_cast<const LV2_Atom_URID*>(property)->body == urids_.scale_property;
+    if (message.body.otype == urids_.patch_get) {
+        scale_path_due_ = scale_path_due_ || property == nullptr || names_scale;
+        return;
+    }
+    if (!names_scale || value == nullptr || value->type != urids_.atom_path || value->size == 0 ||
+        value->size > max_path_bytes || worker_ == nullptr) {
+        return;
+    }
+    request_[0] = scale_request;
+    std::copy_n(static_cast<const char*>(LV2_ATOM_BODY_CONST(value)), value->size, request_.data() + 1);
+    worker_->schedule_work(worker_->handle, value->size + 1, request_.data());
+}
+
+void Lv2Plugin::schedule_message_note() {
+    if (worker_ == nullptr || note_request_pending_ || !instance_->has_tuning_message_note()) {
+        return;
+    }
+    note_request_pending_ = worker_->schedule_work(worker_->handle, 1, &note_request) == LV2_WORKER_SUCCESS;
+}
+
+LV2_Worker_Status Lv2Plugin::work(LV2_Worker_Respond_Function respond, LV2_Worker_Respond_Handle handle,
+                                  std::uint32_t size, const void* data) {
+    const char* bytes = static_cast<const char*>(data);
+    if (size == 0) {
+        return LV2_WORKER_ERR_UNKNOWN;
+    }
+    if (bytes[0] == note_request) {
+        instance_->log_tuning_message_note();
+        return respond(handle, 1, &note_request);
+    }
+    std::string path(bytes + 1, size - 1);
+    while (!path.empty() && path.back() == '\0') {
+        path.pop_back();
+    }
+    std::string reason;
+    if (!instance_->load_tuning_files(path, {}, reason)) {
+        instance_->log_problem("LV2 scale not loaded: " + reason);
+        return LV2_WORKER_SUCCESS; // the host's request was handled; the tuning that plays stays
+    }
+    path.insert(path.begin(), scale_request);
+    return respond(handle, static_cast<std::uint32_t>(path.size()), path.data());
+}
+
+LV2_Worker_Status Lv2Plugin::work_response(std::uint32_t size, const void* data) {
+    const char* bytes = static_cast<const char*>(data);
+    if (size == 0 || size > max_path_bytes) {
+        return LV2_WORKER_ERR_UNKNOWN;
+    }
+    if (bytes[0] == note_request) {
+        note_request_pending_ = false;
+        return LV2_WORKER_SUCCESS;
+    }
+    std::copy_n(bytes + 1, size - 1, scale_path_.data());
+    scale_path_[size - 1] = '\0';
+    scale_path_bytes_ = size - 1;
+    scale_path_due_ = true;
+    return LV2_WORKER_SUCCESS;
 }
 
 // A port the host moved reaches the bank as a host write does, unless it is the
@@ -155,6 +252,8 @@ void Lv2Plugin::read_event(const LV2_Atom_Event& event, std::uint32_t frames, st
             render(rendered, frame);
             rendered = frame;
             read_tempo(reinterpret_cast<const LV2_Atom_Object&>(event.body));
+        } else if (body != nullptr && (body->otype == urids_.patch_set || body->otype == urids_.patch_get)) {
+            read_patch(reinterpret_cast<const LV2_Atom_Object&>(event.body));
         }
     }
 }

@@ -7,6 +7,12 @@
 // renders the block in parts between tempo changes. Nothing in run() allocates
 // or locks. A change of state the host cannot know of (made in the editor) goes
 // out on the notification port as a state:StateChanged event.
+//
+// The Scala scale is a patch:writable path: run() hands a patch:Set of it to the
+// host's worker, whose thread reads the file (never the audio thread); with no
+// worker offered, the property is not heard. A patch:Get, and each scale loaded,
+// is answered with a patch:Set of the path on the notification port. The worker
+// also writes to the logs what the audio thread noted about MIDI tuning messages.
 #include "instance/plugin_instance.hpp"
 #include "lv2/lv2_host_services.hpp"
 #include "lv2/urids.hpp"
@@ -16,6 +22,7 @@
 #include <lv2/core/lv2.h>
 #include <lv2/log/log.h>
 #include <lv2/state/state.h>
+#include <lv2/worker/worker.h>
 
 #include <array>
 #include <cstdint>
@@ -40,6 +47,12 @@ public:
     void activate();
     void run(std::uint32_t frames);
 
+    // The worker's two halves: work() on the host's worker thread, work_response()
+    // in the audio thread's turn.
+    LV2_Worker_Status work(LV2_Worker_Respond_Function respond, LV2_Worker_Respond_Handle handle, std::uint32_t size,
+                           const void* data);
+    LV2_Worker_Status work_response(std::uint32_t size, const void* data);
+
     LV2_State_Status save(LV2_State_Store_Function store, LV2_State_Handle handle) const;
     LV2_State_Status restore(LV2_State_Retrieve_Function retrieve, LV2_State_Handle handle);
 
@@ -49,12 +62,15 @@ public:
 
 private:
     Lv2Plugin(std::unique_ptr<PluginInstance> instance, Lv2HostServices& host, const LV2_URID_Map& map,
-              LV2_Log_Log* log, double sample_rate);
+              LV2_Log_Log* log, const LV2_Worker_Schedule* worker, double sample_rate);
 
     void take_port_changes();
     void expect_current_port_values();
     void read_event(const LV2_Atom_Event& event, std::uint32_t frames, std::uint32_t& rendered);
     void read_tempo(const LV2_Atom_Object& position);
+    void read_patch(const LV2_Atom_Object& message);
+    void write_scale_path();
+    void schedule_message_note();
     void render(std::uint32_t from, std::uint32_t to);
     void write_notifications();
     void log_to_host(std::string_view message) const;
@@ -63,6 +79,16 @@ private:
     Lv2HostServices& host_;
     Urids urids_;
     LV2_Log_Log* host_log_;
+    const LV2_Worker_Schedule* worker_;
+
+    // The scale path loaded last, as the audio thread answers patch:Get with it.
+    static constexpr std::size_t max_path_bytes = 4096;
+    std::array<char, max_path_bytes> scale_path_{};
+    std::uint32_t scale_path_bytes_ = 0;
+    bool scale_path_due_ = false; // a patch:Set of it is owed to the host
+    // A request to the worker: its kind's tag byte, then a path for a scale.
+    std::array<char, max_path_bytes + 1> request_{};
+    bool note_request_pending_ = false; // the worker has yet to log a message note
 
     std::array<const float*, parameter_count> controls_{}; // by parameter index; null: not connected
     std::array<float, parameter_count> port_values_{};     // as run() last saw them

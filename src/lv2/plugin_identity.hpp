@@ -21,6 +21,9 @@ inline constexpr const char* project_uri = "urn:trelvane:quenmira#project";
 inline constexpr const char* bank_state_key = "urn:trelvane:quenmira#bank";
 inline constexpr const char* program_state_key = "urn:trelvane:quenmira#program";
 inline constexpr const char* preset_state_key = "urn:trelvane:quenmira#preset";
+// The Scala scale the instance plays, a path hosts offer a file dialog for
+// (patch:writable); loading it is the worker's job.
+inline constexpr const char* scale_property = "urn:trelvane:quenmira#scale";
 // The unit of the keyboard level scaling ports, which LV2's units lack.
 inline constexpr const char* decibel_per_octave_uri = "urn:trelvane:quenmira#decibelPerOctave";
 // A preset of the bundle is this prefix and its file's stem ("01-tine-piano").

@@ -17,6 +17,7 @@ constexpr std::string_view prefixes = "@prefix atom: <http://lv2plug.in/ns/ext/a
                                       "@prefix lv2: <http://lv2plug.in/ns/lv2core#> .\n"
                                       "@prefix midi: <http://lv2plug.in/ns/ext/midi#> .\n"
                                       "@prefix owl: <http://www.w3.org/2002/07/owl#> .\n"
+                                      "@prefix patch: <http://lv2plug.in/ns/ext/patch#> .\n"
                                       "@prefix pprops: <http://lv2plug.in/ns/ext/port-props#> .\n"
                                       "@prefix pset: <http://lv2plug.in/ns/ext/presets#> .\n"
                                       "@prefix rdf: <http://www.w3.org/1999/02/22-rdf-syntax-ns#> .\n"
@@ -26,6 +27,7 @@ constexpr std::string_view prefixes = "@prefix atom: <http://lv2plug.in/ns/ext/a
                                       "@prefix ui: <http://lv2plug.in/ns/extensions/ui#> .\n"
                                       "@prefix units: <http://lv2plug.in/ns/extensions/units#> .\n"
                                       "@prefix urid: <http://lv2plug.in/ns/ext/urid#> .\n"
+                                      "@prefix work: <http://lv2plug.in/ns/ext/worker#> .\n"
                                       "\n";
 
 // A short string literal: quotes, backslashes and line breaks escaped.
@@ -68,6 +70,15 @@ void write_own_units(std::ostream& out) {
         << "    rdfs:comment \"A level change in decibels for each octave away from a reference key.\" ;\n"
         << "    units:render \"%f dB/oct\" ;\n"
         << "    units:symbol \"dB/oct\" .\n";
+}
+
+void write_scale_property(std::ostream& out) {
+    out << "\n"
+        << uri(scale_property) << "\n"
+        << "    a lv2:Parameter ;\n"
+        << "    rdfs:label \"Scala scale\" ;\n"
+        << "    rdfs:comment \"A Scala scale file (.scl) the instrument plays in; the session keeps its text.\" ;\n"
+        << "    rdfs:range atom:Path .\n";
 }
 
 std::string port_properties(const ControlPortDescription& port) {
@@ -135,7 +146,7 @@ void write_other_ports(std::ostream& out) {
         << "        lv2:symbol \"events\" ;\n"
         << "        lv2:name \"Events\" ;\n"
         << "        atom:bufferType atom:Sequence ;\n"
-        << "        atom:supports midi:MidiEvent , time:Position ;\n"
+        << "        atom:supports midi:MidiEvent , time:Position , patch:Message ;\n"
         << "        lv2:designation lv2:control\n"
         << "    ] , [\n"
         << "        a lv2:OutputPort , atom:AtomPort ;\n"
@@ -143,7 +154,7 @@ void write_other_ports(std::ostream& out) {
         << "        lv2:symbol \"notify\" ;\n"
         << "        lv2:name \"Notifications\" ;\n"
         << "        atom:bufferType atom:Sequence ;\n"
-        << "        atom:supports state:StateChanged ;\n"
+        << "        atom:supports state:StateChanged , patch:Message ;\n"
         << "        lv2:portProperty lv2:connectionOptional\n";
 }
 
@@ -245,8 +256,9 @@ std::string plugin_turtle() {
         << "    lv2:minorVersion 6 ;\n"
         << "    lv2:microVersion 0 ;\n"
         << "    lv2:requiredFeature urid:map ;\n"
-        << "    lv2:optionalFeature lv2:hardRTCapable , log:log ;\n"
-        << "    lv2:extensionData state:interface ;\n"
+        << "    lv2:optionalFeature lv2:hardRTCapable , log:log , work:schedule ;\n"
+        << "    lv2:extensionData state:interface , work:interface ;\n"
+        << "    patch:writable " << uri(scale_property) << " ;\n"
         << "    ui:ui " << uri(ui_uri) << " ;\n"
         << "    lv2:port [\n";
     const std::vector<ControlPortDescription> ports = describe_control_ports();
@@ -257,6 +269,7 @@ std::string plugin_turtle() {
     write_other_ports(out);
     out << "    ] .\n";
     write_own_units(out);
+    write_scale_property(out);
     out << "\n" << uri(ui_uri) << "\n"
         << "    a ui:X11UI ;\n"
         << "    lv2:requiredFeature ui:parent , <http://lv2plug.in/ns/ext/instance-access> ;\n"

@@ -5,6 +5,7 @@
 #include <lv2/atom/atom.h>
 #include <lv2/log/log.h>
 #include <lv2/midi/midi.h>
+#include <lv2/patch/patch.h>
 #include <lv2/state/state.h>
 #include <lv2/time/time.h>
 
@@ -28,6 +29,13 @@ Urids Urids::map(const LV2_URID_Map& map) {
     urids.program_state = urid(program_state_key);
     urids.preset_state = urid(preset_state_key);
     urids.state_changed = urid(LV2_STATE__StateChanged);
+    urids.atom_path = urid(LV2_ATOM__Path);
+    urids.atom_urid = urid(LV2_ATOM__URID);
+    urids.patch_get = urid(LV2_PATCH__Get);
+    urids.patch_set = urid(LV2_PATCH__Set);
+    urids.patch_property = urid(LV2_PATCH__property);
+    urids.patch_value = urid(LV2_PATCH__value);
+    urids.scale_property = urid(lv2::scale_property);
     return urids;
 }
 

@@ -21,6 +21,13 @@ struct Urids {
     LV2_URID program_state = 0;
     LV2_URID preset_state = 0;
     LV2_URID state_changed = 0;
+    LV2_URID atom_path = 0;
+    LV2_URID atom_urid = 0;
+    LV2_URID patch_get = 0;
+    LV2_URID patch_set = 0;
+    LV2_URID patch_property = 0;
+    LV2_URID patch_value = 0;
+    LV2_URID scale_property = 0;
 
     static Urids map(const LV2_URID_Map& map);
 };

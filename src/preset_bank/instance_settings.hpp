@@ -2,6 +2,8 @@
 // Settings of an instance rather than of a preset: they belong to the session a
 // host saves, travel in the bank chunk only (never in a preset chunk), and stay
 // when a preset or a program is loaded.
+#include "tuning/tuning.hpp"
+
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -47,6 +49,7 @@ std::optional<MidiChannelSetting> parse_midi_channel(std::string_view text);
 
 struct InstanceSettings {
     MidiChannelSetting midi_channel;
+    Tuning tuning; // twelve-tone equal temperament by default
 
     bool is_default() const { return *this == InstanceSettings{}; }
     friend bool operator==(const InstanceSettings&, const InstanceSettings&) = default;
@@ -55,7 +58,8 @@ struct InstanceSettings {
 // The settings a bank chunk held, and why one that did not read took its default.
 struct InstanceSettingsRead {
     InstanceSettings settings;
-    std::string problem; // empty when every setting read
+    std::string problem;        // the MIDI channel's; empty when it read
+    std::string tuning_problem; // the tuning's; empty when it read
 };
 
 } // namespace quenmira

@@ -205,7 +205,8 @@ bool PresetBank::import_bank_from_bytes(std::string_view bytes, std::string* err
     // program before or after loading the bank, and either order must end on it.
     select_preset(current_index());
     if (instance != nullptr)
-        *instance = {read.record->instance, std::move(read.record->instance_problem)};
+        *instance = {read.record->instance, std::move(read.record->instance_problem),
+                     std::move(read.record->tuning_problem)};
     return true;
 }
 

@@ -28,6 +28,25 @@ Json to_json(const PresetRecord& record) {
     return preset;
 }
 
+// A scale is stored as its files' text, so that the session reopens in tune
+// wherever the files are; key frequencies (Hz, 0 silent) as exact doubles.
+Json to_json(const Tuning& tuning) {
+    Json member = Json::object();
+    if (tuning.source() == Tuning::Source::Keys) {
+        if (!tuning.name().empty())
+            member["name"] = tuning.name();
+        Json keys = Json::array();
+        for (std::size_t key = 0; key < key_count; ++key)
+            keys.push_back(tuning.table().frequency(key));
+        member["keys"] = std::move(keys);
+        return member;
+    }
+    member["scl"] = tuning.scale_text();
+    if (!tuning.keymap_text().empty())
+        member["kbm"] = tuning.keymap_text();
+    return member;
+}
+
 // The decimal text of a stored value. Values are stored clamped into 0…1 and never
 // NaN; should an infinity or a NaN get through all the same, it is written as the
 // nearest normal value (NaN as 0), as it has no decimal form, so that one such
@@ -87,6 +106,8 @@ std::string record_json(const BankRecord& record) {
         Json instance = Json::object();
         if (!record.instance.midi_channel.is_omni())
             instance["midi_channel"] = record.instance.midi_channel.number();
+        if (!record.instance.tuning.is_equal_temperament())
+            instance["tuning"] = to_json(record.instance.tuning);
         bank["instance"] = std::move(instance);
     }
     return pretty(bank);

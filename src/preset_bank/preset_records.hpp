@@ -28,6 +28,7 @@ struct BankRecord {
     InstanceSettings instance;
     // Read: why a setting that did not read was taken as its default; empty if none.
     std::string instance_problem;
+    std::string tuning_problem;
 };
 
 // A snapshot of the preset: its name, and each listed parameter's name, value

@@ -1,10 +1,12 @@
 #include "preset_bank/record_reader.hpp"
 
 #include "preset_bank/number_text.hpp"
+#include "tuning/tuning.hpp"
 
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <cmath>
 #include <array>
 #include <cstdint>
 #include <iterator>
@@ -27,13 +29,17 @@ enum class Shape : std::uint8_t {
     FloatOrText,
     Instance,    // the bank's instance settings
     MidiChannel, // 1-16; anything else reads as omni, with a problem noted
+    Tuning,      // the instance's tuning: a scale's text or key frequencies
+    TuningText,  // the text of a .scl or .kbm file, or a dump's name
+    KeyList,     // 128 key frequencies in Hz
+    KeyFrequency,
     Ignored,
 };
 
 struct RecordSchema {
     std::string_view type_name;
-    std::array<std::string_view, 3> field_names;
-    std::array<Shape, 3> field_shapes;
+    std::array<std::string_view, 4> field_names;
+    std::array<Shape, 4> field_shapes;
     std::size_t field_count;
     std::size_t required_count; // the first fields, which must be present
 };
@@ -44,7 +50,14 @@ constexpr RecordSchema preset_schema{
 constexpr RecordSchema parameter_schema{
     "ParameterRecord", {"name", "value_float", "value_text"}, {Shape::Text, Shape::FloatOrText, Shape::Text}, 3, 3};
 // Every instance setting is optional: absent, it keeps its default.
-constexpr RecordSchema instance_schema{"InstanceSettings", {"midi_channel"}, {Shape::MidiChannel}, 1, 0};
+constexpr RecordSchema instance_schema{
+    "InstanceSettings", {"midi_channel", "tuning"}, {Shape::MidiChannel, Shape::Tuning}, 2, 0};
+// A scale (with its keyboard mapping, optional) or the key frequencies MIDI left.
+constexpr RecordSchema tuning_schema{"Tuning",
+                                     {"scl", "kbm", "keys", "name"},
+                                     {Shape::TuningText, Shape::TuningText, Shape::KeyList, Shape::TuningText},
+                                     4,
+                                     0};
 
 const RecordSchema* schema_of(Shape shape) {
     switch (shape) {
@@ -52,6 +65,7 @@ const RecordSchema* schema_of(Shape shape) {
     case Shape::Preset: return &preset_schema;
     case Shape::Parameter: return &parameter_schema;
     case Shape::Instance: return &instance_schema;
+    case Shape::Tuning: return &tuning_schema;
     default: return nullptr;
     }
 }
@@ -64,6 +78,13 @@ struct Frame {
     std::size_t field = 0;        // object form: the field whose value comes next
     bool field_known = false;     // object form: false while skipping an unknown key
     std::uint8_t seen = 0;        // object form: one bit per field already read
+};
+
+// The members of a tuning as read, turned into a Tuning when its map closes.
+struct TuningPieces {
+    std::optional<std::string> texts[3]; // scl, kbm, name: the tuning schema's fields 0, 1, 3
+    std::optional<std::vector<double>> keys;
+    std::string problem; // the first member that did not read
 };
 
 // Counts how far the parser has read, for error positions.
@@ -160,6 +181,10 @@ private:
     bool unexpected(const std::string& description, Shape expected_shape);
     void read_midi_channel(const std::string& description, const std::string* text);
     void instance_problem(const std::string& problem);
+    void tuning_problem(const std::string& problem);
+    void read_tuning_text(const Frame& record, const std::string& description, std::string* text);
+    void read_key_frequency(const std::string& description, const double* value);
+    void finish_tuning();
 
     const Shape root_;
     const std::string_view text_;
@@ -170,6 +195,7 @@ private:
     bool after_number_ = false; // the parser has read one character past a number
     std::optional<long long> integer_; // the integer being reported, while it is
     BankRecord bank_;
+    TuningPieces tuning_;
     PresetRecord preset_;
     std::string error_;
 };
@@ -186,6 +212,8 @@ Shape RecordReader::expected() const {
         return Shape::Preset;
     if (top.shape == Shape::ParameterList)
         return Shape::Parameter;
+    if (top.shape == Shape::KeyList)
+        return Shape::KeyFrequency;
     const RecordSchema& schema = *schema_of(top.shape);
     if (top.is_array)
         return top.next_element < schema.field_count ? schema.field_shapes[top.next_element] : Shape::Ignored;
@@ -224,6 +252,10 @@ bool RecordReader::scalar(const std::string& description, const double* number, 
     case Shape::Ignored: return true;
     case Shape::Instance: instance_problem("instance settings are " + description + ", not a map"); break;
     case Shape::MidiChannel: read_midi_channel(description, text); break;
+    case Shape::Tuning: tuning_problem("the tuning is " + description + ", not a map"); break;
+    case Shape::TuningText: read_tuning_text(frames_.back(), description, text); break;
+    case Shape::KeyList: tuning_problem("the tuning's keys are " + description + ", not a sequence"); break;
+    case Shape::KeyFrequency: read_key_frequency(description, number); break;
     case Shape::Text:
         if (text == nullptr)
             return unexpected(description, shape);
@@ -272,6 +304,76 @@ void RecordReader::read_midi_channel(const std::string& description, const std::
 
 void RecordReader::instance_problem(const std::string& problem) { bank_.instance_problem = problem; }
 
+void RecordReader::tuning_problem(const std::string& problem) {
+    if (tuning_.problem.empty())
+        tuning_.problem = problem;
+    // A tuning member given where no tuning map is open is its own last word.
+    const bool in_tuning = std::any_of(frames_.begin(), frames_.end(),
+                                       [](const Frame& frame) { return frame.shape == Shape::Tuning; });
+    if (!in_tuning) {
+        bank_.instance.tuning = Tuning();
+        bank_.tuning_problem = tuning_.problem;
+        tuning_ = {};
+    }
+}
+
+void RecordReader::read_tuning_text(const Frame& record, const std::string& description, std::string* text) {
+    const std::size_t slot = record.field == 3 ? 2 : record.field;
+    if (text == nullptr) {
+        tuning_problem("the tuning's " + std::string(tuning_schema.field_names[record.field]) + " is " + description +
+                       ", not a string");
+        return;
+    }
+    tuning_.texts[slot] = std::move(*text);
+}
+
+void RecordReader::read_key_frequency(const std::string& description, const double* value) {
+    if (value != nullptr)
+        tuning_.keys->push_back(*value);
+    else if (integer_)
+        tuning_.keys->push_back(static_cast<double>(*integer_));
+    else if (tuning_.problem.empty())
+        tuning_.problem = "a key frequency is " + description + ", not a number";
+}
+
+// A tuning that does not read is no reason to refuse the presets either: the
+// instance plays equal temperament, and the problem is noted for the log.
+void RecordReader::finish_tuning() {
+    TuningPieces pieces = std::move(tuning_);
+    tuning_ = {};
+    bank_.instance.tuning = Tuning();
+    bank_.tuning_problem = pieces.problem;
+    if (!pieces.problem.empty())
+        return;
+    if (pieces.keys) {
+        if (pieces.keys->size() != key_count) {
+            bank_.tuning_problem = "the tuning lists " + std::to_string(pieces.keys->size()) +
+                                   " key frequencies, not " + std::to_string(key_count);
+            return;
+        }
+        KeyTable table;
+        for (std::size_t key = 0; key < key_count; ++key) {
+            const double hz = (*pieces.keys)[key];
+            if (!(hz >= 0.0) || !std::isfinite(hz)) {
+                bank_.tuning_problem = "key " + std::to_string(key) + "'s frequency is not 0 (silent) or above";
+                return;
+            }
+            table.set_frequency(key, hz);
+        }
+        bank_.instance.tuning = Tuning::from_keys(table, pieces.texts[2].value_or(""));
+        return;
+    }
+    if (!pieces.texts[0]) {
+        bank_.tuning_problem = "the tuning holds neither a scale (scl) nor key frequencies (keys)";
+        return;
+    }
+    TuningRead read = Tuning::from_scala(std::move(*pieces.texts[0]), pieces.texts[1].value_or(""));
+    if (read.tuning)
+        bank_.instance.tuning = std::move(*read.tuning);
+    else
+        bank_.tuning_problem = std::move(read.error);
+}
+
 bool RecordReader::open(bool is_array) {
     if (ignored_depth_ > 0) {
         ++ignored_depth_;
@@ -293,6 +395,31 @@ bool RecordReader::open(bool is_array) {
             return true;
         }
         frames_.push_back({shape});
+        return true;
+    case Shape::Tuning:
+        if (is_array) {
+            tuning_problem("the tuning is a sequence, not a map");
+            ignored_depth_ = 1;
+            return true;
+        }
+        tuning_ = {};
+        frames_.push_back({shape});
+        return true;
+    case Shape::KeyList:
+        if (!is_array) {
+            tuning_problem("the tuning's keys are a map, not a sequence");
+            ignored_depth_ = 1;
+            return true;
+        }
+        tuning_.keys.emplace();
+        tuning_.keys->reserve(key_count);
+        frames_.push_back({shape});
+        return true;
+    case Shape::TuningText:
+    case Shape::KeyFrequency:
+        tuning_problem(std::string(shape == Shape::TuningText ? "a text of the tuning" : "a key frequency") + " is a " +
+                       (is_array ? "sequence" : "map"));
+        ignored_depth_ = 1;
         return true;
     case Shape::PresetList:
     case Shape::ParameterList:
@@ -330,7 +457,7 @@ bool RecordReader::key(string_t& name) {
     record.field = static_cast<std::size_t>(found - schema.field_names.begin());
     const auto bit = static_cast<std::uint8_t>(1u << record.field);
     // A setting given twice takes the later value, as it would in most readers.
-    if ((record.seen & bit) != 0 && record.shape != Shape::Instance)
+    if ((record.seen & bit) != 0 && record.shape != Shape::Instance && record.shape != Shape::Tuning)
         return fail("duplicate field `" + name + "`");
     record.seen |= bit;
     return true;
@@ -353,6 +480,8 @@ bool RecordReader::close() {
                 return fail("missing field `" + std::string(schema->field_names[field]) + "`");
         }
     }
+    if (record.shape == Shape::Tuning)
+        finish_tuning();
     if (frames_.empty())
         root_done_ = true;
     else
@@ -368,6 +497,10 @@ bool RecordReader::unexpected(const std::string& description, Shape expected_sha
     case Shape::Parameter:
     case Shape::Instance: expectation = "struct " + std::string(schema_of(expected_shape)->type_name); break;
     case Shape::MidiChannel: expectation = "a channel"; break;
+    case Shape::Tuning:
+    case Shape::TuningText:
+    case Shape::KeyList:
+    case Shape::KeyFrequency: expectation = "a tuning"; break;
     case Shape::PresetList:
     case Shape::ParameterList: expectation = "a sequence"; break;
     case Shape::Text: expectation = "a string"; break;

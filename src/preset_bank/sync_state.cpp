@@ -86,12 +86,16 @@ bool SyncState::set_bank_chunk(std::string_view chunk, std::string& error) {
     return true;
 }
 
-InstanceSettings SyncState::instance_settings() const { return {midi_channel()}; }
+InstanceSettings SyncState::instance_settings() const { return {midi_channel(), tuning.current()}; }
 
 void SyncState::take_instance_settings(const InstanceSettingsRead& read) {
     if (!read.problem.empty())
         log::error("bank instance settings: " + read.problem + "; the instance hears every MIDI channel (omni)");
+    if (!read.tuning_problem.empty())
+        log::error("bank instance settings: " + read.tuning_problem + "; the instance plays " +
+                   std::string(equal_temperament_description));
     set_midi_channel(read.settings.midi_channel);
+    tuning.set(read.settings.tuning);
 }
 
 bool load_default_bank(PresetBank& bank) {

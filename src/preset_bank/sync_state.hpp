@@ -8,6 +8,7 @@
 // never throw. Each call reads the current preset once.
 #include "host_services/host_services.hpp"
 #include "preset_bank/preset_bank.hpp"
+#include "tuning/tuning_exchange.hpp"
 
 #include <atomic>
 #include <cstdint>
@@ -28,6 +29,8 @@ struct SyncState {
 
     HostServices& host() const { return *host_; }
     PresetBank bank;
+    // The tuning the instance plays, an instance setting like the MIDI channel.
+    TuningExchange tuning;
 
     // Lock-free and allocation-free, safe on any thread. A value is stored clamped
     // into 0..1; NaN leaves the parameter as it was.

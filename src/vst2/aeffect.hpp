@@ -247,8 +247,20 @@ constexpr int32 kSpeakerArrUserDefined = -2;
 //   kQuenmiraMidiChannelTag: `value` is the MIDI channel the instance hears from
 //   the next block on, 1 to 16, or 0 for every channel (omni); Quenmira answers 0
 //   to any other value and keeps its channel (quenmira-render --channel).
+//   kQuenmiraTuningTag: `ptr` is a QuenmiraTuningFiles. With a scale path the
+//   instance loads that Scala scale (and the keyboard mapping, when its path is
+//   not null) and answers 1, or answers 0 with the reason in `reason`, keeping
+//   its tuning; with no scale path it returns to 12-tone equal temperament
+//   (quenmira-render --scale, --keymap).
 constexpr int32 kQuenmiraNoiseSeedTag = 0x516D5364;   // 'QmSd'
 constexpr int32 kQuenmiraMidiChannelTag = 0x516D4368; // 'QmCh'
+constexpr int32 kQuenmiraTuningTag = 0x516D546E;      // 'QmTn'
+
+struct QuenmiraTuningFiles {
+    const char* scale_path;  // zero-terminated; null: equal temperament
+    const char* keymap_path; // zero-terminated; null: Scala's default mapping
+    char reason[256];        // filled, zero-terminated, when the answer is 0
+};
 
 static_assert(sizeof(AEffect) == 192);
 static_assert(offsetof(AEffect, dispatcher) == 8);
@@ -265,6 +277,9 @@ static_assert(sizeof(VstEvent) == 32);
 static_assert(offsetof(VstEvents, events) == 16);
 static_assert(sizeof(VstMidiEvent) == 32);
 static_assert(offsetof(VstMidiEvent, midiData) == 24);
+static_assert(offsetof(VstMidiSysexEvent, dumpBytes) == 16);
+static_assert(offsetof(VstMidiSysexEvent, resvd1) == 24);
+static_assert(offsetof(VstMidiSysexEvent, sysexDump) == 32);
 static_assert(sizeof(VstTimeInfo) == 88);
 static_assert(offsetof(VstTimeInfo, tempo) == 32);
 static_assert(offsetof(VstTimeInfo, flags) == 84);

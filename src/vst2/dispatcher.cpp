@@ -63,7 +63,9 @@ intptr dispatch_unguarded(AEffect* effect, Quenmira& plugin, int32 opcode, int32
         if (ptr == nullptr)
             return 0; // nothing to parse: nothing changes
         return instance.set_parameter_text(host_index(index), host_string(ptr)) ? 1 : 0;
-    case effGetChunk: return static_cast<intptr>(plugin.get_chunk(index != 0, static_cast<void**>(ptr)));
+    case effGetChunk:
+        instance.log_tuning_message_note();
+        return static_cast<intptr>(plugin.get_chunk(index != 0, static_cast<void**>(ptr)));
     case effSetChunk: return plugin.set_chunk(ptr, static_cast<std::int64_t>(value), index != 0) ? 1 : 0;
     case effProcessEvents: plugin.process_events(static_cast<const VstEvents*>(ptr)); return 0;
     case effSetSampleRate: plugin.set_sample_rate(opt); return 0;
@@ -78,7 +80,10 @@ intptr dispatch_unguarded(AEffect* effect, Quenmira& plugin, int32 opcode, int32
         return 1;
     case effEditOpen: return plugin.editor().open(ptr) ? 1 : 0;
     case effEditClose: plugin.editor().close(); return 0;
-    case effEditIdle: plugin.editor().idle(); return 0;
+    case effEditIdle:
+        plugin.editor().idle();
+        instance.log_tuning_message_note(); // the UI thread's turn to write what the audio thread noted
+        return 0;
     case effGetOutputProperties:
         if (ptr != nullptr)
             plugin.output_properties(index, *static_cast<VstPinProperties*>(ptr));
@@ -99,6 +104,8 @@ intptr dispatch_unguarded(AEffect* effect, Quenmira& plugin, int32 opcode, int32
         }
         if (index == kQuenmiraMidiChannelTag)
             return plugin.set_midi_channel(value) ? 1 : 0;
+        if (index == kQuenmiraTuningTag)
+            return ptr != nullptr && plugin.load_tuning(*static_cast<QuenmiraTuningFiles*>(ptr)) ? 1 : 0;
         return 0; // another vendor's call
     case effGetNumMidiInputChannels:
     case effGetNumMidiOutputChannels: return 0;

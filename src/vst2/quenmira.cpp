@@ -53,6 +53,19 @@ bool Quenmira::set_midi_channel(vst2::intptr value) {
     return channel.has_value();
 }
 
+bool Quenmira::load_tuning(vst2::QuenmiraTuningFiles& files) {
+    if (files.scale_path == nullptr) {
+        instance_->reset_tuning();
+        return true;
+    }
+    std::string reason;
+    const bool loaded = instance_->load_tuning_files(files.scale_path,
+                                                     files.keymap_path != nullptr ? files.keymap_path : "", reason);
+    if (!loaded)
+        copy_to_host_buffer(reason, files.reason, sizeof files.reason);
+    return loaded;
+}
+
 const vst2::ERect& Quenmira::editor_rect() {
     const toolkit::PixelSize size = instance_->editor().size_in_pixels();
     editor_rect_ = {0, 0, static_cast<std::int16_t>(size.height), static_cast<std::int16_t>(size.width)};

@@ -42,6 +42,8 @@ public:
     // effVendorSpecific with kQuenmiraMidiChannelTag: 0 omni, 1-16 a channel;
     // false, changing nothing, for any other value.
     bool set_midi_channel(vst2::intptr value);
+    // effVendorSpecific with kQuenmiraTuningTag: true when the tuning was set.
+    bool load_tuning(vst2::QuenmiraTuningFiles& files);
 
     // effCanDo: 1 for what we do, 0 (don't know) for everything else; never -1.
     static vst2::intptr can_do(const char* text);

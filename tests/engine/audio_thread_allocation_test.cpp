@@ -1,6 +1,7 @@
 // The audio thread never allocates: every allocation made while the flag of the
 // rendering thread is up is counted, while other threads change parameters,
-// switch programs and load chunks at the same time.
+// switch programs, load chunks and set tunings at the same time, while MIDI
+// tuning messages come with the notes.
 #include "engine/audio_engine.hpp"
 
 #include "parameters/parameter_catalogue.hpp"
@@ -57,12 +58,31 @@ TEST(AudioThread, AllocatesNothingWhileOtherThreadsChangeEverything) {
         list[7] = {(i * 31) % 900, 0xA0, byte(24 + (i * 7) % 96), byte(i * 9 % 128)};
         list[8] = {(i * 41) % 500, 0xB0, byte(i % 3 == 0 ? 11 : i % 3 == 1 ? 74 : 2), byte(i * 13 % 128)};
     }
+    // MIDI tuning messages: a bulk dump, a real-time single note change and one
+    // cut short (refused, which the engine notes without a text).
+    std::vector<std::uint8_t> dump{0xF0, 0x7E, 0x7F, 0x08, 0x01, 0x00};
+    dump.resize(6 + 16, 'q');
+    for (std::uint8_t key = 0; key < 128; ++key)
+        dump.insert(dump.end(), {static_cast<std::uint8_t>(key < 127 ? key + 1 : key), 0x20, 0x00});
+    dump.insert(dump.end(), {0x00, 0xF7}); // a wrong checksum, noted too
+    const std::vector<std::uint8_t> single{0xF0, 0x7F, 0x7F, 0x08, 0x02, 0x00, 0x02,
+                                           60,   61,   0x10, 0x00, 64,   63,   0x7F, 0x00, 0xF7};
+    const std::vector<std::uint8_t> cut{0xF0, 0x7F, 0x7F, 0x08, 0x02, 0x00, 0x05, 60, 61};
+    const std::vector<std::uint8_t>* sysex[] = {&dump, &single, &cut};
     std::vector<float> left(1024), right(1024);
 
     std::atomic<bool> done{false};
     std::thread parameters([&] {
         for (unsigned i = 0; !done.load(); ++i) {
             sync->set_parameter(static_cast<std::int32_t>(i % 87), static_cast<float>((i * 37) % 101) / 100.0f);
+        }
+    });
+    std::thread tunings([&] {
+        const TuningRead scale = Tuning::from_scala("fifths\n2\n3/2\n2/1\n");
+        for (unsigned i = 0; !done.load(); ++i) {
+            sync->tuning.set(i % 2 == 0 ? *scale.tuning : Tuning());
+            const Tuning saved = sync->tuning.current();
+            sync->tuning.take_message_note();
         }
     });
     std::thread programs([&] {
@@ -85,6 +105,14 @@ TEST(AudioThread, AllocatesNothingWhileOtherThreadsChangeEverything) {
                 for (std::size_t k = 0; k < MidiQueue::capacity + 10; ++k)
                     engine->receive_midi(midi[k % midi.size()]);
             }
+            if (block % 3 == 0) {
+                const std::vector<std::uint8_t>& message = *sysex[(block / 3) % 3];
+                engine->receive_system_exclusive(block % 500, message);
+            }
+            if (block == 900) { // more than the tuning queue holds
+                for (std::size_t k = 0; k < TuningChangeQueue::capacity + 4; ++k)
+                    engine->receive_system_exclusive(static_cast<std::int32_t>(k), single);
+            }
             const int frames = block_sizes[block % 7];
             engine->process(*sync, left.data(), right.data(), frames);
             for (int i = 0; i < frames; ++i)
@@ -95,6 +123,7 @@ TEST(AudioThread, AllocatesNothingWhileOtherThreadsChangeEverything) {
     audio.join();
     done = true;
     parameters.join();
+    tunings.join();
     programs.join();
 
     EXPECT_EQ(test::counted_allocations.load(), 0);

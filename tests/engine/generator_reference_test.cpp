@@ -46,6 +46,7 @@ struct Scenario {
     double tempo = 120.0;
     int key = 69;
     bool audible = true;
+    double key_factor = 0.0; // a tuning's pitch for the key (frequency / 440 Hz); 0: equal temperament
 };
 
 Event note_on(int chunk, int velocity = 127) { return {chunk, Event::NoteOn, 0, static_cast<double>(velocity)}; }
@@ -329,6 +330,11 @@ std::vector<Scenario> touch_and_keyboard() {
                     {note_on(0), bend(10, 1.0), bend(30, -0.5), set(50, master(MasterRow::BendRange), 0.5),
                      bend(70, -1.0), bend(90, 0.25), set(110, master(MasterRow::BendRange), 0.0), bend(130, 1.0)},
                     150});
+    // A key in a just tuning (E a 5/4 above C, A4 at 440 Hz), bent on top.
+    Scenario tuned{"just_tuned_key_bent", operator_two_modulating(0.0), {note_on(0), bend(40, 0.5)}, 120};
+    tuned.key = 64;
+    tuned.key_factor = 1.25 * 0.6; // C at 440 Hz × 3/5
+    list.push_back(tuned);
     // All of them at once, with LFOs on the volumes they scale.
     Settings together = join(four_partials(), distinct_envelopes(), level_scaling, lfo_on_volume(0.5, 0.3));
     for (std::size_t k = 0; k < operator_count; ++k) {
@@ -687,6 +693,8 @@ Streams run(const Scenario& scenario, const GeneratorUnderTest& generator) {
     }
     Voice voice(static_cast<std::uint8_t>(scenario.key));
     reference::Voice reference_voice(scenario.key);
+    if (scenario.key_factor > 0.0)
+        voice.key_frequency_factor = reference_voice.key_factor = scenario.key_factor;
     NoiseGenerator noise = NoiseGenerator::from_seed(seed);
     reference::Pcg32 reference_noise(seed);
     const EnvelopeCurveTable curve = make_envelope_curve_table();

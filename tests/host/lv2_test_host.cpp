@@ -7,6 +7,7 @@
 #include <lv2/atom/util.h>
 #include <lv2/instance-access/instance-access.h>
 #include <lv2/midi/midi.h>
+#include <lv2/patch/patch.h>
 #include <lv2/state/state.h>
 #include <lv2/time/time.h>
 
@@ -15,6 +16,7 @@
 #include <cstdio>
 #include <cstring>
 #include <stdexcept>
+#include <utility>
 
 namespace quenmira::test {
 
@@ -91,7 +93,9 @@ Lv2TestHost::Lv2TestHost() {
     map_feature_ = {LV2_URID__map, urids_.map_feature()};
     unmap_feature_ = {LV2_URID__unmap, urids_.unmap_feature()};
     log_feature_ = {LV2_LOG__log, &log_};
-    features_ = {&map_feature_, &unmap_feature_, &log_feature_, nullptr};
+    schedule_ = {this, &Lv2TestHost::schedule_work};
+    worker_feature_ = {LV2_WORKER__schedule, &schedule_};
+    features_ = {&map_feature_, &unmap_feature_, &log_feature_, &worker_feature_, nullptr};
 }
 
 Lv2TestHost::~Lv2TestHost() {
@@ -155,6 +159,67 @@ void Lv2TestHost::send_atom(std::int64_t frame, LV2_URID type, const std::vector
     pending_.push_back({frame, type, body, false, 0.0f});
 }
 
+namespace {
+
+// The body (id, type, properties) of a patch message about `property`.
+std::vector<std::uint8_t> patch_body(UridMap& urids, const char* otype, const char* property,
+                                     const std::string* path) {
+    std::vector<std::uint64_t> buffer(512 + (path != nullptr ? path->size() / 8 : 0));
+    LV2_Atom_Forge forge;
+    lv2_atom_forge_init(&forge, urids.map_feature());
+    lv2_atom_forge_set_buffer(&forge, reinterpret_cast<std::uint8_t*>(buffer.data()), buffer.size() * 8);
+    LV2_Atom_Forge_Frame object;
+    lv2_atom_forge_object(&forge, &object, 0, urids.map(otype));
+    lv2_atom_forge_key(&forge, urids.map(LV2_PATCH__property));
+    lv2_atom_forge_urid(&forge, urids.map(property));
+    if (path != nullptr) {
+        lv2_atom_forge_key(&forge, urids.map(LV2_PATCH__value));
+        lv2_atom_forge_path(&forge, path->c_str(), static_cast<std::uint32_t>(path->size()));
+    }
+    lv2_atom_forge_pop(&forge, &object);
+    const auto* atom = reinterpret_cast<const LV2_Atom*>(buffer.data());
+    const auto* body = reinterpret_cast<const std::uint8_t*>(atom + 1);
+    return {body, body + atom->size};
+}
+
+} // namespace
+
+void Lv2TestHost::send_patch_set(std::int64_t frame, const char* property, const std::string& path) {
+    send_atom(frame, urids_.map(LV2_ATOM__Object), patch_body(urids_, LV2_PATCH__Set, property, &path));
+}
+
+void Lv2TestHost::send_patch_get(std::int64_t frame, const char* property) {
+    send_atom(frame, urids_.map(LV2_ATOM__Object), patch_body(urids_, LV2_PATCH__Get, property, nullptr));
+}
+
+std::vector<std::string> Lv2TestHost::take_patch_paths() {
+    std::vector<std::string> taken;
+    taken.swap(patch_paths_);
+    return taken;
+}
+
+LV2_Worker_Status Lv2TestHost::schedule_work(LV2_Worker_Schedule_Handle handle, std::uint32_t size, const void* data) {
+    static_cast<Lv2TestHost*>(handle)->scheduled_.emplace_back(static_cast<const char*>(data), size);
+    return LV2_WORKER_SUCCESS;
+}
+
+LV2_Worker_Status Lv2TestHost::respond(LV2_Worker_Respond_Handle handle, std::uint32_t size, const void* data) {
+    static_cast<Lv2TestHost*>(handle)->responses_.emplace_back(static_cast<const char*>(data), size);
+    return LV2_WORKER_SUCCESS;
+}
+
+void Lv2TestHost::do_scheduled_work() {
+    const auto* worker =
+        static_cast<const LV2_Worker_Interface*>(lilv_instance_get_extension_data(instance_, LV2_WORKER__interface));
+    if (worker == nullptr)
+        return;
+    const LV2_Handle handle = lilv_instance_get_handle(instance_);
+    for (const std::string& work : std::exchange(scheduled_, {}))
+        worker->work(handle, &Lv2TestHost::respond, this, static_cast<std::uint32_t>(work.size()), work.data());
+    for (const std::string& response : std::exchange(responses_, {}))
+        worker->work_response(handle, static_cast<std::uint32_t>(response.size()), response.data());
+}
+
 void Lv2TestHost::forge_events() {
     std::stable_sort(pending_.begin(), pending_.end(),
                      [](const Event& a, const Event& b) { return a.frame < b.frame; });
@@ -193,6 +258,7 @@ StereoBlock Lv2TestHost::run(std::uint32_t frames) {
     output->type = urids_.map(LV2_ATOM__Chunk);
     lilv_instance_run(instance_, frames);
     read_notifications();
+    do_scheduled_work();
     forge_events(); // the next run sees no events unless new ones are sent
     return {left_, right_};
 }
@@ -207,6 +273,11 @@ void Lv2TestHost::read_notifications() {
         if (event->body.type == urids_.map(LV2_ATOM__Object)) {
             const auto* object = reinterpret_cast<const LV2_Atom_Object*>(&event->body);
             notifications_.push_back(urids_.unmap(object->body.otype));
+            const LV2_Atom* value = nullptr;
+            lv2_atom_object_get(object, urids_.map(LV2_PATCH__value), &value, 0);
+            if (object->body.otype == urids_.map(LV2_PATCH__Set) && value != nullptr &&
+                value->type == urids_.map(LV2_ATOM__Path))
+                patch_paths_.emplace_back(static_cast<const char*>(LV2_ATOM_BODY_CONST(value)));
         }
     }
 }

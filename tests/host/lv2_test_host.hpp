@@ -11,6 +11,7 @@
 #include <lv2/log/log.h>
 #include <lv2/ui/ui.h>
 #include <lv2/urid/urid.h>
+#include <lv2/worker/worker.h>
 
 #include <cstdarg>
 
@@ -94,6 +95,13 @@ public:
     void send_tempo(std::int64_t frame, float beats_per_minute);
     // An atom of any type, for tests of what the plug-in must ignore.
     void send_atom(std::int64_t frame, LV2_URID type, const std::vector<std::uint8_t>& body);
+    // patch:Set of `property` to an atom:Path, and patch:Get of it.
+    void send_patch_set(std::int64_t frame, const char* property, const std::string& path);
+    void send_patch_get(std::int64_t frame, const char* property);
+    // Before instantiate(): offer no work:schedule, as some hosts do not.
+    void withhold_worker() { features_ = {&map_feature_, &unmap_feature_, &log_feature_, nullptr}; }
+    // The paths of the patch:Set messages the plug-in sent since the last call.
+    std::vector<std::string> take_patch_paths();
     StereoBlock run(std::uint32_t frames);
     // The types (URIs) of the objects the plug-in sent on its output event ports
     // in the runs since the last call, in order.
@@ -138,6 +146,11 @@ private:
     };
     void forge_events();
     void read_notifications();
+    // The work the plug-in scheduled in the last run, done as a host's worker
+    // thread does it, and the responses handed back before the next run.
+    void do_scheduled_work();
+    static LV2_Worker_Status schedule_work(LV2_Worker_Schedule_Handle handle, std::uint32_t size, const void* data);
+    static LV2_Worker_Status respond(LV2_Worker_Respond_Handle handle, std::uint32_t size, const void* data);
     void apply_ui_write(std::uint32_t port, float value);
 
     static void ui_write(LV2UI_Controller controller, std::uint32_t port, std::uint32_t size, std::uint32_t protocol,
@@ -158,7 +171,11 @@ private:
     LV2_Feature map_feature_{};
     LV2_Feature unmap_feature_{};
     LV2_Feature log_feature_{};
+    LV2_Worker_Schedule schedule_{};
+    LV2_Feature worker_feature_{};
     std::vector<const LV2_Feature*> features_;
+    std::vector<std::string> scheduled_, responses_;
+    std::vector<std::string> patch_paths_;
 
     std::vector<float> controls_;
     std::vector<float> left_, right_;

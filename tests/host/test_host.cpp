@@ -104,6 +104,22 @@ vst2::intptr TestHost::send_midi(const std::vector<MidiMessage>& messages) {
     return dispatch(vst2::effProcessEvents, 0, 0, list);
 }
 
+vst2::intptr TestHost::send_sysex(const std::vector<std::uint8_t>& message, vst2::int32 delta_frames) {
+    std::vector<char> dump(message.begin(), message.end()); // the host owns the bytes for the call
+    vst2::VstMidiSysexEvent event{};
+    event.type = vst2::kVstSysExType;
+    event.byteSize = sizeof event;
+    event.deltaFrames = delta_frames;
+    event.dumpBytes = static_cast<vst2::int32>(dump.size());
+    event.sysexDump = dump.data();
+    std::vector<unsigned char> storage(sizeof(vst2::VstEvents));
+    auto* list = reinterpret_cast<vst2::VstEvents*>(storage.data());
+    list->numEvents = 1;
+    list->reserved = 0;
+    list->events[0] = reinterpret_cast<vst2::VstEvent*>(&event);
+    return dispatch(vst2::effProcessEvents, 0, 0, list);
+}
+
 StereoBlock TestHost::process(vst2::int32 frames) {
     StereoBlock block{std::vector<float>(frames, 0.0f), std::vector<float>(frames, 0.0f)};
     float* outputs[2] = {block.left.data(), block.right.data()};

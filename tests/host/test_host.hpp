@@ -65,6 +65,8 @@ public:
     float get_parameter(vst2::int32 index);
 
     vst2::intptr send_midi(const std::vector<MidiMessage>& messages);
+    // One system exclusive message (F0 ... F7) as a VstMidiSysexEvent.
+    vst2::intptr send_sysex(const std::vector<std::uint8_t>& message, vst2::int32 delta_frames = 0);
     StereoBlock process(vst2::int32 frames);
 
     // Calls effClose (if still loaded) and dlclose.

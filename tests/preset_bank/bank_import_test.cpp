@@ -348,6 +348,93 @@ TEST(InstanceSettings, AChannelThatDoesNotReadIsOmniAndLoggedWhileThePresetsLoad
     }
 }
 
+Tuning tuning_of(const char* scale, const char* keymap = "") {
+    TuningRead read = Tuning::from_scala(scale, keymap);
+    EXPECT_TRUE(read.tuning) << read.error;
+    return read.tuning.value_or(Tuning());
+}
+
+TEST(InstanceSettings, ATuningIsStoredAsItsFilesTextOrItsKeysAndReadsBackTheSame) {
+    const Tuning scale = tuning_of("! fifths\nfifths \"quoted\"\n2\n3/2\n2/1\n", "0\n0\n127\n60\n69\n440\n0\n");
+    KeyTable keys;
+    keys.set_frequency(60, 262.5 + 1.0 / 3.0);
+    keys.unmap(61);
+    const Tuning dumped = Tuning::from_keys(keys, "Dump");
+    for (const Tuning& tuning : {scale, dumped}) {
+        SCOPED_TRACE(tuning.description());
+        auto saved = drained_state();
+        saved->tuning.set(tuning);
+        const std::vector<char> bank = saved->get_chunk(false);
+        const std::string text(bank.begin(), bank.end());
+        EXPECT_NE(text.find(tuning.source() == Tuning::Source::Scala ? "\"scl\": \"! fifths\\nfifths \\\"quoted\\\"\\n"
+                                                                     : "\"keys\": [\n"),
+                  std::string::npos)
+            << text;
+        EXPECT_EQ(saved->get_chunk(true), drained_state()->get_chunk(true)) << "a preset chunk carries none";
+
+        // The texts and every key's frequency, bit for bit.
+        const auto same = [&tuning](const Tuning& loaded) {
+            bool frequencies = true;
+            for (std::size_t key = 0; key < key_count; ++key)
+                frequencies = frequencies && loaded.table().frequency(key) == tuning.table().frequency(key);
+            return frequencies && loaded.source() == tuning.source() && loaded.scale_text() == tuning.scale_text() &&
+                   loaded.keymap_text() == tuning.keymap_text() && loaded.description() == tuning.description();
+        };
+        auto state = drained_state();
+        ASSERT_TRUE(state->set_chunk(bank, false));
+        EXPECT_TRUE(same(state->tuning.current()));
+        ASSERT_TRUE(state->set_chunk(state->get_chunk(true), true));
+        EXPECT_TRUE(same(state->tuning.current())) << "a preset leaves it";
+        EXPECT_EQ(state->get_chunk(false), bank);
+        // A bank without the member is a session in equal temperament.
+        ASSERT_TRUE(state->set_chunk(bytes_of(std::string(chunk_header) + "{\"presets\": []}"), false));
+        EXPECT_TRUE(state->tuning.current().is_equal_temperament());
+    }
+}
+
+TEST(InstanceSettings, ATuningThatDoesNotReadIsEqualTemperamentAndLoggedWhileThePresetsLoad) {
+    std::string keys_127 = "[";
+    for (int key = 0; key < 127; ++key)
+        keys_127 += std::string(key == 0 ? "" : ", ") + "440";
+    const std::string keys_128 = keys_127 + ", 440]";
+    keys_127 += "]";
+    const struct {
+        std::string instance;
+        std::string logged; // empty: the tuning reads
+    } cases[] = {
+        {R"({"tuning": {"scl": "d\n1\n3/1\n"}})", ""},
+        {R"({"tuning": {"keys": )" + keys_128 + R"(, "comment": {"x": [1]}}})", ""},
+        {R"({"tuning": {"scl": "d\n0\n"}})", "scale: line 2: the number of pitches is 0"},
+        {R"({"tuning": {"scl": "d\n1\n2/1\n", "kbm": "1\n2\n"}})", "keyboard mapping: the file ends after 2 of the 7"},
+        {R"({"tuning": {"kbm": "0\n0\n127\n60\n69\n440\n0\n"}})", "neither a scale (scl) nor key frequencies"},
+        {R"({"tuning": {"keys": )" + keys_127 + R"(}})", "the tuning lists 127 key frequencies, not 128"},
+        {R"({"tuning": {"keys": [-1)" + keys_128.substr(4) + R"(}})", "key 0's frequency is not 0 (silent) or above"},
+        {R"({"tuning": {"keys": ["440")" + keys_128.substr(4) + R"(}})", "a key frequency is string \"440\", not a number"},
+        {R"({"tuning": {"keys": {"0": 440}}})", "the tuning's keys are a map, not a sequence"},
+        {R"({"tuning": {"scl": 12}})", "the tuning's scl is integer `12`, not a string"},
+        {R"({"tuning": "12-TET"})", "the tuning is string \"12-TET\", not a map"},
+        {R"({"tuning": ["d\n1\n2/1\n"]})", "the tuning is a sequence, not a map"},
+        {R"({"tuning": null})", "the tuning is null, not a map"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.instance);
+        auto state = drained_state();
+        state->tuning.set(tuning_of("before\n1\n5/4\n"));
+        LogCapture capture;
+        ASSERT_TRUE(state->set_chunk(bytes_of(bank_with_instance(c.instance)), false));
+        EXPECT_EQ(state->bank.preset(0).name.load().str(), "Kept");
+        const std::string log_text = capture.text();
+        if (c.logged.empty()) {
+            EXPECT_FALSE(state->tuning.current().is_equal_temperament());
+            EXPECT_EQ(log_text.find("tuning"), std::string::npos) << log_text;
+        } else {
+            EXPECT_TRUE(state->tuning.current().is_equal_temperament());
+            EXPECT_NE(log_text.find(c.logged), std::string::npos) << log_text;
+            EXPECT_NE(log_text.find("the instance plays 12-tone equal temperament"), std::string::npos) << log_text;
+        }
+    }
+}
+
 TEST(InstanceSettings, MembersNotKnownAreSkippedBesideTheSettings) {
     // As a reader from before instance settings skipped the member, with its value.
     const RecordReadResult<BankRecord> read =

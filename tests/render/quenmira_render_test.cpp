@@ -260,6 +260,47 @@ TEST(QuenmiraRender, ChannelChoosesWhatTheInstrumentHears) {
     EXPECT_GT(render({"--channel", "5", "--bank", bank}), 0.01f) << "--channel holds over the bank's";
 }
 
+// --scale and --keymap set the tuning after the preset options: a key the mapping
+// leaves out is silent, the bank saved keeps the tuning, and a file that does not
+// load stops the run with its reason.
+TEST(QuenmiraRender, ScaleAndKeymapSetTheTuning) {
+    TemporaryFolder folder;
+    const std::string tunings = std::string(QUENMIRA_SOURCE_DIR) + "/data/tunings/";
+    const auto key = [&](std::uint8_t note) {
+        const std::string file = (folder / ("key" + std::to_string(note) + ".mid")).string();
+        write_file(file, midi_file(0, 480, {track(concat({note_on(0, note), note_off(480, note)}))}));
+        return file;
+    };
+    const auto render = [&](const std::string& midi, std::vector<std::string> options) {
+        std::vector<std::string> arguments = {midi, "--plugin", kQuenmira.string(), "--tail", "0.2",
+                                              "-o", (folder / "out.wav").string(), "-q"};
+        arguments.insert(arguments.end(), options.begin(), options.end());
+        const auto result = run_render(arguments);
+        EXPECT_EQ(result.exit_code, 0) << result.err;
+        return peak(read_wav(folder / "out.wav"));
+    };
+    const std::vector<std::string> white{"--scale", tunings + "just-diatonic.scl", "--keymap", tunings + "white-keys.kbm"};
+    EXPECT_GT(render(key(61), {}), 0.01f);
+    EXPECT_EQ(render(key(61), white), 0.0f) << "a black key is x in the mapping";
+    EXPECT_GT(render(key(60), white), 0.01f);
+    const std::string bank = (folder / "white.fxb").string();
+    std::vector<std::string> saving = white;
+    saving.insert(saving.end(), {"--save-bank", bank});
+    render(key(60), saving);
+    EXPECT_EQ(render(key(61), {"--bank", bank}), 0.0f) << "the bank brings its tuning";
+    EXPECT_GT(render(key(61), {"--bank", bank, "--scale", tunings + "12-tet.scl"}), 0.01f)
+        << "--scale holds over the bank's";
+
+    const auto refused = run_render({key(60), "--plugin", kQuenmira.string(), "-o", (folder / "no.wav").string(),
+                                     "--scale", tunings + "white-keys.kbm"});
+    EXPECT_NE(refused.exit_code, 0);
+    EXPECT_THAT(refused.err, HasSubstr("--scale: white-keys.kbm: scale: line"));
+    const auto lonely = run_render({key(60), "--plugin", kQuenmira.string(), "-o", (folder / "no.wav").string(),
+                                    "--keymap", tunings + "white-keys.kbm"});
+    EXPECT_NE(lonely.exit_code, 0);
+    EXPECT_THAT(lonely.err, HasSubstr("--keymap maps the keys of a scale"));
+}
+
 // Each run names its generator in the log. Avx512 sounds exactly like Avx; asked for
 // where the processor lacks it, or asked for by a name that is no kind, the plug-in
 // plays with the kind it detected.

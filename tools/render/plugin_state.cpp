@@ -267,6 +267,16 @@ void set_midi_channel(LoadedPlugin& plugin, int channel) {
                           " takes no MIDI channel setting (it does not answer Quenmira's channel call)");
 }
 
+void set_tuning(LoadedPlugin& plugin, const std::string& scale, const std::string& keymap) {
+    QuenmiraTuningFiles files{scale.c_str(), keymap.empty() ? nullptr : keymap.c_str(), {}};
+    if (plugin.dispatch(effVendorSpecific, kQuenmiraTuningTag, 0, &files) == 1)
+        return;
+    files.reason[sizeof files.reason - 1] = '\0';
+    if (files.reason[0] == '\0')
+        throw RenderError("--scale: " + plugin.name() + " takes no tuning (it does not answer Quenmira's tuning call)");
+    throw RenderError("--scale: " + std::string(files.reason));
+}
+
 std::vector<std::uint8_t> get_chunk(LoadedPlugin& plugin, bool program) {
     void* data = nullptr;
     const intptr size = plugin.dispatch(effGetChunk, program ? 1 : 0, 0, &data);

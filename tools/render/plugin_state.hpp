@@ -32,6 +32,9 @@ void set_noise_seed(LoadedPlugin& plugin, std::uint64_t seed);
 // Sends Quenmira's MIDI channel call (effVendorSpecific, kQuenmiraMidiChannelTag):
 // 0 for every channel (omni), 1-16 for one; throws as set_noise_seed does.
 void set_midi_channel(LoadedPlugin& plugin, int channel);
+// Loads a Scala scale, and a keyboard mapping when `keymap` is not empty, through
+// Quenmira's tuning call; throws the instrument's reason when it refuses them.
+void set_tuning(LoadedPlugin& plugin, const std::string& scale, const std::string& keymap);
 
 ProgramFile capture_program(LoadedPlugin& plugin);
 BankFile capture_bank(LoadedPlugin& plugin);

@@ -55,6 +55,8 @@ struct Options {
     double max_length = kDefaultMaxLengthSeconds;
     std::optional<std::string> seed;
     std::optional<std::string> channel;
+    std::string scale;
+    std::string keymap;
     std::vector<StateChange> state_changes;
     bool force = false;
     std::string save_preset;
@@ -259,6 +261,8 @@ void run(const Options& options) {
         throw RenderError("nothing to do: give INPUT.mid -o OUTPUT.wav, --save-preset, --save-bank or --list-params");
 
     check_standard_output_use(options);
+    if (!options.keymap.empty() && options.scale.empty())
+        throw RenderError("--keymap maps the keys of a scale: give the scale with --scale FILE.scl");
     const std::uint64_t seed = options.seed ? parse_seed(*options.seed) : 0;
     const int channel = options.channel ? parse_midi_channel(*options.channel) : 0;
 
@@ -288,6 +292,9 @@ void run(const Options& options) {
     // After the preset options: the channel asked for holds over a loaded bank's.
     if (options.channel)
         set_midi_channel(*plugin, channel);
+    // Likewise the tuning: it holds over a loaded bank's.
+    if (!options.scale.empty())
+        set_tuning(*plugin, options.scale, options.keymap);
     if (options.list_params)
         print_parameters(*plugin);
     if (!options.save_preset.empty())
@@ -378,6 +385,15 @@ int run_render_command(int argc, const char* const* argv) {
                    "instrument's own setting, omni unless a loaded bank sets one; needs a plug-in that takes "
                    "Quenmira's channel call)")
         ->type_name("N|omni");
+    app.add_option("--scale", options.scale,
+                   "Scala scale (.scl) the instrument plays in; set after the preset options, so it holds over a "
+                   "loaded bank's and is saved by --save-bank (default: the instrument's own tuning, 12-tone equal "
+                   "temperament unless a loaded bank sets one; needs a plug-in that takes Quenmira's tuning call)")
+        ->type_name("FILE.scl");
+    app.add_option("--keymap", options.keymap,
+                   "Scala keyboard mapping (.kbm) for --scale (default: the scale's 1/1 on key 60 at 261.6255653 Hz, "
+                   "one key a degree)")
+        ->type_name("FILE.kbm");
 
     std::map<const CLI::Option*, StateChange::Kind> kinds;
     const auto state_option = [&](const char* name, StateChange::Kind kind, const char* type, const char* help) {
