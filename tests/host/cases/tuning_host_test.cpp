@@ -6,7 +6,9 @@
 #include "host/cases/plugin_fixture.hpp"
 #include "host/cases/zero_crossings.hpp"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
@@ -150,14 +152,19 @@ TEST_F(TuningHost, ScalesAndMappingsGiveTheFrequenciesTheFormatsDefine) {
         std::string reason;
         ASSERT_EQ(load_tuning(c.scale, c.keymap, &reason), 1) << reason;
         const std::vector<double> measured = measure_keys(host_);
+        double worst = 0.0;
         for (int key = first_key; key <= last_key; ++key) {
             const double expected = c.expected(key);
             const double got = measured[static_cast<std::size_t>(key - first_key)];
-            if (expected == 0.0)
+            if (expected == 0.0) {
                 EXPECT_EQ(got, 0.0) << "key " << key << " is unmapped and silent";
-            else
+            } else {
                 EXPECT_NEAR(cents(got, expected), 0.0, 0.01) << "key " << key << ": " << got << " Hz";
+                worst = std::max(worst, std::abs(cents(got, expected)));
+            }
         }
+        std::printf("%s %s: keys %d-%d within %.2g cent\n", c.scale.c_str(), c.keymap.c_str(), first_key, last_key,
+                    worst);
     }
     // Back to equal temperament.
     ASSERT_EQ(load_tuning("", ""), 1);
