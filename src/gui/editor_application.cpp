@@ -41,6 +41,7 @@ EditorApplication::EditorApplication(std::shared_ptr<SyncState> state, HostServi
       modulation_matrix_(*state_),
       preset_picker_(std::make_unique<PresetPicker>(*state_)),
       midi_channel_picker_(state_->midi_channel()),
+      tuning_control_(state_->tuning),
       operators_{OperatorWidgets(*state_, 0), OperatorWidgets(*state_, 1), OperatorWidgets(*state_, 2),
                  OperatorWidgets(*state_, 3)},
       lfos_{LfoWidgets(*state_, 0), LfoWidgets(*state_, 1), LfoWidgets(*state_, 2), LfoWidgets(*state_, 3)},
@@ -62,6 +63,11 @@ void EditorApplication::update(Message message) {
             using M = std::decay_t<decltype(m)>;
             if constexpr (std::is_same_v<M, message::WindowFrame>) {
                 frame_changed_view_ = poll_bank() || envelope_views_moved();
+                if (tuning_control_.poll()) {
+                    host_.update_display(); // a file chosen in the dialog: the session changed
+                    frame_changed_view_ = true;
+                }
+                frame_changed_view_ = tuning_control_.refresh_now_and_then() || frame_changed_view_;
                 end_finished_gestures();
             } else if constexpr (std::is_same_v<M, message::SetParameter>) {
                 apply_parameter(m.index, m.value);
@@ -85,6 +91,17 @@ void EditorApplication::update(Message message) {
                 if (m.channel <= MidiChannelSetting::channel_count && channel != state_->midi_channel()) {
                     state_->set_midi_channel(channel);
                     midi_channel_picker_.show(channel);
+                    host_.update_display();
+                }
+            } else if constexpr (std::is_same_v<M, message::ChooseScale>) {
+                tuning_control_.choose();
+            } else if constexpr (std::is_same_v<M, message::SelectListedScale>) {
+                // An instance setting, as the MIDI channel: the host learns the session changed.
+                if (tuning_control_.load_listed(m.index)) {
+                    host_.update_display();
+                }
+            } else if constexpr (std::is_same_v<M, message::ResetTuning>) {
+                if (tuning_control_.reset()) {
                     host_.update_display();
                 }
             } else if constexpr (std::is_same_v<M, message::ZoomEnvelopeIn>) {

@@ -15,6 +15,7 @@
 #include "gui/lfo_widgets.hpp"
 #include "gui/message.hpp"
 #include "gui/midi_channel_picker.hpp"
+#include "gui/tuning_control.hpp"
 #include "gui/modulation_matrix.hpp"
 #include "gui/operator_widgets.hpp"
 #include "gui/preset_picker.hpp"
@@ -61,6 +62,7 @@ public:
     const ModulationMatrix& modulation_matrix() const { return modulation_matrix_; }
     const PresetPicker& preset_picker() const { return *preset_picker_; }
     const MidiChannelPicker& midi_channel_picker() const { return midi_channel_picker_; }
+    const TuningControl& tuning_control() const { return tuning_control_; }
     const OperatorWidgets& operator_widgets(std::size_t operator_index) const { return operators_[operator_index]; }
     const LfoWidgets& lfo_widgets(std::size_t lfo_index) const { return lfos_[lfo_index]; }
     const VerticalRule& vertical_rule(std::size_t position) const { return rules_[position]; }
@@ -88,6 +90,7 @@ private:
     ModulationMatrix modulation_matrix_;
     std::unique_ptr<PresetPicker> preset_picker_;
     MidiChannelPicker midi_channel_picker_;
+    TuningControl tuning_control_;
     std::array<OperatorWidgets, 4> operators_;
     std::array<LfoWidgets, 4> lfos_;
     std::array<VerticalRule, 4> rules_;

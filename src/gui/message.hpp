@@ -72,11 +72,27 @@ struct ShareEnvelopeViewport {
     friend bool operator==(const ShareEnvelopeViewport&, const ShareEnvelopeViewport&) = default;
 };
 
+// The tuning control: LOAD (the file dialog, or the list where there is none),
+// an entry of that list, and 12-TET.
+struct ChooseScale {
+    friend bool operator==(const ChooseScale&, const ChooseScale&) = default;
+};
+
+struct SelectListedScale {
+    std::size_t index = 0;
+    friend bool operator==(const SelectListedScale&, const SelectListedScale&) = default;
+};
+
+struct ResetTuning {
+    friend bool operator==(const ResetTuning&, const ResetTuning&) = default;
+};
+
 } // namespace message
 
 using Message = std::variant<message::WindowFrame, message::SetParameter, message::SetParameters,
                              message::ToggleVersionText, message::SelectPreset, message::ZoomEnvelopeIn,
                              message::ZoomEnvelopeOut, message::FitEnvelope, message::ShareEnvelopeViewport,
-                             message::SelectMidiChannel>;
+                             message::SelectMidiChannel, message::ChooseScale, message::SelectListedScale,
+                             message::ResetTuning>;
 
 } // namespace quenmira

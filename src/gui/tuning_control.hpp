@@ -1,0 +1,69 @@
+#pragma once
+// The editor's tuning control: "TUNING", what plays (the scale's description line,
+// or why the last file was refused), LOAD and 12-TET. LOAD opens Debian's zenity
+// file dialog as a process of its own, polled from the frame timer so the editor
+// never waits for it; where zenity is not installed, LOAD is a list of the .scl
+// files in ~/.local/share/quenmira/tunings/. An instance setting like the MIDI
+// channel: every change is a change of the session for the host.
+#include "gui/message.hpp"
+#include "gui/toolkit/cached_element.hpp"
+#include "gui/toolkit/element.hpp"
+#include "gui/toolkit/pick_list_state.hpp"
+#include "tuning/scale_chooser.hpp"
+#include "tuning/tuning_exchange.hpp"
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace quenmira {
+
+class TuningControl {
+public:
+    // `dialog_program`: the file dialog; empty finds zenity on PATH.
+    explicit TuningControl(TuningExchange& tuning, std::filesystem::path dialog_program = {},
+                           std::filesystem::path scales_folder = user_tunings_folder());
+    TuningControl(const TuningControl&) = delete;
+    TuningControl& operator=(const TuningControl&) = delete;
+
+    toolkit::Element view();
+
+    // LOAD pressed: opens the dialog, or where there is none lists the folder's scales.
+    void choose();
+    // Each frame: a file chosen in the dialog is loaded. True when the tuning changed.
+    bool poll();
+    // An entry of the list chosen. True when the tuning changed.
+    bool load_listed(std::size_t index);
+    // 12-TET pressed. True when the tuning changed.
+    bool reset();
+    // Shows what plays now, where a bank load or a tuning message changed it.
+    // True when the line shown changed.
+    bool refresh();
+    // Each frame: refresh() twice a second (it takes the tuning's lock and copies it).
+    bool refresh_now_and_then();
+
+    // The line shown: what plays, or why a file was refused.
+    const std::string& shown() const { return shown_; }
+    bool listing() const { return !listed_.empty(); }
+    bool dialog_open() const { return chooser_.state() == ScaleChooser::State::Running; }
+
+private:
+    bool load(const std::filesystem::path& scale);
+    void show(std::string line);
+
+    TuningExchange& tuning_;
+    ScaleChooser chooser_;
+    std::filesystem::path scales_folder_;
+    std::vector<std::filesystem::path> listed_; // the folder's scales, without a dialog
+    std::string description_;                   // of the tuning shown
+    std::string shown_;
+    int frames_to_refresh_ = 0;
+    toolkit::PickListState list_state_;
+    toolkit::CachedElement element_;
+};
+
+inline constexpr const char* tuning_load_button_id = "tuning-load";
+inline constexpr const char* tuning_list_id = "tuning-list";
+inline constexpr const char* tuning_reset_button_id = "tuning-12-tet";
+
+} // namespace quenmira
