@@ -2,6 +2,7 @@
 // exactly as their .sound files describe them, every sound plays its group's phrase
 // at a sensible level without DC or non-finite samples, and every sound is heard on
 // every key from 24 to 96. Spectrograms of the phrases go to artifacts/factory/.
+#include "factory_set.hpp"
 #include "host/test_host.hpp"
 #include "midi_file.hpp"
 #include "preset_file.hpp"
@@ -28,122 +29,10 @@ namespace quenmira::render {
 namespace {
 
 using namespace test_support;
+using namespace factory;
 namespace fs = std::filesystem;
 using test::StereoBlock;
 using test::TestHost;
-
-const fs::path kFactory = QUENMIRA_SOURCE_DIR "/data/factory";
-const fs::path kBankFile = kFactory / "factory.fxb";
-constexpr int kSoundCount = 32;
-
-// One line of a .sound file: a parameter set from text, or from its normalised
-// value together with the text the plug-in shows for it.
-struct Setting {
-    bool from_text = true;
-    std::string parameter;
-    std::string value;
-    std::string shown;
-};
-
-struct Sound {
-    std::string stem; // "01-tine-piano"
-    std::string name;
-    std::string group;
-    std::vector<Setting> settings;
-};
-
-std::string trim(const std::string& text) {
-    const auto first = text.find_first_not_of(" \t");
-    if (first == std::string::npos)
-        return {};
-    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
-}
-
-// "NAME = VALUE" split at the first " = ".
-std::pair<std::string, std::string> split_at(const std::string& text, const std::string& separator) {
-    const auto at = text.find(separator);
-    if (at == std::string::npos)
-        throw std::runtime_error("no '" + separator + "' in '" + text + "'");
-    return {trim(text.substr(0, at)), trim(text.substr(at + separator.size()))};
-}
-
-Sound read_sound(const fs::path& path) {
-    Sound sound{path.stem().string(), {}, {}, {}};
-    std::ifstream stream(path);
-    for (std::string line; std::getline(stream, line);) {
-        line = trim(line.substr(0, line.find('#')));
-        const auto space = line.find(' ');
-        const std::string keyword = line.substr(0, space);
-        const std::string rest = space == std::string::npos ? "" : trim(line.substr(space));
-        if (keyword == "name")
-            sound.name = rest;
-        if (keyword == "group")
-            sound.group = rest;
-        if (keyword == "set") {
-            const auto [parameter, text] = split_at(rest, " = ");
-            sound.settings.push_back({true, parameter, text, {}});
-        }
-        if (keyword == "value") {
-            const auto [parameter, assignment] = split_at(rest, " = ");
-            const auto [value, shown] = split_at(assignment, " -> ");
-            sound.settings.push_back({false, parameter, value, shown});
-        }
-    }
-    return sound;
-}
-
-const std::vector<Sound>& factory_sounds() {
-    static const std::vector<Sound> sounds = [] {
-        std::vector<fs::path> paths;
-        for (const auto& entry : fs::directory_iterator(kFactory / "sounds"))
-            if (entry.path().extension() == ".sound")
-                paths.push_back(entry.path());
-        std::sort(paths.begin(), paths.end());
-        std::vector<Sound> read;
-        for (const auto& path : paths)
-            read.push_back(read_sound(path));
-        return read;
-    }();
-    return sounds;
-}
-
-double decibels(double amplitude) { return 20.0 * std::log10(amplitude); }
-
-// A plug-in instance in the test host, its log in a private home folder.
-class Instance {
-public:
-    explicit Instance(const TemporaryFolder& home) {
-        ::setenv("HOME", home.path().c_str(), 1);
-        if (!host_.load(QUENMIRA_PLUGIN_PATH) || host_.effect() == nullptr)
-            throw std::runtime_error("cannot load the plug-in: " + host_.error());
-        host_.dispatch(vst2::effOpen);
-        host_.set_tempo(120.0);
-        for (int index = 0; index < host_.effect()->numParams; ++index)
-            index_of_[host_.text(vst2::effGetParamName, index, 64)] = index;
-    }
-
-    TestHost& host() { return host_; }
-    int index_of(const std::string& parameter) const {
-        const auto found = index_of_.find(parameter);
-        return found == index_of_.end() ? -1 : found->second;
-    }
-    void select(int program) { host_.dispatch(vst2::effSetProgram, 0, program); }
-    std::string program_name() { return host_.text(vst2::effGetProgramName, 0, 64); }
-    std::vector<float> values() {
-        std::vector<float> all;
-        for (int index = 0; index < host_.effect()->numParams; ++index)
-            all.push_back(host_.get_parameter(index));
-        return all;
-    }
-    void load_chunk(const std::vector<std::uint8_t>& chunk, bool program) {
-        std::vector<std::uint8_t> copy = chunk;
-        host_.dispatch(vst2::effSetChunk, program ? 1 : 0, static_cast<vst2::intptr>(copy.size()), copy.data());
-    }
-
-private:
-    TestHost host_;
-    std::map<std::string, int> index_of_;
-};
 
 // Applies a sound's settings to the current program as a host would: text through
 // effString2Parameter, values through setParameter. Failures name the setting.
@@ -164,12 +53,7 @@ void apply(Instance& instance, const Sound& sound) {
     }
 }
 
-std::vector<std::uint8_t> bank_chunk() {
-    const BankFile bank = decode_bank_file(read_bytes(kBankFile));
-    EXPECT_TRUE(bank.chunk_form);
-    EXPECT_EQ(bank.fx_id, 0x55B6E16F);
-    return bank.chunk;
-}
+double decibels(double amplitude) { return 20.0 * std::log10(amplitude); }
 
 TEST(FactorySounds, ThirtyTwoSoundsInEightGroupsOfFour) {
     const auto& sounds = factory_sounds();
@@ -193,7 +77,7 @@ TEST(FactorySounds, ThirtyTwoSoundsInEightGroupsOfFour) {
 // the factory sounds are the plug-in's initial sound, as in a fresh instance.
 TEST(FactorySounds, BankAndPresetFilesHoldTheSoundsAsWritten) {
     TemporaryFolder home;
-    Instance expected(home);
+    Instance expected(home.path());
     const std::vector<float> initial = expected.values();
     const auto& sounds = factory_sounds();
     for (int program = 0; program < kSoundCount; ++program) {
@@ -201,11 +85,11 @@ TEST(FactorySounds, BankAndPresetFilesHoldTheSoundsAsWritten) {
         apply(expected, sounds[program]);
     }
 
-    Instance loaded(home);
+    Instance loaded(home.path());
     loaded.select(5);
     loaded.load_chunk(bank_chunk(), false);
     EXPECT_EQ(loaded.host().dispatch(vst2::effGetProgram), 5) << "a bank load keeps the program number";
-    Instance single(home);
+    Instance single(home.path());
     for (int program = 0; program < 128; ++program) {
         SCOPED_TRACE("program " + std::to_string(program + 1));
         loaded.select(program);
@@ -365,7 +249,7 @@ TEST(FactorySounds, EveryPhraseRendersAtASensibleLevel) {
 // measured alone without waiting out long tails.
 TEST(FactorySounds, EverySoundIsHeardOnEveryKeyFrom24To96) {
     TemporaryFolder home;
-    Instance instance(home);
+    Instance instance(home.path());
     instance.load_chunk(bank_chunk(), false);
     const auto& sounds = factory_sounds();
     for (int program = 0; program < kSoundCount; ++program) {
