@@ -1,12 +1,13 @@
 // The factory sound set in data/factory: the bank and the preset files hold the sounds
 // exactly as their .sound files describe them, every sound plays its group's phrase
-// at a sensible level without DC or non-finite samples, and every sound is heard on
+// at an even level without DC or non-finite samples, and every sound is heard on
 // every key from 24 to 96. Spectrograms of the phrases go to artifacts/factory/.
 #include "factory_set.hpp"
 #include "host/test_host.hpp"
 #include "midi_file.hpp"
 #include "preset_file.hpp"
 #include "render_test_support.hpp"
+#include "signal_measures.hpp"
 #include "tempo_map.hpp"
 
 #include <gtest/gtest.h>
@@ -30,6 +31,7 @@ namespace {
 
 using namespace test_support;
 using namespace factory;
+using measure::decibels;
 namespace fs = std::filesystem;
 using test::StereoBlock;
 using test::TestHost;
@@ -52,8 +54,6 @@ void apply(Instance& instance, const Sound& sound) {
         }
     }
 }
-
-double decibels(double amplitude) { return 20.0 * std::log10(amplitude); }
 
 TEST(FactorySounds, ThirtyTwoSoundsInEightGroupsOfFour) {
     const auto& sounds = factory_sounds();
@@ -197,20 +197,30 @@ double median(std::vector<double> values) {
     return n % 2 ? values[n / 2] : 0.5 * (values[n / 2 - 1] + values[n / 2]);
 }
 
-// Levels are those of the phrase as a musician hears it: the sustained groups sit
-// within 4 dB of their common median, so switching between them needs no fader move;
-// mallets, world instruments and percussion each within 4 dB of their own group.
+// How far below the rest of the set each group's phrase is meant to sit. Every sound
+// is levelled so that a six-note chord struck at velocity 127 keeps 1 dB of headroom;
+// at that level a single line (leads, world) carries 2 dB less energy than chords, a
+// line of fast-decaying mallet notes 3 dB less, and the percussion phrase, nine short
+// hits and a gated chord, 7.5 dB less.
+const std::map<std::string, double> kGroupOffset = {
+    {"keys", 0.0},     {"basses", 0.0}, {"brass", 0.0},  {"pads", 0.0},
+    {"leads", -2.0},   {"world", -2.0}, {"mallets", -3.0}, {"percussion", -7.5},
+};
+
+// Levels are those of the phrase as a musician hears it: less its group's offset,
+// every phrase's RMS lies within 3 dB of the set's median, so switching sounds needs
+// no fader move; no phrase peaks above -1 dBFS.
 TEST(FactorySounds, EveryPhraseRendersAtASensibleLevel) {
-    const std::set<std::string> sustained = {"keys", "basses", "brass", "pads", "leads"};
     const char* artifacts = std::getenv("QUENMIRA_ARTIFACTS");
     const fs::path pictures = fs::path(artifacts ? artifacts : QUENMIRA_BINARY_DIR "/artifacts") / "factory";
     TemporaryFolder folder;
-    std::map<std::string, std::vector<std::pair<std::string, double>>> rms_by_group;
+    std::vector<std::pair<std::string, double>> levelled; // name, RMS less the group's offset
     std::vector<pid_t> spectrograms;
     const auto& sounds = factory_sounds();
     for (int program = 0; program < kSoundCount; ++program) {
         const Sound& sound = sounds[program];
         SCOPED_TRACE(sound.stem);
+        ASSERT_EQ(kGroupOffset.count(sound.group), 1u) << "no level offset for the group " << sound.group;
         const fs::path phrase = kFactory / "phrases" / (sound.group + ".mid");
         const fs::path wav = folder / (sound.stem + ".wav");
         const auto result =
@@ -222,29 +232,26 @@ TEST(FactorySounds, EveryPhraseRendersAtASensibleLevel) {
         const Wav rendered = read_wav(wav);
         const PhraseLevels levels = measure(rendered, phrase_frames(phrase, rendered.rate));
         EXPECT_TRUE(levels.finite);
-        EXPECT_GE(decibels(levels.peak), -12.0);
         EXPECT_LE(decibels(levels.peak), -1.0);
         EXPECT_LT(std::max(levels.dc[0], levels.dc[1]), 0.001) << "DC offset above -60 dBFS";
-        rms_by_group[sustained.count(sound.group) ? "sustained" : sound.group].emplace_back(sound.name,
-                                                                                            decibels(levels.rms));
-        std::printf("%-20s %-11s peak %6.1f dBFS  RMS %6.1f dBFS  DC %6.1f dBFS\n", sound.name.c_str(),
-                    sound.group.c_str(), decibels(levels.peak), decibels(levels.rms),
-                    decibels(std::max(levels.dc[0], levels.dc[1])));
+        levelled.emplace_back(sound.name, decibels(levels.rms) - kGroupOffset.at(sound.group));
+        std::printf("%-20s %-11s peak %6.1f dBFS  RMS %6.1f dBFS (%+.1f for its group)  DC %6.1f dBFS\n",
+                    sound.name.c_str(), sound.group.c_str(), decibels(levels.peak), decibels(levels.rms),
+                    levelled.back().second - decibels(levels.rms), decibels(std::max(levels.dc[0], levels.dc[1])));
         spectrograms.push_back(start_spectrogram(wav, pictures / (sound.stem + ".png"), sound.name));
     }
     finish_spectrograms(spectrograms);
-    for (const auto& [group, members] : rms_by_group) {
-        std::vector<double> values;
-        for (const auto& member : members)
-            values.push_back(member.second);
-        const double middle = median(values);
-        for (const auto& [name, rms] : members)
-            EXPECT_NEAR(rms, middle, 4.0) << name << " in " << group << ": RMS " << rms << " dBFS, median " << middle;
-    }
+    std::vector<double> values;
+    for (const auto& member : levelled)
+        values.push_back(member.second);
+    const double middle = median(values);
+    std::printf("median of the levelled phrase RMS: %.1f dBFS\n", middle);
+    for (const auto& [name, rms] : levelled)
+        EXPECT_NEAR(rms, middle, 3.0) << name << ": levelled RMS " << rms << " dBFS, the set's median " << middle;
 }
 
 // Each key held a quarter of a second at velocity 100 must be heard: a peak above
-// -40 dBFS (the phrases peak at -12 to -1 dBFS). Releases are shortened to the
+// -40 dBFS (a note of the home key peaks at -24 to -8 dBFS). Releases are shortened to the
 // minimum first, which changes nothing while the key is held and lets each key be
 // measured alone without waiting out long tails.
 TEST(FactorySounds, EverySoundIsHeardOnEveryKeyFrom24To96) {
