@@ -1,5 +1,7 @@
 #include "signal_measures.hpp"
 
+#include "support/spectrum.hpp"
+
 #include <algorithm>
 #include <cmath>
 #include <complex>
@@ -9,40 +11,14 @@
 namespace quenmira::render::measure {
 namespace {
 
-using Spectrum = std::vector<std::complex<double>>;
-
-// In-place radix-2 FFT; the size is a power of two.
-void fft(Spectrum& x) {
-    const std::size_t size = x.size();
-    for (std::size_t i = 1, j = 0; i < size; ++i) {
-        std::size_t bit = size >> 1;
-        for (; j & bit; bit >>= 1)
-            j ^= bit;
-        j ^= bit;
-        if (i < j)
-            std::swap(x[i], x[j]);
-    }
-    for (std::size_t length = 2; length <= size; length *= 2) {
-        const std::complex<double> turn = std::polar(1.0, -2.0 * std::numbers::pi / static_cast<double>(length));
-        for (std::size_t start = 0; start < size; start += length) {
-            std::complex<double> w = 1.0;
-            for (std::size_t k = 0; k < length / 2; ++k, w *= turn) {
-                const std::complex<double> even = x[start + k], odd = x[start + k + length / 2] * w;
-                x[start + k] = even + odd;
-                x[start + k + length / 2] = even - odd;
-            }
-        }
-    }
-}
-
 // Magnitudes of the Hann-windowed samples, padded to `size` (a power of two at
 // least as long), scaled so that a steady sine reads as its amplitude.
 std::vector<double> magnitudes(const float* samples, std::size_t count, std::size_t size) {
-    Spectrum x(size);
+    std::vector<std::complex<double>> x(size);
     const double n = static_cast<double>(count);
     for (std::size_t i = 0; i < count; ++i)
         x[i] = samples[i] * (0.5 - 0.5 * std::cos(2.0 * std::numbers::pi * static_cast<double>(i) / n));
-    fft(x);
+    test::fft(x);
     std::vector<double> out(size / 2);
     for (std::size_t k = 0; k < size / 2; ++k)
         out[k] = 4.0 * std::abs(x[k]) / n;
@@ -71,17 +47,6 @@ std::vector<float> excerpt(const std::vector<float>& samples, double rate, doubl
     const auto first = std::min(samples.size(), static_cast<std::size_t>(from * rate));
     const auto last = std::min(samples.size(), static_cast<std::size_t>(to * rate));
     return {samples.begin() + static_cast<std::ptrdiff_t>(first), samples.begin() + static_cast<std::ptrdiff_t>(last)};
-}
-
-double spectral_centroid(const std::vector<float>& samples, double rate) {
-    const std::size_t size = power_of_two_above(samples.size());
-    const std::vector<double> bins = magnitudes(samples.data(), samples.size(), size);
-    double weighted = 0.0, total = 0.0;
-    for (std::size_t k = 1; k < bins.size(); ++k) {
-        weighted += bins[k] * static_cast<double>(k) * rate / static_cast<double>(size);
-        total += bins[k];
-    }
-    return total > 0.0 ? weighted / total : 0.0;
 }
 
 double component_near(const std::vector<float>& samples, double rate, double hz) {

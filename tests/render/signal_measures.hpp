@@ -1,6 +1,8 @@
 #pragma once
 // Measurements of rendered sound as the factory checks read it: level, spectral
 // centroid, the strength of a harmonic, and the pitch of a note over time.
+#include "support/spectrum.hpp"
+
 #include <cstddef>
 #include <vector>
 
@@ -11,9 +13,7 @@ double energy(const std::vector<float>& samples);
 // The samples from `from` to `to` seconds (clipped to the end).
 std::vector<float> excerpt(const std::vector<float>& samples, double rate, double from, double to);
 
-// Magnitude-weighted mean frequency (Hz) of the Hann-windowed samples, from an FFT
-// padded with zeros to a power of two.
-double spectral_centroid(const std::vector<float>& samples, double rate);
+using test::spectral_centroid;
 
 // Amplitude (Hann-windowed, so a steady sine reads as its amplitude) of the
 // strongest component within 3 % of `hz`.
