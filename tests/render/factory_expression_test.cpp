@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -51,17 +52,12 @@ private:
 // up (where a frame of 2048 samples resolves a semitone): the partial whose pitch
 // stands for the note's.
 double strongest_harmonic(const std::vector<float>& samples, double rate, double fundamental) {
-    double best_hz = fundamental, best = 0.0;
-    for (int harmonic = 1; harmonic <= 8 && harmonic * fundamental < 0.4 * rate; ++harmonic) {
-        if (harmonic * fundamental < 150.0)
-            continue;
-        const double level = component_near(samples, rate, harmonic * fundamental);
-        if (level > best) {
-            best = level;
-            best_hz = harmonic * fundamental;
-        }
-    }
-    return best_hz;
+    std::vector<double> harmonics;
+    for (int harmonic = 1; harmonic <= 8 && harmonic * fundamental < 0.4 * rate; ++harmonic)
+        if (harmonic * fundamental >= 150.0)
+            harmonics.push_back(harmonic * fundamental);
+    const std::vector<double> levels = components_near(samples, rate, harmonics);
+    return harmonics[static_cast<std::size_t>(std::max_element(levels.begin(), levels.end()) - levels.begin())];
 }
 
 // Velocity 30 against 127 on the home key (C4, basses C2), over the first half

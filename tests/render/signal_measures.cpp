@@ -49,16 +49,24 @@ std::vector<float> excerpt(const std::vector<float>& samples, double rate, doubl
     return {samples.begin() + static_cast<std::ptrdiff_t>(first), samples.begin() + static_cast<std::ptrdiff_t>(last)};
 }
 
-double component_near(const std::vector<float>& samples, double rate, double hz) {
+std::vector<double> components_near(const std::vector<float>& samples, double rate, const std::vector<double>& hz) {
     const std::size_t size = power_of_two_above(samples.size()) * 2;
     const std::vector<double> bins = magnitudes(samples.data(), samples.size(), size);
     const double bin_hz = rate / static_cast<double>(size);
-    const auto low = static_cast<std::size_t>(hz * 0.97 / bin_hz);
-    const auto high = std::min(bins.size() - 1, static_cast<std::size_t>(hz * 1.03 / bin_hz) + 1);
-    double strongest = 0.0;
-    for (std::size_t k = low; k <= high; ++k)
-        strongest = std::max(strongest, bins[k]);
+    std::vector<double> strongest;
+    for (const double frequency : hz) {
+        const auto low = static_cast<std::size_t>(frequency * 0.97 / bin_hz);
+        const auto high = std::min(bins.size() - 1, static_cast<std::size_t>(frequency * 1.03 / bin_hz) + 1);
+        double level = 0.0;
+        for (std::size_t k = low; k <= high; ++k)
+            level = std::max(level, bins[k]);
+        strongest.push_back(level);
+    }
     return strongest;
+}
+
+double component_near(const std::vector<float>& samples, double rate, double hz) {
+    return components_near(samples, rate, {hz}).front();
 }
 
 double energy_above_db(const std::vector<float>& samples, double rate, double hz) {

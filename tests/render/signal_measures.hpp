@@ -18,6 +18,8 @@ using test::spectral_centroid;
 // Amplitude (Hann-windowed, so a steady sine reads as its amplitude) of the
 // strongest component within 3 % of `hz`.
 double component_near(const std::vector<float>& samples, double rate, double hz);
+// The same for several frequencies, from one spectrum.
+std::vector<double> components_near(const std::vector<float>& samples, double rate, const std::vector<double>& hz);
 
 // The share of the samples' energy above `hz`, in dB.
 double energy_above_db(const std::vector<float>& samples, double rate, double hz);
