@@ -1,11 +1,13 @@
 // The factory sound set in data/factory: the bank and the preset files hold the sounds
 // exactly as their .sound files describe them, every sound plays its group's phrase
-// at a sensible level without DC or non-finite samples, and every sound is heard on
+// at an even level without DC or non-finite samples, and every sound is heard on
 // every key from 24 to 96. Spectrograms of the phrases go to artifacts/factory/.
+#include "factory_set.hpp"
 #include "host/test_host.hpp"
 #include "midi_file.hpp"
 #include "preset_file.hpp"
 #include "render_test_support.hpp"
+#include "signal_measures.hpp"
 #include "tempo_map.hpp"
 
 #include <gtest/gtest.h>
@@ -28,122 +30,11 @@ namespace quenmira::render {
 namespace {
 
 using namespace test_support;
+using namespace factory;
+using measure::decibels;
 namespace fs = std::filesystem;
 using test::StereoBlock;
 using test::TestHost;
-
-const fs::path kFactory = QUENMIRA_SOURCE_DIR "/data/factory";
-const fs::path kBankFile = kFactory / "factory.fxb";
-constexpr int kSoundCount = 32;
-
-// One line of a .sound file: a parameter set from text, or from its normalised
-// value together with the text the plug-in shows for it.
-struct Setting {
-    bool from_text = true;
-    std::string parameter;
-    std::string value;
-    std::string shown;
-};
-
-struct Sound {
-    std::string stem; // "01-tine-piano"
-    std::string name;
-    std::string group;
-    std::vector<Setting> settings;
-};
-
-std::string trim(const std::string& text) {
-    const auto first = text.find_first_not_of(" \t");
-    if (first == std::string::npos)
-        return {};
-    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
-}
-
-// "NAME = VALUE" split at the first " = ".
-std::pair<std::string, std::string> split_at(const std::string& text, const std::string& separator) {
-    const auto at = text.find(separator);
-    if (at == std::string::npos)
-        throw std::runtime_error("no '" + separator + "' in '" + text + "'");
-    return {trim(text.substr(0, at)), trim(text.substr(at + separator.size()))};
-}
-
-Sound read_sound(const fs::path& path) {
-    Sound sound{path.stem().string(), {}, {}, {}};
-    std::ifstream stream(path);
-    for (std::string line; std::getline(stream, line);) {
-        line = trim(line.substr(0, line.find('#')));
-        const auto space = line.find(' ');
-        const std::string keyword = line.substr(0, space);
-        const std::string rest = space == std::string::npos ? "" : trim(line.substr(space));
-        if (keyword == "name")
-            sound.name = rest;
-        if (keyword == "group")
-            sound.group = rest;
-        if (keyword == "set") {
-            const auto [parameter, text] = split_at(rest, " = ");
-            sound.settings.push_back({true, parameter, text, {}});
-        }
-        if (keyword == "value") {
-            const auto [parameter, assignment] = split_at(rest, " = ");
-            const auto [value, shown] = split_at(assignment, " -> ");
-            sound.settings.push_back({false, parameter, value, shown});
-        }
-    }
-    return sound;
-}
-
-const std::vector<Sound>& factory_sounds() {
-    static const std::vector<Sound> sounds = [] {
-        std::vector<fs::path> paths;
-        for (const auto& entry : fs::directory_iterator(kFactory / "sounds"))
-            if (entry.path().extension() == ".sound")
-                paths.push_back(entry.path());
-        std::sort(paths.begin(), paths.end());
-        std::vector<Sound> read;
-        for (const auto& path : paths)
-            read.push_back(read_sound(path));
-        return read;
-    }();
-    return sounds;
-}
-
-double decibels(double amplitude) { return 20.0 * std::log10(amplitude); }
-
-// A plug-in instance in the test host, its log in a private home folder.
-class Instance {
-public:
-    explicit Instance(const TemporaryFolder& home) {
-        ::setenv("HOME", home.path().c_str(), 1);
-        if (!host_.load(QUENMIRA_PLUGIN_PATH) || host_.effect() == nullptr)
-            throw std::runtime_error("cannot load the plug-in: " + host_.error());
-        host_.dispatch(vst2::effOpen);
-        host_.set_tempo(120.0);
-        for (int index = 0; index < host_.effect()->numParams; ++index)
-            index_of_[host_.text(vst2::effGetParamName, index, 64)] = index;
-    }
-
-    TestHost& host() { return host_; }
-    int index_of(const std::string& parameter) const {
-        const auto found = index_of_.find(parameter);
-        return found == index_of_.end() ? -1 : found->second;
-    }
-    void select(int program) { host_.dispatch(vst2::effSetProgram, 0, program); }
-    std::string program_name() { return host_.text(vst2::effGetProgramName, 0, 64); }
-    std::vector<float> values() {
-        std::vector<float> all;
-        for (int index = 0; index < host_.effect()->numParams; ++index)
-            all.push_back(host_.get_parameter(index));
-        return all;
-    }
-    void load_chunk(const std::vector<std::uint8_t>& chunk, bool program) {
-        std::vector<std::uint8_t> copy = chunk;
-        host_.dispatch(vst2::effSetChunk, program ? 1 : 0, static_cast<vst2::intptr>(copy.size()), copy.data());
-    }
-
-private:
-    TestHost host_;
-    std::map<std::string, int> index_of_;
-};
 
 // Applies a sound's settings to the current program as a host would: text through
 // effString2Parameter, values through setParameter. Failures name the setting.
@@ -162,13 +53,6 @@ void apply(Instance& instance, const Sound& sound) {
             EXPECT_EQ(host.text(vst2::effGetParamDisplay, index, 64), setting.shown);
         }
     }
-}
-
-std::vector<std::uint8_t> bank_chunk() {
-    const BankFile bank = decode_bank_file(read_bytes(kBankFile));
-    EXPECT_TRUE(bank.chunk_form);
-    EXPECT_EQ(bank.fx_id, 0x55B6E16F);
-    return bank.chunk;
 }
 
 TEST(FactorySounds, ThirtyTwoSoundsInEightGroupsOfFour) {
@@ -193,7 +77,7 @@ TEST(FactorySounds, ThirtyTwoSoundsInEightGroupsOfFour) {
 // the factory sounds are the plug-in's initial sound, as in a fresh instance.
 TEST(FactorySounds, BankAndPresetFilesHoldTheSoundsAsWritten) {
     TemporaryFolder home;
-    Instance expected(home);
+    Instance expected(home.path());
     const std::vector<float> initial = expected.values();
     const auto& sounds = factory_sounds();
     for (int program = 0; program < kSoundCount; ++program) {
@@ -201,11 +85,11 @@ TEST(FactorySounds, BankAndPresetFilesHoldTheSoundsAsWritten) {
         apply(expected, sounds[program]);
     }
 
-    Instance loaded(home);
+    Instance loaded(home.path());
     loaded.select(5);
     loaded.load_chunk(bank_chunk(), false);
     EXPECT_EQ(loaded.host().dispatch(vst2::effGetProgram), 5) << "a bank load keeps the program number";
-    Instance single(home);
+    Instance single(home.path());
     for (int program = 0; program < 128; ++program) {
         SCOPED_TRACE("program " + std::to_string(program + 1));
         loaded.select(program);
@@ -313,20 +197,30 @@ double median(std::vector<double> values) {
     return n % 2 ? values[n / 2] : 0.5 * (values[n / 2 - 1] + values[n / 2]);
 }
 
-// Levels are those of the phrase as a musician hears it: the sustained groups sit
-// within 4 dB of their common median, so switching between them needs no fader move;
-// mallets, world instruments and percussion each within 4 dB of their own group.
+// How far below the rest of the set each group's phrase is meant to sit. Every sound
+// is levelled so that a six-note chord struck at velocity 127 keeps 1 dB of headroom;
+// at that level a single line (leads, world) carries 2 dB less energy than chords, a
+// line of fast-decaying mallet notes 3 dB less, and the percussion phrase, nine short
+// hits and a gated chord, 7.5 dB less.
+const std::map<std::string, double> kGroupOffset = {
+    {"keys", 0.0},     {"basses", 0.0}, {"brass", 0.0},  {"pads", 0.0},
+    {"leads", -2.0},   {"world", -2.0}, {"mallets", -3.0}, {"percussion", -7.5},
+};
+
+// Levels are those of the phrase as a musician hears it: less its group's offset,
+// every phrase's RMS lies within 3 dB of the set's median, so switching sounds needs
+// no fader move; no phrase peaks above -1 dBFS.
 TEST(FactorySounds, EveryPhraseRendersAtASensibleLevel) {
-    const std::set<std::string> sustained = {"keys", "basses", "brass", "pads", "leads"};
     const char* artifacts = std::getenv("QUENMIRA_ARTIFACTS");
     const fs::path pictures = fs::path(artifacts ? artifacts : QUENMIRA_BINARY_DIR "/artifacts") / "factory";
     TemporaryFolder folder;
-    std::map<std::string, std::vector<std::pair<std::string, double>>> rms_by_group;
+    std::vector<std::pair<std::string, double>> levelled; // name, RMS less the group's offset
     std::vector<pid_t> spectrograms;
     const auto& sounds = factory_sounds();
     for (int program = 0; program < kSoundCount; ++program) {
         const Sound& sound = sounds[program];
         SCOPED_TRACE(sound.stem);
+        ASSERT_EQ(kGroupOffset.count(sound.group), 1u) << "no level offset for the group " << sound.group;
         const fs::path phrase = kFactory / "phrases" / (sound.group + ".mid");
         const fs::path wav = folder / (sound.stem + ".wav");
         const auto result =
@@ -338,34 +232,31 @@ TEST(FactorySounds, EveryPhraseRendersAtASensibleLevel) {
         const Wav rendered = read_wav(wav);
         const PhraseLevels levels = measure(rendered, phrase_frames(phrase, rendered.rate));
         EXPECT_TRUE(levels.finite);
-        EXPECT_GE(decibels(levels.peak), -12.0);
         EXPECT_LE(decibels(levels.peak), -1.0);
         EXPECT_LT(std::max(levels.dc[0], levels.dc[1]), 0.001) << "DC offset above -60 dBFS";
-        rms_by_group[sustained.count(sound.group) ? "sustained" : sound.group].emplace_back(sound.name,
-                                                                                            decibels(levels.rms));
-        std::printf("%-20s %-11s peak %6.1f dBFS  RMS %6.1f dBFS  DC %6.1f dBFS\n", sound.name.c_str(),
-                    sound.group.c_str(), decibels(levels.peak), decibels(levels.rms),
-                    decibels(std::max(levels.dc[0], levels.dc[1])));
+        levelled.emplace_back(sound.name, decibels(levels.rms) - kGroupOffset.at(sound.group));
+        std::printf("%-20s %-11s peak %6.1f dBFS  RMS %6.1f dBFS (%+.1f for its group)  DC %6.1f dBFS\n",
+                    sound.name.c_str(), sound.group.c_str(), decibels(levels.peak), decibels(levels.rms),
+                    levelled.back().second - decibels(levels.rms), decibels(std::max(levels.dc[0], levels.dc[1])));
         spectrograms.push_back(start_spectrogram(wav, pictures / (sound.stem + ".png"), sound.name));
     }
     finish_spectrograms(spectrograms);
-    for (const auto& [group, members] : rms_by_group) {
-        std::vector<double> values;
-        for (const auto& member : members)
-            values.push_back(member.second);
-        const double middle = median(values);
-        for (const auto& [name, rms] : members)
-            EXPECT_NEAR(rms, middle, 4.0) << name << " in " << group << ": RMS " << rms << " dBFS, median " << middle;
-    }
+    std::vector<double> values;
+    for (const auto& member : levelled)
+        values.push_back(member.second);
+    const double middle = median(values);
+    std::printf("median of the levelled phrase RMS: %.1f dBFS\n", middle);
+    for (const auto& [name, rms] : levelled)
+        EXPECT_NEAR(rms, middle, 3.0) << name << ": levelled RMS " << rms << " dBFS, the set's median " << middle;
 }
 
 // Each key held a quarter of a second at velocity 100 must be heard: a peak above
-// -40 dBFS (the phrases peak at -12 to -1 dBFS). Releases are shortened to the
+// -40 dBFS (a note of the home key peaks at -24 to -8 dBFS). Releases are shortened to the
 // minimum first, which changes nothing while the key is held and lets each key be
 // measured alone without waiting out long tails.
 TEST(FactorySounds, EverySoundIsHeardOnEveryKeyFrom24To96) {
     TemporaryFolder home;
-    Instance instance(home);
+    Instance instance(home.path());
     instance.load_chunk(bank_chunk(), false);
     const auto& sounds = factory_sounds();
     for (int program = 0; program < kSoundCount; ++program) {

@@ -4,10 +4,10 @@
 // velocity brightens, and how the key changes level and stage times.
 #include "host/cases/plugin_fixture.hpp"
 #include "host/cases/zero_crossings.hpp"
+#include "support/spectrum.hpp"
 
 #include <algorithm>
 #include <cmath>
-#include <complex>
 #include <cstdio>
 #include <numbers>
 #include <string>
@@ -43,43 +43,7 @@ std::vector<float> excerpt(const std::vector<float>& samples, double from, doubl
             samples.begin() + static_cast<std::ptrdiff_t>(to * rate)};
 }
 
-// Magnitude-weighted mean frequency of the Hann-windowed samples (Hz), from a
-// radix-2 FFT of them padded with zeros.
-double spectral_centroid(const std::vector<float>& samples) {
-    std::size_t size = 1;
-    while (size < samples.size())
-        size *= 2;
-    std::vector<std::complex<double>> x(size);
-    const double n = static_cast<double>(samples.size());
-    for (std::size_t i = 0; i < samples.size(); ++i)
-        x[i] = samples[i] * (0.5 - 0.5 * std::cos(2.0 * std::numbers::pi * static_cast<double>(i) / n));
-    for (std::size_t i = 1, j = 0; i < size; ++i) {
-        std::size_t bit = size >> 1;
-        for (; j & bit; bit >>= 1)
-            j ^= bit;
-        j ^= bit;
-        if (i < j)
-            std::swap(x[i], x[j]);
-    }
-    for (std::size_t length = 2; length <= size; length *= 2) {
-        const std::complex<double> turn = std::polar(1.0, -2.0 * std::numbers::pi / static_cast<double>(length));
-        for (std::size_t start = 0; start < size; start += length) {
-            std::complex<double> w = 1.0;
-            for (std::size_t k = 0; k < length / 2; ++k, w *= turn) {
-                const std::complex<double> even = x[start + k], odd = x[start + k + length / 2] * w;
-                x[start + k] = even + odd;
-                x[start + k + length / 2] = even - odd;
-            }
-        }
-    }
-    double weighted = 0.0, total = 0.0;
-    for (std::size_t k = 1; k < size / 2; ++k) {
-        const double magnitude = std::abs(x[k]);
-        weighted += magnitude * static_cast<double>(k) * rate / static_cast<double>(size);
-        total += magnitude;
-    }
-    return weighted / total;
-}
+double spectral_centroid(const std::vector<float>& samples) { return quenmira::test::spectral_centroid(samples, rate); }
 
 double rms(const std::vector<float>& samples) {
     double sum = 0.0;
