@@ -166,6 +166,10 @@ struct Collector {
         h.add(d.text_size);
         h.add(d.face);
         h.add(n.node->padding);
+        h.add(d.column_width);
+        for (const std::size_t start : d.column_starts) {
+            h.add(static_cast<std::uint64_t>(start));
+        }
         for (const std::string& option : d.options) {
             h.add(option);
         }
