@@ -12,6 +12,7 @@
 #include <string>
 #include <utility>
 
+#include "gui/expression_view.hpp"
 #include "gui/lfo_widgets.hpp"
 #include "gui/message.hpp"
 #include "gui/midi_channel_picker.hpp"
@@ -56,6 +57,8 @@ public:
     bool set_value(std::size_t parameter_index, double value);
 
     bool show_version_text() const { return show_version_text_; }
+    EditorView shown_view() const { return shown_view_; }
+    const ExpressionView& expression_view() const { return expression_; }
     const QuenmiraKnob& master_volume() const { return master_volume_; }
     const QuenmiraKnob& master_frequency() const { return master_frequency_; }
     const ModulationMatrix& modulation_matrix() const { return modulation_matrix_; }
@@ -71,6 +74,8 @@ private:
     void remember_envelope_views();
     bool envelope_views_moved() const;
     void apply_parameter(std::size_t parameter_index, double value);
+    // The first view's widgets of the parameter.
+    bool set_sound_value(std::size_t parameter_index, double value);
     // Whether a drag in one of the widgets is changing the parameter.
     bool is_dragging(std::size_t parameter_index) const;
     // The host's gesture marks: each change a widget makes lies between a begin
@@ -78,6 +83,8 @@ private:
     void report_change(std::size_t parameter_index, double value);
     void end_finished_gestures();
     toolkit::Element header();
+    toolkit::Element tab_button();
+    toolkit::Element sound_view();
     toolkit::Element bottom_row();
     toolkit::Element master_block();
 
@@ -91,6 +98,8 @@ private:
     std::array<OperatorWidgets, 4> operators_;
     std::array<LfoWidgets, 4> lfos_;
     std::array<VerticalRule, 4> rules_;
+    ExpressionView expression_;
+    EditorView shown_view_ = EditorView::Sound;
     bool show_version_text_ = false;
     bool frame_changed_view_ = true;
     // Each envelope's (zoom, offset) as the last view showed it (the DIST
@@ -100,6 +109,7 @@ private:
 };
 
 inline constexpr const char* info_button_id = "info";
+inline constexpr const char* view_tab_id = "view-tab";
 inline constexpr const char* version_text_id = "version-text";
 inline constexpr const char* header_id = "header";
 inline constexpr const char* master_block_id = "master";
