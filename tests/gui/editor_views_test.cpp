@@ -8,10 +8,12 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "editor_fixture.hpp"
+#include "host/editor_layout.hpp"
 #include "gui/lfo_target_picker.hpp"
 #include "gui/modulation_source_picker.hpp"
 #include "gui/radio_picker.hpp"
@@ -270,6 +272,36 @@ TEST_F(EditorTest, TargetMenusHoldWholeOperatorsAndLfosInTheirColumns) {
     EXPECT_EQ(first.column_starts(), (std::vector<std::size_t>{9, 17, 25}));
     const LfoTargetPicker last(*state, 3);
     EXPECT_EQ(last.column_starts(), (std::vector<std::size_t>{9, 17, 25, 33, 41}));
+}
+
+// The points the window tests click to set a slot with the mouse alone.
+TEST_F(EditorTest, TheWindowTestsPointsAreWhereTheSlotsWidgetsAre) {
+    namespace t = quenmira::test;
+    tk::Simulator<Message> sim(*app);
+    const auto inside = [&](const std::string& id, int x, int y) {
+        const auto b = sim.bounds_of(id);
+        ASSERT_TRUE(b) << id;
+        EXPECT_TRUE(b->contains({static_cast<float>(x), static_cast<float>(y)})) << id;
+    };
+    inside(view_tab_id, t::view_tab_x, t::view_tab_y);
+    sim.click({static_cast<float>(t::view_tab_x), static_cast<float>(t::view_tab_y)});
+    inside(slot_source_picker_id(0), t::slot_source_x, t::slot_source_y);
+    inside(slot_target_picker_id(0), t::slot_target_x, t::slot_target_y);
+    inside(knob_id(slot_parameter_index(0, SlotRow::Amount)), t::slot_amount_x, t::slot_amount_y);
+    const auto choice = [&](int list_x, int list_y, int entry_x, int entry_y) -> std::optional<message::SetParameter> {
+        sim.click({static_cast<float>(list_x), static_cast<float>(list_y)});
+        const std::vector<Message> chosen = sim.click({static_cast<float>(entry_x), static_cast<float>(entry_y)});
+        if (chosen.size() != 1 || !std::holds_alternative<message::SetParameter>(chosen.front())) {
+            return std::nullopt;
+        }
+        return std::get<message::SetParameter>(chosen.front());
+    };
+    const auto source = choice(t::slot_source_x, t::slot_source_y, t::mod_wheel_entry_x, t::mod_wheel_entry_y);
+    ASSERT_TRUE(source);
+    EXPECT_EQ(ModulationSourceValue::from_sync(source->value).get(), ModulationSource::ModWheel);
+    const auto target = choice(t::slot_target_x, t::slot_target_y, t::lfo1_amount_entry_x, t::lfo1_amount_entry_y);
+    ASSERT_TRUE(target);
+    EXPECT_EQ(ModulationTargetValue::from_sync(target->value).format(), "LFO 1 amount");
 }
 
 } // namespace
