@@ -128,7 +128,7 @@ bool EditorApplication::poll_bank() {
     ParameterChanges changes;
     if (state_->bank.take_editor_changes(changes)) {
         for (std::size_t index = 0; index < changes.size(); ++index) {
-            if (changes[index] && set_value(index, *changes[index])) {
+            if (changes[index] && route_value(index, *changes[index]).in(shown_view_)) {
                 changed = true;
             }
         }
@@ -212,13 +212,18 @@ bool EditorApplication::is_dragging(std::size_t parameter_index) const {
     return false;
 }
 
-// Both views' widgets follow every change, so either is up to date when shown.
 bool EditorApplication::set_value(std::size_t parameter_index, double value) {
+    const ShownIn shown = route_value(parameter_index, value);
+    return shown.sound || shown.expression;
+}
+
+// Both views' widgets follow every change, so either is up to date when shown.
+EditorApplication::ShownIn EditorApplication::route_value(std::size_t parameter_index, double value) {
     if (parameter_index >= parameter_count) {
-        return false;
+        return {};
     }
     const bool in_expression = expression_.set_value(parameter_index, value);
-    return set_sound_value(parameter_index, value) || in_expression;
+    return {set_sound_value(parameter_index, value), in_expression};
 }
 
 bool EditorApplication::set_sound_value(std::size_t parameter_index, double value) {

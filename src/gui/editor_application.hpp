@@ -49,7 +49,7 @@ public:
     void update(Message message) override;
     toolkit::Element view() override;
     std::optional<Message> frame_message() override { return message::WindowFrame{}; }
-    // A frame that found nothing new in the bank leaves the view as it is.
+    // A frame that found nothing new for the shown view leaves the view as it is.
     bool frame_changed_view() const override { return frame_changed_view_; }
 
     // Hands a parameter's value to the widgets that show it; false when none does
@@ -69,8 +69,16 @@ public:
     const VerticalRule& vertical_rule(std::size_t position) const { return rules_[position]; }
 
 private:
-    // True when something the widgets show changed.
+    // Which views show a parameter.
+    struct ShownIn {
+        bool sound = false;
+        bool expression = false;
+        bool in(EditorView view) const { return view == EditorView::Sound ? sound : expression; }
+    };
+
+    // True when something the shown view's widgets show changed.
     bool poll_bank();
+    ShownIn route_value(std::size_t parameter_index, double value);
     void remember_envelope_views();
     bool envelope_views_moved() const;
     void apply_parameter(std::size_t parameter_index, double value);

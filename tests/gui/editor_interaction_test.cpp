@@ -176,10 +176,27 @@ TEST_F(EditorInteraction, ChoosingAMidiChannelSetsTheInstancesAndTellsTheHostThe
     EXPECT_EQ(host.count_of(vst2::audioMasterUpdateDisplay), 2u);
 }
 
+// The expression view's MIDI list is the same setting: choosing there tells the
+// host as well, and the sound view's list shows it.
+TEST_F(EditorInteraction, TheSecondViewsMidiListIsTheSameSetting) {
+    sim.click(centre_of(sim, view_tab_id));
+    sim.click(centre_of(sim, midi_channel_picker_id));
+    const auto menu = sim.user_interface().menu_bounds();
+    ASSERT_TRUE(menu);
+    EXPECT_LE(menu->bottom(), EditorApplication::window_height);
+    sim.click({menu->x + 20.0f, menu->y + 1.0f + 9 * 24.0f + 12.0f});
+    EXPECT_EQ(state->midi_channel(), *MidiChannelSetting::channel(9));
+    EXPECT_EQ(app->expression_view().midi_channel_picker().shown(), *MidiChannelSetting::channel(9));
+    EXPECT_EQ(app->midi_channel_picker().shown(), *MidiChannelSetting::channel(9));
+    EXPECT_EQ(host.count_of(vst2::audioMasterUpdateDisplay), 1u);
+    EXPECT_TRUE(host.automations().empty());
+}
+
 TEST_F(EditorInteraction, TheMidiChannelPickerFollowsAChannelSetElsewhere) {
     state->set_midi_channel(*MidiChannelSetting::channel(16)); // a bank the host loaded
     sim.frame();
     EXPECT_EQ(app->midi_channel_picker().shown(), *MidiChannelSetting::channel(16));
+    EXPECT_EQ(app->expression_view().midi_channel_picker().shown(), *MidiChannelSetting::channel(16));
     EXPECT_EQ(host.count_of(vst2::audioMasterUpdateDisplay), 0u) << "the host made the change itself";
 }
 

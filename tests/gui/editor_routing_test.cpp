@@ -189,9 +189,10 @@ TEST_F(EditorTest, EveryParameterReachesExactlyItsWidgets) {
 }
 
 // A host moving the parameters added after the first 87 while the editor is
-// open: the second view follows at the next frame, whichever view is shown,
-// and nothing is reported back to the host.
+// open: the second view follows at the next frame, and nothing is reported
+// back to the host.
 TEST_F(EditorTest, TheParametersAfterTheFirst87FollowTheHostInTheSecondView) {
+    app->update(message::SelectView{EditorView::Expression});
     app->update(message::WindowFrame{});
     const Snapshot initial = snapshot(*app);
     for (std::size_t index = first_parameter_count; index < parameter_count; ++index) {
@@ -206,6 +207,24 @@ TEST_F(EditorTest, TheParametersAfterTheFirst87FollowTheHostInTheSecondView) {
         }
     }
     EXPECT_TRUE(host.automations().empty()) << "nothing is reported back to the host";
+}
+
+// While the sound view is shown, a change only the other view shows leaves
+// the view as it is (the other view's widgets still follow, for when it is
+// shown); one the sound view shows too, a stage range lengthening the
+// envelope, is drawn.
+TEST_F(EditorTest, AChangeTheShownViewDoesNotShowLeavesItAsItIs) {
+    app->update(message::WindowFrame{});
+    const std::size_t amount = slot_parameter_index(3, SlotRow::Amount);
+    state->set_parameter(amount, 0.9);
+    state->set_parameter(lfo_parameter_index(1, LfoRow::Delay), 0.4);
+    app->update(message::WindowFrame{});
+    EXPECT_FALSE(app->frame_changed_view());
+    EXPECT_EQ(app->expression_view().slot(3).amount().position(), 0.9f);
+    state->set_parameter(*operator_parameter_index(2, OperatorRow::ReleaseRange), 1.0);
+    app->update(message::WindowFrame{});
+    EXPECT_TRUE(app->frame_changed_view());
+    EXPECT_EQ(app->operator_widgets(2).envelope().values().release_range, 10.0f);
 }
 
 TEST_F(EditorTest, IndicesBeyondTheCatalogueReachNoWidget) {
