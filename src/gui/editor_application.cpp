@@ -280,10 +280,14 @@ tk::Element EditorApplication::sound_view() {
 // 14 before its caption.
 tk::Element EditorApplication::tab_button() {
     const bool sound = shown_view_ == EditorView::Sound;
-    return tk::Button<Message>(std::string(sound ? "EXPRESSION" : "SOUND"))
-        .padding(5.0f)
-        .on_press(message::SelectView{sound ? EditorView::Expression : EditorView::Sound})
-        .id(view_tab_id);
+    std::optional<tk::Element>& button = tab_buttons_[sound ? 0 : 1];
+    if (!button) {
+        button = tk::Button<Message>(std::string(sound ? "EXPRESSION" : "SOUND"))
+                     .padding(5.0f)
+                     .on_press(message::SelectView{sound ? EditorView::Expression : EditorView::Sound})
+                     .id(view_tab_id);
+    }
+    return *button;
 }
 
 tk::Element EditorApplication::header() {

@@ -108,6 +108,7 @@ private:
     std::array<VerticalRule, 4> rules_;
     ExpressionView expression_;
     EditorView shown_view_ = EditorView::Sound;
+    std::array<std::optional<toolkit::Element>, 2> tab_buttons_; // made once, in the sound view and the other
     bool show_version_text_ = false;
     bool frame_changed_view_ = true;
     // Each envelope's (zoom, offset) as the last view showed it (the DIST
