@@ -205,7 +205,7 @@ int main(int argc, char** argv) {
     const std::string every_name = "host automates all " + std::to_string(every) + " parameters at 100 Hz";
     cases.push_back({every_name.c_str(), 25.0, 1.0, automate(0, every), {}});
     cases.push_back(
-        {"the same, second view shown", 20.0, 1.0, in_second_view(automate(0, every)), {}});
+        {"the same, expression view shown", 20.0, 1.0, in_second_view(automate(0, every)), {}});
 
     const std::string load_before = load_average();
     for (int round = 0; round < rounds; ++round) {
