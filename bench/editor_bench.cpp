@@ -1,6 +1,7 @@
 // CPU time of the editor thread, as a share of one core, while the editor sits
 // open in a host window: idle, during a knob drag of 50 pointer moves a second,
-// and while the host automates 1 and 57 parameters at 100 Hz.
+// while the host automates 1 and 57 parameters at 100 Hz, and while it
+// automates every parameter at 100 Hz with either view shown.
 //
 // It starts its own Xvfb (so nothing else draws or moves the pointer), opens
 // the plug-in through its entry point in a minimal in-process host, and reads
@@ -132,13 +133,15 @@ int main(int argc, char** argv) {
     }
     effect->dispatcher(effect, vst2::effOpen, 0, 0, nullptr, 0.0f);
 
-    // Where the master volume knob sits, from the layout the window uses.
+    // Where the master volume knob and the view tab sit, from the layout the window uses.
     tk::Point knob;
+    tk::Point tab;
     {
         auto state = std::make_shared<quenmira::SyncState>();
         quenmira::EditorApplication app(state);
         tk::Simulator<quenmira::Message> sim(app);
         knob = sim.bounds_of(quenmira::knob_id(quenmira::master_volume_index)).value().center();
+        tab = sim.bounds_of(quenmira::view_tab_id).value().center();
     }
 
     quenmira::test::X11ParentWindow view(924, 812);
@@ -178,12 +181,31 @@ int main(int argc, char** argv) {
             }
         };
     };
+    const auto click_tab = [&] {
+        const int x = static_cast<int>(tab.x);
+        const int y = static_cast<int>(tab.y);
+        view.send_left_button(editor, true, x, y, now_ms());
+        view.send_left_button(editor, false, x, y, now_ms());
+    };
+    const int every = static_cast<int>(quenmira::parameter_count);
+    // The second view shown while the host automates, and the first again after.
+    auto in_second_view = [&](std::function<void(Clock::time_point)> run) {
+        return [=](Clock::time_point end) {
+            click_tab();
+            run(end);
+            click_tab();
+        };
+    };
     std::vector<Case> cases;
     cases.push_back({"idle", 0.5, 2.0, [](Clock::time_point end) { std::this_thread::sleep_until(end); }, {}});
     cases.push_back({"knob drag, 50 moves/s", 10.0, 1.0, drag, {}});
     cases.push_back({"host automates 1 parameter at 100 Hz", 0.0, 1.0, automate(0, 1), {}});
     // Parameters 2-58: every operator's, so all knobs, pickers, envelopes and the matrix change.
     cases.push_back({"host automates 57 parameters at 100 Hz", 15.0, 1.0, automate(2, 57), {}});
+    const std::string every_name = "host automates all " + std::to_string(every) + " parameters at 100 Hz";
+    cases.push_back({every_name.c_str(), 25.0, 1.0, automate(0, every), {}});
+    cases.push_back(
+        {"the same, expression view shown", 20.0, 1.0, in_second_view(automate(0, every)), {}});
 
     const std::string load_before = load_average();
     for (int round = 0; round < rounds; ++round) {

@@ -45,7 +45,8 @@ EditorApplication::EditorApplication(std::shared_ptr<SyncState> state, HostServi
       operators_{OperatorWidgets(*state_, 0), OperatorWidgets(*state_, 1), OperatorWidgets(*state_, 2),
                  OperatorWidgets(*state_, 3)},
       lfos_{LfoWidgets(*state_, 0), LfoWidgets(*state_, 1), LfoWidgets(*state_, 2), LfoWidgets(*state_, 3)},
-      rules_{make_rule(), make_rule(), make_rule(), make_rule()} {
+      rules_{make_rule(), make_rule(), make_rule(), make_rule()},
+      expression_(*state_, tuning_control_) {
     remember_envelope_views();
 }
 
@@ -91,6 +92,7 @@ void EditorApplication::update(Message message) {
                 if (m.channel <= MidiChannelSetting::channel_count && channel != state_->midi_channel()) {
                     state_->set_midi_channel(channel);
                     midi_channel_picker_.show(channel);
+                    expression_.midi_channel_picker().show(channel);
                     host_.update_display();
                 }
             } else if constexpr (std::is_same_v<M, message::ChooseScale>) {
@@ -104,6 +106,8 @@ void EditorApplication::update(Message message) {
                 if (tuning_control_.reset()) {
                     host_.update_display();
                 }
+            } else if constexpr (std::is_same_v<M, message::SelectView>) {
+                shown_view_ = m.view;
             } else if constexpr (std::is_same_v<M, message::ZoomEnvelopeIn>) {
                 if (m.operator_index < operators_.size()) {
                     operators_[m.operator_index].envelope().zoom_in();
@@ -135,12 +139,13 @@ bool EditorApplication::poll_bank() {
     }
     if (const MidiChannelSetting channel = state_->midi_channel(); channel != midi_channel_picker_.shown()) {
         midi_channel_picker_.show(channel);
+        expression_.midi_channel_picker().show(channel);
         changed = true;
     }
     ParameterChanges changes;
     if (state_->bank.take_editor_changes(changes)) {
         for (std::size_t index = 0; index < changes.size(); ++index) {
-            if (changes[index] && set_value(index, *changes[index])) {
+            if (changes[index] && route_value(index, *changes[index]).in(shown_view_)) {
                 changed = true;
             }
         }
@@ -206,6 +211,9 @@ void EditorApplication::end_finished_gestures() {
 }
 
 bool EditorApplication::is_dragging(std::size_t parameter_index) const {
+    if (expression_.is_dragging(parameter_index)) {
+        return true;
+    }
     const ParameterAddress address = parameter_addresses[parameter_index];
     switch (address.group) {
     case ParameterAddress::Group::Master:
@@ -216,15 +224,26 @@ bool EditorApplication::is_dragging(std::size_t parameter_index) const {
         return operators_[address.block].is_dragging(parameter_index) ||
                modulation_matrix_.is_dragging(parameter_index);
     case ParameterAddress::Group::Lfo: return lfos_[address.block].is_dragging(parameter_index);
-    case ParameterAddress::Group::Slot: return false; // no widget yet
+    case ParameterAddress::Group::Slot: return false; // the second view's alone
     }
     return false;
 }
 
 bool EditorApplication::set_value(std::size_t parameter_index, double value) {
+    const ShownIn shown = route_value(parameter_index, value);
+    return shown.sound || shown.expression;
+}
+
+// Both views' widgets follow every change, so either is up to date when shown.
+EditorApplication::ShownIn EditorApplication::route_value(std::size_t parameter_index, double value) {
     if (parameter_index >= parameter_count) {
-        return false;
+        return {};
     }
+    const bool in_expression = expression_.set_value(parameter_index, value);
+    return {set_sound_value(parameter_index, value), in_expression};
+}
+
+bool EditorApplication::set_sound_value(std::size_t parameter_index, double value) {
     const ParameterAddress address = parameter_addresses[parameter_index];
     switch (address.group) {
     case ParameterAddress::Group::Master:
@@ -242,7 +261,7 @@ bool EditorApplication::set_value(std::size_t parameter_index, double value) {
         return modulation_matrix_.set_value(parameter_index, value) || in_strip;
     }
     case ParameterAddress::Group::Lfo: return lfos_[address.block].set_value(parameter_index, value);
-    case ParameterAddress::Group::Slot: return false; // no widget yet
+    case ParameterAddress::Group::Slot: return false;
     }
     return false;
 }
@@ -254,13 +273,38 @@ tk::Element EditorApplication::view() {
         .push(tk::Space::with_height(14.0f))
         .push(header())
         .push(tk::Space::with_height(14.0f));
+    if (shown_view_ == EditorView::Expression) {
+        content.push(expression_.view());
+    } else {
+        content.push(sound_view());
+    }
+    return tk::Container(std::move(content));
+}
+
+tk::Element EditorApplication::sound_view() {
+    tk::Column content;
+    content.align_items(tk::Alignment::Start);
     // The fourth operator at the top, the first at the bottom.
     for (std::size_t k = operators_.size(); k-- > 0;) {
         content.push(operators_[k].view());
         content.push(tk::Space::with_height(k > 0 ? 28.0f : 14.0f));
     }
     content.push(bottom_row());
-    return tk::Container(std::move(content));
+    return content;
+}
+
+// One button that names the other view; it stands left of the preset list,
+// 14 before its caption.
+tk::Element EditorApplication::tab_button() {
+    const bool sound = shown_view_ == EditorView::Sound;
+    std::optional<tk::Element>& button = tab_buttons_[sound ? 0 : 1];
+    if (!button) {
+        button = tk::Button<Message>(std::string(sound ? "EXPRESSION" : "SOUND"))
+                     .padding(5.0f)
+                     .on_press(message::SelectView{sound ? EditorView::Expression : EditorView::Sound})
+                     .id(view_tab_id);
+    }
+    return *button;
 }
 
 tk::Element EditorApplication::header() {
@@ -288,7 +332,11 @@ tk::Element EditorApplication::header() {
                             .width(tk::Length::fill())
                             .align_items(tk::Alignment::End)
                             .push(tk::Space::with_height(14.0f))
-                            .push(tk::Row().push(preset_picker_->view()).push(tk::Space::with_width(14.0f)));
+                            .push(tk::Row()
+                                      .push(tab_button())
+                                      .push(tk::Space::with_width(14.0f))
+                                      .push(preset_picker_->view())
+                                      .push(tk::Space::with_width(14.0f)));
     return tk::Row()
         .height(56.0f)
         .align_items(tk::Alignment::Center)

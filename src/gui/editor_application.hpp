@@ -12,6 +12,7 @@
 #include <string>
 #include <utility>
 
+#include "gui/expression_view.hpp"
 #include "gui/lfo_widgets.hpp"
 #include "gui/message.hpp"
 #include "gui/midi_channel_picker.hpp"
@@ -49,7 +50,7 @@ public:
     void update(Message message) override;
     toolkit::Element view() override;
     std::optional<Message> frame_message() override { return message::WindowFrame{}; }
-    // A frame that found nothing new in the bank leaves the view as it is.
+    // A frame that found nothing new for the shown view leaves the view as it is.
     bool frame_changed_view() const override { return frame_changed_view_; }
 
     // Hands a parameter's value to the widgets that show it; false when none does
@@ -57,6 +58,8 @@ public:
     bool set_value(std::size_t parameter_index, double value);
 
     bool show_version_text() const { return show_version_text_; }
+    EditorView shown_view() const { return shown_view_; }
+    const ExpressionView& expression_view() const { return expression_; }
     const QuenmiraKnob& master_volume() const { return master_volume_; }
     const QuenmiraKnob& master_frequency() const { return master_frequency_; }
     const ModulationMatrix& modulation_matrix() const { return modulation_matrix_; }
@@ -68,11 +71,21 @@ public:
     const VerticalRule& vertical_rule(std::size_t position) const { return rules_[position]; }
 
 private:
-    // True when something the widgets show changed.
+    // Which views show a parameter.
+    struct ShownIn {
+        bool sound = false;
+        bool expression = false;
+        bool in(EditorView view) const { return view == EditorView::Sound ? sound : expression; }
+    };
+
+    // True when something the shown view's widgets show changed.
     bool poll_bank();
+    ShownIn route_value(std::size_t parameter_index, double value);
     void remember_envelope_views();
     bool envelope_views_moved() const;
     void apply_parameter(std::size_t parameter_index, double value);
+    // The first view's widgets of the parameter.
+    bool set_sound_value(std::size_t parameter_index, double value);
     // Whether a drag in one of the widgets is changing the parameter.
     bool is_dragging(std::size_t parameter_index) const;
     // The host's gesture marks: each change a widget makes lies between a begin
@@ -80,6 +93,8 @@ private:
     void report_change(std::size_t parameter_index, double value);
     void end_finished_gestures();
     toolkit::Element header();
+    toolkit::Element tab_button();
+    toolkit::Element sound_view();
     toolkit::Element bottom_row();
     toolkit::Element master_block();
 
@@ -94,6 +109,9 @@ private:
     std::array<OperatorWidgets, 4> operators_;
     std::array<LfoWidgets, 4> lfos_;
     std::array<VerticalRule, 4> rules_;
+    ExpressionView expression_;
+    EditorView shown_view_ = EditorView::Sound;
+    std::array<std::optional<toolkit::Element>, 2> tab_buttons_; // made once, in the sound view and the other
     bool show_version_text_ = false;
     bool frame_changed_view_ = true;
     // Each envelope's (zoom, offset) as the last view showed it (the DIST
@@ -103,6 +121,7 @@ private:
 };
 
 inline constexpr const char* info_button_id = "info";
+inline constexpr const char* view_tab_id = "view-tab";
 inline constexpr const char* version_text_id = "version-text";
 inline constexpr const char* header_id = "header";
 inline constexpr const char* master_block_id = "master";

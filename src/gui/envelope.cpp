@@ -31,6 +31,9 @@ std::size_t parameter_index(std::size_t operator_index, OperatorRow row) {
 
 float clamp_duration(double value) { return std::max(static_cast<float>(value), min_duration); }
 
+// The time factor a stage range's sync value stands for (the three ranges share their steps).
+double stage_range_factor(double sync_value) { return AttackRangeValue::from_sync(sync_value).get(); }
+
 // A handle's circle around its centre: white, or black while hovered or dragged.
 std::shared_ptr<const toolkit::Stamp> make_handle_stamp(bool active, float radius) {
     return toolkit::outlined_stamp(toolkit::Path::circle_path({0.0f, 0.0f}, radius),
@@ -43,8 +46,12 @@ EnvelopeValues current_values(const SyncState& state, std::size_t operator_index
     const auto read = [&](OperatorRow row) {
         return static_cast<float>(preset.parameters[parameter_index(operator_index, row)].value.get());
     };
+    const auto range = [&](OperatorRow row) {
+        return static_cast<float>(stage_range_factor(preset.parameters[parameter_index(operator_index, row)].value.get()));
+    };
     return {read(OperatorRow::AttackDuration), read(OperatorRow::AttackVolume), read(OperatorRow::DecayDuration),
-            read(OperatorRow::DecayVolume), read(OperatorRow::ReleaseDuration)};
+            read(OperatorRow::DecayVolume),    read(OperatorRow::ReleaseDuration), range(OperatorRow::AttackRange),
+            range(OperatorRow::DecayRange),    range(OperatorRow::ReleaseRange)};
 }
 
 } // namespace
@@ -62,7 +69,7 @@ Envelope::Envelope(std::size_t operator_index, const EnvelopeValues& values)
     plot_.height = canvas_height;
     plot_.zoom = initial_zoom;
     plot_.offset = 0.0f;
-    update_data();
+    update_time_range();
 }
 
 Envelope::Envelope(const SyncState& state, std::size_t operator_index)
@@ -91,11 +98,25 @@ bool Envelope::set_value(std::size_t index, double value) {
         if (release_handle_.status != DraggerStatus::Dragging) {
             values_.release_duration = clamp_duration(value);
         }
+    } else if (is(OperatorRow::AttackRange) || is(OperatorRow::DecayRange) || is(OperatorRow::ReleaseRange)) {
+        const auto factor = static_cast<float>(stage_range_factor(value));
+        (is(OperatorRow::AttackRange)  ? values_.attack_range
+         : is(OperatorRow::DecayRange) ? values_.decay_range
+                                       : values_.release_range) = factor;
+        update_time_range();
+        return true;
     } else {
         return false;
     }
     update_data();
     return true;
+}
+
+void Envelope::update_time_range() {
+    plot_.max_zoom = (values_.attack_range + values_.decay_range + values_.release_range) / 3.0f;
+    plot_.zoom = std::min(plot_.zoom, plot_.max_zoom);
+    plot_.offset = std::clamp(plot_.offset, plot_.zoom - plot_.max_zoom, 0.0f);
+    update_data();
 }
 
 bool Envelope::is_dragging(std::size_t index) const {
@@ -109,22 +130,22 @@ bool Envelope::is_dragging(std::size_t index) const {
 void Envelope::zoom_in() {
     if (plot_.zoom > min_zoom) {
         plot_.zoom = std::max(plot_.zoom * 0.5f, min_zoom);
-        const float total = (values_.attack_duration + values_.decay_duration + values_.release_duration) / 3.0f;
+        const float total = total_length() / 3.0f;
         // Keep the centre in view when the envelope is longer than the new view.
         if (plot_.zoom <= total) {
             plot_.offset -= plot_.zoom * 0.5f;
         }
-        plot_.offset = std::clamp(plot_.offset, plot_.zoom - 1.0f, 0.0f);
+        plot_.offset = std::clamp(plot_.offset, plot_.zoom - plot_.max_zoom, 0.0f);
     }
     update_data();
 }
 
 void Envelope::zoom_out() {
-    if (plot_.zoom < 1.0f) {
+    if (plot_.zoom < plot_.max_zoom) {
         const float old_zoom = plot_.zoom;
-        plot_.zoom = std::min(old_zoom * 2.0f, 1.0f);
+        plot_.zoom = std::min(old_zoom * 2.0f, plot_.max_zoom);
         plot_.offset = std::min(plot_.offset + old_zoom * 0.5f, 0.0f);
-        plot_.offset = std::max(plot_.offset, plot_.zoom - 1.0f);
+        plot_.offset = std::max(plot_.offset, plot_.zoom - plot_.max_zoom);
     }
     update_data();
 }
@@ -132,7 +153,11 @@ void Envelope::zoom_out() {
 void Envelope::fit() {
     plot_.zoom = 1.0f;
     plot_.offset = 0.0f;
-    const float total = (values_.attack_duration + values_.decay_duration + values_.release_duration) / 3.0f;
+    const float total = total_length() / 3.0f;
+    // Longer than the x1 range: the narrowest doubling that shows it all.
+    while (plot_.zoom < total && plot_.zoom < plot_.max_zoom) {
+        plot_.zoom = std::min(plot_.zoom * 2.0f, plot_.max_zoom);
+    }
     if (total <= 0.5f) {
         // The widest power-of-two view of which the envelope fills more than half.
         plot_.zoom = 1.0f / 64.0f;
@@ -147,19 +172,19 @@ void Envelope::fit() {
 }
 
 void Envelope::set_view(float zoom, float offset) {
-    // The zoom comes from another envelope's view, so it is already in range;
-    // the clamp only keeps the invariant should a caller pass anything else.
-    plot_.zoom = std::clamp(zoom, min_zoom, 1.0f);
-    plot_.offset = std::clamp(offset, plot_.zoom - 1.0f, 0.0f);
+    // The zoom comes from another envelope's view, whose stages may be longer:
+    // this one goes as far as its own longest view.
+    plot_.zoom = std::clamp(zoom, min_zoom, plot_.max_zoom);
+    plot_.offset = std::clamp(offset, plot_.zoom - plot_.max_zoom, 0.0f);
     update_data();
 }
 
 void Envelope::update_data() {
     const EnvelopeValues& v = values_;
-    attack_path_ = make_stage_path(curve_table_, plot_, 0.0f, v.attack_duration, 0.0f, v.attack_end_value);
-    decay_path_ = make_stage_path(curve_table_, plot_, v.attack_duration, v.decay_duration, v.attack_end_value,
-                                  v.decay_end_value);
-    release_path_ = make_stage_path(curve_table_, plot_, v.attack_duration + v.decay_duration, v.release_duration,
+    attack_path_ = make_stage_path(curve_table_, plot_, 0.0f, attack_length(), 0.0f, v.attack_end_value);
+    decay_path_ =
+        make_stage_path(curve_table_, plot_, attack_length(), decay_length(), v.attack_end_value, v.decay_end_value);
+    release_path_ = make_stage_path(curve_table_, plot_, attack_length() + decay_length(), release_length(),
                                     v.decay_end_value, 0.0f);
     attack_handle_.set_centre(attack_path_.end);
     decay_handle_.set_centre(decay_path_.end);
@@ -271,8 +296,10 @@ void Envelope::left_pressed(toolkit::Rectangle bounds) {
     cache_.clear();
 }
 
-float Envelope::dragged_duration(const EnvelopeDragger& handle, toolkit::Point to) const {
-    const float moved = (to.x - handle.press_position.x) / drag_width / (17.0f / 19.0f) * plot_.zoom * 3.0f;
+float Envelope::dragged_duration(const EnvelopeDragger& handle, toolkit::Point to, float range) const {
+    // The handle stays under the pointer: a stage ten times as long moves a
+    // tenth as much stored time per unit.
+    const float moved = (to.x - handle.press_position.x) / drag_width / (17.0f / 19.0f) * plot_.zoom * 3.0f / range;
     return std::clamp(moved + handle.duration_at_press, min_duration, max_duration);
 }
 
@@ -297,7 +324,7 @@ std::optional<Message> Envelope::pointer_moved(toolkit::Point position, toolkit:
     };
 
     if (attack_handle_.status == DraggerStatus::Dragging) {
-        values_.attack_duration = dragged_duration(attack_handle_, position);
+        values_.attack_duration = dragged_duration(attack_handle_, position, values_.attack_range);
         values_.attack_end_value = dragged_level(attack_handle_, position);
         update_data();
         return message::SetParameters{{
@@ -312,7 +339,7 @@ std::optional<Message> Envelope::pointer_moved(toolkit::Point position, toolkit:
         unhover(attack_handle_);
     }
     if (decay_handle_.status == DraggerStatus::Dragging) {
-        values_.decay_duration = dragged_duration(decay_handle_, position);
+        values_.decay_duration = dragged_duration(decay_handle_, position, values_.decay_range);
         values_.decay_end_value = dragged_level(decay_handle_, position);
         update_data();
         return message::SetParameters{{
@@ -327,7 +354,7 @@ std::optional<Message> Envelope::pointer_moved(toolkit::Point position, toolkit:
         unhover(decay_handle_);
     }
     if (release_handle_.status == DraggerStatus::Dragging) {
-        values_.release_duration = dragged_duration(release_handle_, position);
+        values_.release_duration = dragged_duration(release_handle_, position, values_.release_range);
         update_data();
         return message::SetParameter{parameter_index(operator_index_, OperatorRow::ReleaseDuration),
                                      values_.release_duration};
@@ -336,7 +363,7 @@ std::optional<Message> Envelope::pointer_moved(toolkit::Point position, toolkit:
 
     if (background_drag_.active) {
         const float moved = (position.x - background_drag_.press_position.x) / drag_width * plot_.zoom;
-        plot_.offset = std::clamp(moved + background_drag_.offset_at_press, plot_.zoom - 1.0f, 0.0f);
+        plot_.offset = std::clamp(moved + background_drag_.offset_at_press, plot_.zoom - plot_.max_zoom, 0.0f);
         update_data();
     }
     return std::nullopt;

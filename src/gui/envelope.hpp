@@ -2,7 +2,8 @@
 // The envelope editor of one operator: the attack, decay and release curves on
 // a zoomable time grid, with a handle at the end of each stage that the user
 // drags to change the stage's time and level. Times are sync values (one sync
-// unit is 4 seconds); the canvas is 266 x 70 with second labels in the 14
+// unit is 4 seconds), drawn in real time: a stage of range x10 ten times as
+// long as its stored time. The canvas is 266 x 70 with second labels in the 14
 // units below it.
 #include <array>
 #include <cstddef>
@@ -26,6 +27,10 @@ struct EnvelopeValues {
     float decay_duration = 0.001f;
     float decay_end_value = 1.0f;
     float release_duration = 0.0625f;
+    // Each stage's time factor, 1 or 10 (the stage range parameters).
+    float attack_range = 1.0f;
+    float decay_range = 1.0f;
+    float release_range = 1.0f;
 };
 
 class Envelope final : public toolkit::CanvasProgram<Message> {
@@ -61,6 +66,8 @@ public:
     void set_view(float zoom, float offset);
     float zoom() const { return plot_.zoom; }
     float offset() const { return plot_.offset; }
+    // The widest zoom: the three stages at their longest in their ranges.
+    float max_zoom() const { return plot_.max_zoom; }
 
     std::size_t operator_index() const { return operator_index_; }
     EnvelopeValues values() const { return values_; }
@@ -80,13 +87,21 @@ public:
 
 private:
     void update_data();
+    // After a range changed: the view's limits follow the longest envelope.
+    void update_time_range();
+    // Real length of each stage, in sync units.
+    float attack_length() const { return values_.attack_duration * values_.attack_range; }
+    float decay_length() const { return values_.decay_duration * values_.decay_range; }
+    float release_length() const { return values_.release_duration * values_.release_range; }
+    float total_length() const { return attack_length() + decay_length() + release_length(); }
     void build_drawing(toolkit::Frame& frame) const;
     void left_pressed(toolkit::Rectangle bounds);
     std::optional<Message> pointer_moved(toolkit::Point position, toolkit::Rectangle bounds);
     void left_released();
     void pointer_left();
-    // New (duration, level) of a handle dragged to the window position `to`.
-    float dragged_duration(const EnvelopeDragger& handle, toolkit::Point to) const;
+    // New (duration, level) of a handle dragged to the window position `to`;
+    // the duration in stored units of a stage of time factor `range`.
+    float dragged_duration(const EnvelopeDragger& handle, toolkit::Point to, float range) const;
     float dragged_level(const EnvelopeDragger& handle, toolkit::Point to) const;
 
     EnvelopeCurveTable curve_table_;

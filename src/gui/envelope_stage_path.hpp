@@ -12,15 +12,18 @@ namespace quenmira {
 // units: the table, blended toward a straight line for stages under 1/100.
 double envelope_curve(const EnvelopeCurveTable& table, double r, double duration);
 
-// The plot area of an envelope canvas and its view along the time axis. The
-// whole time range is 3 sync units (three stages at their longest); `zoom` is
-// the visible fraction of it and `offset` the scroll position. Every result
-// lies on a pixel centre.
+// The plot area of an envelope canvas and its view along the time axis, in
+// real time (sync units of 4 seconds). `zoom` is the visible span as a
+// fraction of 3 sync units (three stages of x1 range at their longest) and
+// `offset` the scroll position; the whole time range is 3 x max_zoom units,
+// which longer stage ranges widen (x10 on every stage: max_zoom 10, 120 s).
+// Every result lies on a pixel centre.
 struct EnvelopePlot {
     float width = 266.0f;
     float height = 70.0f;
     float zoom = 0.25f;
     float offset = 0.0f;
+    float max_zoom = 1.0f;
 
     // Horizontal position of a time in sync units from the note start.
     float x(float time) const;

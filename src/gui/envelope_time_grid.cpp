@@ -31,7 +31,7 @@ float envelope_grid_step(float zoom) {
 std::vector<EnvelopeGridLine> envelope_time_grid(const EnvelopePlot& plot) {
     const float span = whole_time_range * plot.zoom;
     const float step = envelope_grid_step(plot.zoom);
-    const auto count = static_cast<unsigned>(std::floor(whole_time_range / step));
+    const auto count = static_cast<unsigned>(std::floor(whole_time_range * plot.max_zoom / step));
     const float w = plot.width;
 
     std::vector<EnvelopeGridLine> lines;

@@ -3,7 +3,7 @@
 // then bpm sync, ratio, free and mode, shape, amount in two rows of three.
 #include <cstddef>
 
-#include "gui/boolean_picker.hpp"
+#include "gui/radio_picker.hpp"
 #include "gui/lfo_target_picker.hpp"
 #include "gui/quenmira_knob.hpp"
 #include "gui/toolkit/element.hpp"

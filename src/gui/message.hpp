@@ -87,12 +87,24 @@ struct ResetTuning {
     friend bool operator==(const ResetTuning&, const ResetTuning&) = default;
 };
 
+// The two views of the editor: the sound (operators, LFOs, master) and the
+// player's expression (touch, keyboard, modulation slots, playing controls).
+enum class EditorView : std::uint8_t { Sound, Expression };
+
+// The header's tab button: show the other view.
+struct SelectView {
+    EditorView view = EditorView::Sound;
+    friend bool operator==(const SelectView&, const SelectView&) = default;
+};
+
 } // namespace message
+
+using EditorView = message::EditorView;
 
 using Message = std::variant<message::WindowFrame, message::SetParameter, message::SetParameters,
                              message::ToggleVersionText, message::SelectPreset, message::ZoomEnvelopeIn,
                              message::ZoomEnvelopeOut, message::FitEnvelope, message::ShareEnvelopeViewport,
-                             message::SelectMidiChannel, message::ChooseScale, message::SelectListedScale,
-                             message::ResetTuning>;
+                             message::SelectMidiChannel, message::SelectView, message::ChooseScale,
+                             message::SelectListedScale, message::ResetTuning>;
 
 } // namespace quenmira

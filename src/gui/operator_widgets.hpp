@@ -8,7 +8,7 @@
 #include <string>
 #include <utility>
 
-#include "gui/boolean_picker.hpp"
+#include "gui/radio_picker.hpp"
 #include "gui/envelope.hpp"
 #include "gui/message.hpp"
 #include "gui/quenmira_knob.hpp"

@@ -52,6 +52,12 @@ void QuenmiraKnob::set_value(double sync_value) {
     }
     value_text_ = text_from_value_(sync_value);
     element_.invalidate();
+    inline_element_.invalidate();
+}
+
+void QuenmiraKnob::set_column_width(float column_width) {
+    column_width_ = column_width;
+    element_.invalidate();
 }
 
 tk::Element QuenmiraKnob::view() {
@@ -60,25 +66,43 @@ tk::Element QuenmiraKnob::view() {
 
 // Only the value text changes: the title, the gaps and the knob (which reads
 // its position when painted) are made once.
-tk::Element QuenmiraKnob::build_view() {
-    static const tk::Element gap = tk::Space::with_height(14.0f);
+const tk::Element& QuenmiraKnob::knob_element() {
     if (!knob_element_) {
         const std::size_t index = parameter_index_;
         auto on_change = [index](float position) {
             return message::SetParameter{index, static_cast<double>(position)};
         };
-        title_element_ = tk::Text(title_).face(tk::FontFace::Semibold).align_x(tk::Alignment::Center);
         knob_element_ =
             tk::Knob<Message>(knob_, on_change).diameter(diameter).tick_marks(tick_marks_).id(knob_id(index));
     }
+    return *knob_element_;
+}
+
+tk::Element QuenmiraKnob::build_view() {
+    static const tk::Element gap = tk::Space::with_height(14.0f);
+    if (!title_element_) {
+        title_element_ = tk::Text(title_).face(tk::FontFace::Semibold).align_x(tk::Alignment::Center);
+    }
     return tk::Column()
-        .width(width)
+        .width(column_width_)
         .align_items(tk::Alignment::Center)
         .push(*title_element_)
         .push(gap)
-        .push(*knob_element_)
+        .push(knob_element())
         .push(gap)
         .push(tk::Text(value_text_).align_x(tk::Alignment::Center));
+}
+
+tk::Element QuenmiraKnob::inline_view() {
+    return inline_element_.get([this] { return build_inline_view(); });
+}
+
+tk::Element QuenmiraKnob::build_inline_view() {
+    return tk::Row()
+        .align_items(tk::Alignment::Center)
+        .push(knob_element())
+        .push(tk::Space::with_width(7.0f))
+        .push(tk::Text(value_text_).width(width));
 }
 
 std::string knob_id(std::size_t parameter_index) { return "knob-" + std::to_string(parameter_index); }

@@ -54,6 +54,12 @@ public:
 
     // Column 56 wide: title, 14 blank, the 28-unit knob, 14 blank, value text.
     toolkit::Element view();
+    // A wider column, for value texts longer than a knob's width.
+    void set_column_width(float column_width);
+    float column_width() const { return column_width_; }
+    // Where a caption names the knob (a row of a table): the knob and its
+    // value text beside it, 7 apart, the text in a box 56 wide.
+    toolkit::Element inline_view();
 
     std::size_t parameter_index() const { return parameter_index_; }
     const std::string& title() const { return title_; }
@@ -65,14 +71,18 @@ public:
 
 private:
     toolkit::Element build_view();
+    toolkit::Element build_inline_view();
+    const toolkit::Element& knob_element();
 
     toolkit::KnobState knob_;
     std::vector<toolkit::TickMark> tick_marks_;
     std::string title_;
     std::string value_text_;
     std::size_t parameter_index_;
+    float column_width_ = width;
     TextFromValue text_from_value_;
     toolkit::CachedElement element_;
+    toolkit::CachedElement inline_element_;
     std::optional<toolkit::Element> title_element_;
     std::optional<toolkit::Element> knob_element_;
 };

@@ -85,37 +85,55 @@ bool TuningControl::reset() {
     return changed;
 }
 
+namespace {
+
+// Long description lines end in an ellipsis so they keep to the spot's width.
+std::string fitted(const std::string& line, std::size_t characters) {
+    if (line.size() <= characters) {
+        return line;
+    }
+    std::size_t cut = characters - 1;
+    while (cut > 0 && (static_cast<unsigned char>(line[cut]) & 0xC0) == 0x80) {
+        --cut; // not inside a UTF-8 sequence
+    }
+    return line.substr(0, cut) + "\u2026";
+}
+
+} // namespace
+
 tk::Element TuningControl::view() {
     return element_.get([this] {
-        tk::Row row;
-        row.align_items(tk::Alignment::Center)
-            .push(tk::Text("TUNING").face(tk::FontFace::Bold))
-            .push(tk::Space::with_width(7.0f));
+        tk::Row buttons;
+        buttons.align_items(tk::Alignment::Center);
         if (listed_.empty()) {
-            row.push(tk::Button<Message>(std::string("LOAD"))
-                         .padding(5.0f)
-                         .on_press(message::ChooseScale{})
-                         .id(tuning_load_button_id));
+            buttons.push(tk::Button<Message>(std::string("LOAD"))
+                             .padding(5.0f)
+                             .on_press(message::ChooseScale{})
+                             .id(tuning_load_button_id));
         } else {
             std::vector<std::string> names;
             for (const std::filesystem::path& scale : listed_) {
                 names.push_back(scale.stem().string());
             }
-            row.push(tk::PickList<Message>(list_state_, std::move(names), std::nullopt,
-                                           [](std::size_t i) { return message::SelectListedScale{i}; })
-                         .placeholder("LOAD")
-                         .padding(5.0f)
-                         .text_size(14.0f)
-                         .style(QuenmiraStyle::pick_list())
-                         .id(tuning_list_id));
+            buttons.push(tk::PickList<Message>(list_state_, std::move(names), std::nullopt,
+                                               [](std::size_t i) { return message::SelectListedScale{i}; })
+                             .placeholder("LOAD")
+                             .width(list_width)
+                             .padding(5.0f)
+                             .text_size(14.0f)
+                             .style(QuenmiraStyle::pick_list())
+                             .id(tuning_list_id));
         }
-        return tk::Element(row.push(tk::Space::with_width(7.0f))
-                               .push(tk::Button<Message>(std::string("12-TET"))
-                                         .padding(5.0f)
-                                         .on_press(message::ResetTuning{})
-                                         .id(tuning_reset_button_id))
-                               .push(tk::Space::with_width(10.0f))
-                               .push(tk::Text(shown_).size(14.0f)));
+        buttons.push(tk::Space::with_width(7.0f))
+            .push(tk::Button<Message>(std::string("12-TET"))
+                      .padding(5.0f)
+                      .on_press(message::ResetTuning{})
+                      .id(tuning_reset_button_id));
+        return tk::Element(tk::Column()
+                               .align_items(tk::Alignment::Start)
+                               .push(std::move(buttons))
+                               .push(tk::Space::with_height(7.0f))
+                               .push(tk::Text(fitted(shown_, shown_characters)).size(13.0f).id(tuning_line_id)));
     });
 }
 

@@ -1,6 +1,6 @@
 #pragma once
-// The editor's tuning control: "TUNING", what plays (the scale's description line,
-// or why the last file was refused), LOAD and 12-TET. LOAD opens Debian's zenity
+// The editor's tuning control: LOAD and 12-TET over what plays (the scale's
+// description line, or why the last file was refused). LOAD opens Debian's zenity
 // file dialog as a process of its own, polled from the frame timer so the editor
 // never waits for it; where zenity is not installed, LOAD is a list of the .scl
 // files in ~/.local/share/quenmira/tunings/. An instance setting like the MIDI
@@ -20,6 +20,8 @@ namespace quenmira {
 
 class TuningControl {
 public:
+    static constexpr float list_width = 120.0f;
+    static constexpr std::size_t shown_characters = 30; // of the line, at 13 px in the spot's 224
     // `dialog_program`: the file dialog; empty finds zenity on PATH.
     explicit TuningControl(TuningExchange& tuning, std::filesystem::path dialog_program = {},
                            std::filesystem::path scales_folder = user_tunings_folder());
@@ -65,5 +67,6 @@ private:
 inline constexpr const char* tuning_load_button_id = "tuning-load";
 inline constexpr const char* tuning_list_id = "tuning-list";
 inline constexpr const char* tuning_reset_button_id = "tuning-12-tet";
+inline constexpr const char* tuning_line_id = "tuning-line";
 
 } // namespace quenmira

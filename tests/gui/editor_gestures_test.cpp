@@ -12,6 +12,8 @@
 
 #include "editor_fixture.hpp"
 #include "gui/lfo_target_picker.hpp"
+#include "gui/modulation_source_picker.hpp"
+#include "gui/radio_picker.hpp"
 #include "gui/toolkit/simulator.hpp"
 #include "gui/toolkit/toolkit.hpp"
 
@@ -34,6 +36,16 @@ void drag(tk::Simulator<Message>& sim, tk::Point from, tk::Point step, int moves
     sim.drag(from, {from.x + step.x * static_cast<float>(moves), from.y + step.y * static_cast<float>(moves)}, moves);
     sim.frame();
 }
+
+// The header's tab: the second view, where the later parameters are.
+void show_second_view(tk::Simulator<Message>& sim) { sim.click(centre_of(sim, view_tab_id)); }
+
+const std::size_t slot_1_source = slot_parameter_index(0, SlotRow::Source);
+const std::size_t slot_6_target = slot_parameter_index(5, SlotRow::Target);
+const std::size_t slot_3_amount = slot_parameter_index(2, SlotRow::Amount);
+const std::size_t op_2_curve = *operator_parameter_index(1, OperatorRow::VelocityCurve);
+const std::size_t lfo_4_delay = lfo_parameter_index(3, LfoRow::Delay);
+const std::size_t bend_range = master_parameter_index(MasterRow::BendRange);
 
 const Gesture gestures[] = {
     {"knob drag",
@@ -99,6 +111,60 @@ const Gesture gestures[] = {
      },
      {14},
      3},
+    {"slot amount drag",
+     [](auto& sim, auto&) {
+         show_second_view(sim);
+         drag(sim, centre_of(sim, knob_id(slot_3_amount)), {0, -3}, 4);
+     },
+     {slot_3_amount},
+     4},
+    {"double click on the bend knob",
+     [](auto& sim, auto&) {
+         show_second_view(sim);
+         const tk::Point at = centre_of(sim, knob_id(bend_range));
+         sim.click(at);
+         sim.advance(120);
+         sim.click(at);
+         sim.frame();
+     },
+     {bend_range},
+     1},
+    {"wheel step on an LFO delay",
+     [](auto& sim, auto&) {
+         show_second_view(sim);
+         sim.scroll_lines(centre_of(sim, knob_id(lfo_4_delay)), 1.0f);
+         sim.frame();
+     },
+     {lfo_4_delay},
+     1},
+    {"velocity curve radio click",
+     [](auto& sim, auto&) {
+         show_second_view(sim);
+         sim.click(centre_of(sim, radio_id(op_2_curve, 2)));
+         sim.frame();
+     },
+     {op_2_curve},
+     1},
+    {"slot source chosen in its list",
+     [](auto& sim, auto&) {
+         show_second_view(sim);
+         sim.click(centre_of(sim, slot_source_picker_id(0)));
+         const tk::Rectangle menu = sim.user_interface().menu_bounds().value();
+         sim.click({menu.x + 20.0f, menu.y + 1.0f + 3 * 24.0f + 12.0f});
+         sim.frame();
+     },
+     {slot_1_source},
+     1},
+    {"slot target chosen in its columns",
+     [](auto& sim, auto&) {
+         show_second_view(sim);
+         sim.click(centre_of(sim, slot_target_picker_id(5)));
+         const tk::Rectangle menu = sim.user_interface().menu_bounds().value();
+         sim.click({menu.right() - 20.0f, menu.y + 1.0f + 2 * 24.0f + 12.0f});
+         sim.frame();
+     },
+     {slot_6_target},
+     1},
     {"attack handle drag",
      [](auto& sim, auto& app) {
          const Envelope& e = app.operator_widgets(1).envelope();

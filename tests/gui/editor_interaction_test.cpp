@@ -176,10 +176,47 @@ TEST_F(EditorInteraction, ChoosingAMidiChannelSetsTheInstancesAndTellsTheHostThe
     EXPECT_EQ(host.count_of(vst2::audioMasterUpdateDisplay), 2u);
 }
 
+// The expression view's MIDI list is the same setting: choosing there tells the
+// host as well, and the sound view's list shows it.
+TEST_F(EditorInteraction, TheSecondViewsMidiListIsTheSameSetting) {
+    sim.click(centre_of(sim, view_tab_id));
+    sim.click(centre_of(sim, midi_channel_picker_id));
+    const auto menu = sim.user_interface().menu_bounds();
+    ASSERT_TRUE(menu);
+    EXPECT_LE(menu->bottom(), EditorApplication::window_height);
+    sim.click({menu->x + 20.0f, menu->y + 1.0f + 9 * 24.0f + 12.0f});
+    EXPECT_EQ(state->midi_channel(), *MidiChannelSetting::channel(9));
+    EXPECT_EQ(app->expression_view().midi_channel_picker().shown(), *MidiChannelSetting::channel(9));
+    EXPECT_EQ(app->midi_channel_picker().shown(), *MidiChannelSetting::channel(9));
+    EXPECT_EQ(host.count_of(vst2::audioMasterUpdateDisplay), 1u);
+    EXPECT_TRUE(host.automations().empty());
+}
+
+// The tuning control in the expression view: a tuning set elsewhere shows its
+// description line within a second of frames, and 12-TET goes back to equal
+// temperament and tells the host the session changed, once.
+TEST_F(EditorInteraction, TheTuningControlShowsTheTuningAndGoesBackToTwelveTet) {
+    sim.click(centre_of(sim, view_tab_id));
+    const TuningRead quarter_tones = Tuning::from_scala("! q.scl\nQuarter tones\n2\n50.0\n2/1\n");
+    ASSERT_TRUE(quarter_tones.tuning) << quarter_tones.error;
+    state->tuning.set(*quarter_tones.tuning);
+    for (int frame = 0; frame < 70; ++frame) // 1 s of 15 ms frames
+        sim.frame();
+    EXPECT_EQ(app->tuning_control().shown(), "Quarter tones");
+    EXPECT_TRUE(sim.bounds_of_text("Quarter tones")) << "the line is on screen";
+    sim.click(centre_of(sim, tuning_reset_button_id));
+    EXPECT_TRUE(state->tuning.current().is_equal_temperament());
+    EXPECT_EQ(host.count_of(vst2::audioMasterUpdateDisplay), 1u);
+    sim.click(centre_of(sim, tuning_reset_button_id));
+    EXPECT_EQ(host.count_of(vst2::audioMasterUpdateDisplay), 1u) << "nothing changed the second time";
+    EXPECT_TRUE(host.automations().empty());
+}
+
 TEST_F(EditorInteraction, TheMidiChannelPickerFollowsAChannelSetElsewhere) {
     state->set_midi_channel(*MidiChannelSetting::channel(16)); // a bank the host loaded
     sim.frame();
     EXPECT_EQ(app->midi_channel_picker().shown(), *MidiChannelSetting::channel(16));
+    EXPECT_EQ(app->expression_view().midi_channel_picker().shown(), *MidiChannelSetting::channel(16));
     EXPECT_EQ(host.count_of(vst2::audioMasterUpdateDisplay), 0u) << "the host made the change itself";
 }
 

@@ -5,6 +5,7 @@
 #include "editor_fixture.hpp"
 #include "gui/toolkit/render.hpp"
 #include "gui/toolkit/simulator.hpp"
+#include "parameters/parameter_catalogue.hpp"
 
 namespace quenmira::testing {
 namespace {
@@ -14,7 +15,7 @@ namespace tk = toolkit;
 // One 8-bit step, plus rounding.
 constexpr float tolerance = 0.006f;
 
-void expect_gray(tk::Color c, float level, const char* what) {
+void expect_gray(tk::Color c, float level, const std::string& what) {
     EXPECT_NEAR(c.r, level, tolerance) << what;
     EXPECT_NEAR(c.g, level, tolerance) << what;
     EXPECT_NEAR(c.b, level, tolerance) << what;
@@ -49,6 +50,22 @@ TEST_F(EditorLooks, TheWholeEditorRendersToPng) {
     const tk::Image image = sim.render();
     EXPECT_EQ(image.width(), 924);
     EXPECT_EQ(image.height(), 812);
+}
+
+// As the README and the manual show it: slot 1 set to mod wheel -> LFO 1 amount.
+TEST_F(EditorLooks, TheExpressionViewRendersToPng) {
+    state->bank.set_parameter_from_host(slot_parameter_index(0, SlotRow::Source),
+                                        ModulationSourceValue(ModulationSource::ModWheel).to_sync());
+    state->bank.set_parameter_from_host(slot_parameter_index(0, SlotRow::Target),
+                                        ModulationTargetValue::at_position(36).to_sync()); // LFO 1 amount
+    state->bank.set_parameter_from_host(slot_parameter_index(0, SlotRow::Amount),
+                                        ModulationAmountValue(0.231).to_sync());
+    app->update(message::SelectView{EditorView::Expression});
+    sim.frame();
+    for (float scale : {1.0f, 2.0f}) {
+        const auto path = tk::artifact_path(scale == 1.0f ? "editor-expression.png" : "editor-expression@2x.png");
+        ASSERT_TRUE(tk::render_to_png(*app, tk::editor_window_size, scale, path)) << path;
+    }
 }
 
 TEST_F(EditorLooks, KnobsRulesListsAndButtonsHaveTheirColours) {
@@ -94,14 +111,14 @@ TEST_F(EditorLooks, TheVersionTextShowsOnlyAfterInfo) {
     EXPECT_FALSE(has_ink(sim.render(), text));
 }
 
-TEST_F(EditorLooks, AnOpenTargetMenuUsesTheProgramsStyleAndScrolls) {
-    const tk::Rectangle list = bounds(lfo_target_picker_id(3));
+TEST_F(EditorLooks, AnOpenMenuUsesTheProgramsStyleAndScrolls) {
+    const tk::Rectangle list = bounds(preset_picker_id);
     sim.click(list.center());
     const auto menu = sim.user_interface().menu_bounds();
     ASSERT_TRUE(menu);
-    // 45 entries of 24 do not fit: the menu takes the room above the list.
-    EXPECT_LT(menu->height, 45 * 24.0f);
-    EXPECT_EQ(menu->bottom(), list.y);
+    // 128 entries of 24 do not fit: the menu takes the room below the list.
+    EXPECT_LT(menu->height, 128 * 24.0f);
+    EXPECT_EQ(menu->y, list.bottom());
     const tk::Image image = sim.render();
     ASSERT_TRUE(image.write_png(tk::artifact_path("editor-menu.png")));
     // The chosen entry (the first) is marked; the others sit on the list grey.
@@ -111,8 +128,32 @@ TEST_F(EditorLooks, AnOpenTargetMenuUsesTheProgramsStyleAndScrolls) {
     // The wheel scrolls the menu; a press elsewhere closes it without a message.
     sim.scroll_lines({menu->x + 20.0f, menu->center().y}, -3.0f);
     expect_gray(sim.render().at({menu->x + 4.0f, menu->y + 1.0f + 3.0f}), 0.87f, "scrolled away");
-    EXPECT_TRUE(sim.click({500.0f, 300.0f}).empty());
+    EXPECT_TRUE(sim.click({300.0f, 300.0f}).empty());
     EXPECT_FALSE(sim.user_interface().menu_bounds());
+}
+
+// The target list of LFO 4 opens in columns side by side, each entry in the
+// program's style, the chosen one marked.
+TEST_F(EditorLooks, ATargetMenuOpensInColumns) {
+    const tk::Rectangle list = bounds(lfo_target_picker_id(3));
+    sim.click(list.center());
+    const auto menu = sim.user_interface().menu_bounds();
+    ASSERT_TRUE(menu);
+    const auto& columns = app->lfo_widgets(3).target().column_starts();
+    ASSERT_EQ(columns.size(), 5u);
+    const float column_width = (menu->width - 2.0f) / 6.0f;
+    const tk::Image image = sim.render();
+    ASSERT_TRUE(image.write_png(tk::artifact_path("editor-target-menu.png")));
+    expect_gray(image.at({menu->x + 4.0f, menu->y + 1.0f + 3.0f}), 0.4f, "selected entry");
+    for (int c = 1; c < 6; ++c) {
+        expect_gray(image.at({menu->x + 1.0f + column_width * c + 2.0f, menu->y + 1.0f + 3.0f}), 0.87f,
+                    "column " + std::to_string(c) + " background");
+    }
+    expect_gray(image.at({menu->x + 0.5f, menu->center().y}), 0.7f, "menu border");
+    // The pointer lights the entry under it, in any column.
+    sim.move_to({menu->x + 1.0f + column_width * 4.5f, menu->y + 1.0f + 24.0f * 2 + 12.0f});
+    expect_gray(sim.render().at({menu->x + 1.0f + column_width * 4 + 2.0f, menu->y + 1.0f + 24.0f * 2 + 3.0f}), 0.4f,
+                "lit entry");
 }
 
 TEST_F(EditorLooks, TheVersionTextStaysClearOfTheTitle) {

@@ -10,6 +10,7 @@
 
 #include "editor_fixture.hpp"
 #include "gui/lfo_target_picker.hpp"
+#include "gui/modulation_source_picker.hpp"
 #include "gui/toolkit/render.hpp"
 #include "gui/toolkit/simulator.hpp"
 
@@ -147,6 +148,84 @@ TEST_P(EditorRepaint, EveryKindOfChangeRepaintsToTheWholeDrawsPixels) {
     const std::string suffix = GetParam() == 1.0f ? "" : "@" + scale_text(GetParam()) + "x";
     EXPECT_TRUE(shown.write_png(tk::artifact_path("editor_repainted" + suffix + ".png")));
     EXPECT_TRUE(sim.render(GetParam()).write_png(tk::artifact_path("editor_drawn_whole" + suffix + ".png")));
+}
+
+// The second view and its widgets: shown by the tab, moved by the host and
+// by the pointer, its menus open and chosen from, and the way back.
+TEST_P(EditorRepaint, TheSecondViewRepaintsToTheWholeDrawsPixels) {
+    const auto index = [](std::size_t op, OperatorRow row) {
+        return static_cast<std::int32_t>(*operator_parameter_index(op, row));
+    };
+    const auto slot = [](std::size_t s, SlotRow row) { return static_cast<std::int32_t>(slot_parameter_index(s, row)); };
+    const std::size_t amount = slot_parameter_index(0, SlotRow::Amount);
+    struct Step {
+        const char* what;
+        std::function<void()> apply;
+    };
+    const Step steps[] = {
+        {"the second view shown", [&] { sim.click(centre_of(sim, view_tab_id)); }},
+        {"knobs set by the host",
+         [&] {
+             host_sets({{index(0, OperatorRow::VelocitySensitivity), 0.7f},
+                        {index(3, OperatorRow::LevelScalingHigh), 0.1f},
+                        {static_cast<std::int32_t>(master_parameter_index(MasterRow::BendRange)), 0.5f},
+                        {static_cast<std::int32_t>(lfo_parameter_index(2, LfoRow::Delay)), 0.3f},
+                        {slot(2, SlotRow::Amount), 0.9f}});
+         }},
+        {"radios and lists set by the host",
+         [&] {
+             host_sets({{index(1, OperatorRow::VelocityCurve), 1.0f},
+                        {index(2, OperatorRow::ReleaseRange), 1.0f},
+                        {static_cast<std::int32_t>(lfo_parameter_index(0, LfoRow::Polarity)), 1.0f},
+                        {slot(1, SlotRow::Source), 0.1f},
+                        {slot(1, SlotRow::Target), 0.5f}});
+         }},
+        {"a hovered amount knob", [&] { sim.move_to(centre_of(sim, knob_id(amount))); }},
+        {"the amount dragged",
+         [&] {
+             const tk::Point knob = centre_of(sim, knob_id(amount));
+             sim.press(knob);
+             sim.move_to({knob.x, knob.y - 20});
+         }},
+        {"the drag let go", [&] { sim.release(centre_of(sim, knob_id(amount))); }},
+        {"a target menu open", [&] { sim.click(centre_of(sim, slot_target_picker_id(0))); }},
+        {"an entry of its fifth column lit",
+         [&] {
+             const tk::Rectangle menu = sim.user_interface().menu_bounds().value();
+             sim.move_to({menu.x + (menu.width - 2.0f) / 6.0f * 4.5f, menu.y + 3 * 24 + 12});
+         }},
+        {"the entry chosen",
+         [&] {
+             const tk::Rectangle menu = sim.user_interface().menu_bounds().value();
+             sim.click({menu.x + (menu.width - 2.0f) / 6.0f * 4.5f, menu.y + 3 * 24 + 12});
+             sim.frame();
+         }},
+        {"a source chosen",
+         [&] {
+             sim.click(centre_of(sim, slot_source_picker_id(0)));
+             const tk::Rectangle menu = sim.user_interface().menu_bounds().value();
+             sim.click({menu.x + 20, menu.y + 3 * 24 + 12});
+             sim.frame();
+         }},
+        {"the MIDI channel chosen",
+         [&] {
+             sim.click(centre_of(sim, midi_channel_picker_id));
+             const tk::Rectangle menu = sim.user_interface().menu_bounds().value();
+             sim.click({menu.x + 20, menu.y + 1 + 24 * 2 + 12});
+             sim.frame();
+         }},
+        {"the first view again", [&] { sim.click(centre_of(sim, view_tab_id)); }},
+        {"the pointer gone", [&] { sim.send(tk::Event::cursor_left({-1, -1})); }},
+    };
+    for (const Step& step : steps) {
+        step.apply();
+        const auto rects = repaint();
+        EXPECT_FALSE(rects.empty()) << step.what << " repainted nothing";
+        EXPECT_EQ(differing_pixels(shown, sim.render(GetParam())), 0) << step.what;
+    }
+    EXPECT_EQ(stored(slot_parameter_index(0, SlotRow::Source)), ModulationSourceValue(ModulationSource::ModWheel).to_sync());
+    EXPECT_NE(stored(slot_parameter_index(0, SlotRow::Target)), 0.0);
+    EXPECT_EQ(state->midi_channel().number(), 2u);
 }
 
 TEST_P(EditorRepaint, AKnobDragRepaintsThatKnobAndItsValueTextOnly) {

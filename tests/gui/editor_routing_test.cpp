@@ -1,6 +1,5 @@
 // The routing of parameter values to widgets: every catalogue index reaches
-// exactly the widgets that show it, and nothing else; the touch and keyboard
-// parameters have no widget yet and reach none.
+// exactly the widgets that show it, in either view, and nothing else.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -48,6 +47,18 @@ Snapshot snapshot(const EditorApplication& app) {
         s[o + "decay time"] = env.decay_duration;
         s[o + "decay level"] = env.decay_end_value;
         s[o + "release time"] = env.release_duration;
+        s[o + "attack range"] = env.attack_range;
+        s[o + "decay range"] = env.decay_range;
+        s[o + "release range"] = env.release_range;
+        const OperatorExpressionWidgets& touch = app.expression_view().operator_widgets(k);
+        for (const QuenmiraKnob* knob : {&touch.velocity(), &touch.break_key(), &touch.scale_low(),
+                                         &touch.scale_high(), &touch.rate_scale()}) {
+            add_knob(s, *knob);
+        }
+        s[o + "curve"] = static_cast<double>(touch.velocity_curve().selected_position().value_or(9));
+        s[o + "attack range picker"] = static_cast<double>(touch.attack_range().selected_position().value_or(9));
+        s[o + "decay range picker"] = static_cast<double>(touch.decay_range().selected_position().value_or(9));
+        s[o + "release range picker"] = static_cast<double>(touch.release_range().selected_position().value_or(9));
         add_color(s, o + "matrix additive", app.modulation_matrix().additive_line(k).stroke.color);
         if (k > 0) {
             add_color(s, o + "matrix modulation", app.modulation_matrix().modulation_line(k).stroke.color);
@@ -66,6 +77,21 @@ Snapshot snapshot(const EditorApplication& app) {
             add_knob(s, *knob);
         }
     }
+    const ExpressionView& expression = app.expression_view();
+    add_knob(s, expression.velocity_to_volume());
+    add_knob(s, expression.bend_range());
+    for (std::size_t j = 0; j < 4; ++j) {
+        const LfoExpressionWidgets& lfo = expression.lfo_widgets(j);
+        s["lfo" + std::to_string(j) + " polarity"] =
+            static_cast<double>(lfo.polarity().selected_position().value_or(9));
+        add_knob(s, lfo.delay());
+    }
+    for (std::size_t slot = 0; slot < modulation_slot_count; ++slot) {
+        const ModulationSlotWidgets& row = expression.slot(slot);
+        s["slot" + std::to_string(slot) + " source"] = static_cast<double>(row.source().selected());
+        s["slot" + std::to_string(slot) + " target"] = static_cast<double>(row.target().selected());
+        add_knob(s, row.amount());
+    }
     return s;
 }
 
@@ -83,42 +109,32 @@ std::set<std::string> changed_widgets(const Snapshot& before, const Snapshot& af
     return changed;
 }
 
-// The parameters no widget shows: the touch and keyboard rows after the first 87, the
-// modulation slots and the LFOs' polarity and delay.
-bool has_no_widget(std::size_t index) {
+// A value far from `old` that the parameter shows differently: the far end,
+// but for a slot's source the last source there is (the positions above it
+// are kept free for later sources and read as Off).
+double other_value(std::size_t index, double old) {
     const ParameterAddress a = parameter_addresses[index];
-    switch (a.group) {
-    case ParameterAddress::Group::Master:
-        return a.master_row() == MasterRow::VelocityToVolume || a.master_row() == MasterRow::BendRange;
-    case ParameterAddress::Group::Operator:
-        switch (a.operator_row()) {
-        case OperatorRow::VelocitySensitivity:
-        case OperatorRow::VelocityCurve:
-        case OperatorRow::BreakKey:
-        case OperatorRow::LevelScalingLow:
-        case OperatorRow::LevelScalingHigh:
-        case OperatorRow::RateScaling:
-        case OperatorRow::AttackRange:
-        case OperatorRow::DecayRange:
-        case OperatorRow::ReleaseRange: return true;
-        default: return false;
-        }
-    case ParameterAddress::Group::Lfo: return a.lfo_row() == LfoRow::Polarity || a.lfo_row() == LfoRow::Delay;
-    case ParameterAddress::Group::Slot: return true;
+    if (a.group == ParameterAddress::Group::Slot && a.slot_row() == SlotRow::Source) {
+        return old > 0.5 ? 0.0 : ModulationSourceValue(ModulationSource::Random).to_sync();
     }
-    return false;
+    return old > 0.5 ? 0.0 : 1.0;
 }
 
 // What each index must change, written out from the panel tables.
 std::set<std::string> expected_widgets(std::size_t index) {
-    if (has_no_widget(index)) {
-        return {};
-    }
     const std::string knob = "knob " + std::to_string(index);
-    if (index < 2) {
+    const ParameterAddress a = parameter_addresses[index];
+    if (a.group == ParameterAddress::Group::Master) {
         return {knob};
     }
-    const ParameterAddress a = parameter_addresses[index];
+    if (a.group == ParameterAddress::Group::Slot) {
+        const std::string slot = "slot" + std::to_string(a.block) + " ";
+        switch (a.slot_row()) {
+        case SlotRow::Source: return {slot + "source"};
+        case SlotRow::Target: return {slot + "target"};
+        case SlotRow::Amount: return {knob};
+        }
+    }
     const std::string o = "op" + std::to_string(a.block) + " ";
     if (a.group == ParameterAddress::Group::Operator) {
         switch (a.operator_row()) {
@@ -133,7 +149,12 @@ std::set<std::string> expected_widgets(std::size_t index) {
         case OperatorRow::DecayDuration: return {o + "decay time"};
         case OperatorRow::DecayVolume: return {o + "decay level"};
         case OperatorRow::ReleaseDuration: return {o + "release time"};
-        default: return {knob}; // pan, mod index, feedback, ratio, free, fine
+        case OperatorRow::VelocityCurve: return {o + "curve"};
+        // A stage's range is picked in the second view and lengthens the first view's drawing.
+        case OperatorRow::AttackRange: return {o + "attack range", o + "attack range picker"};
+        case OperatorRow::DecayRange: return {o + "decay range", o + "decay range picker"};
+        case OperatorRow::ReleaseRange: return {o + "release range", o + "release range picker"};
+        default: return {knob}; // pan, mod index, feedback, ratio, free, fine, touch and keyboard knobs
         }
     }
     const std::string l = "lfo" + std::to_string(a.block) + " ";
@@ -141,6 +162,7 @@ std::set<std::string> expected_widgets(std::size_t index) {
     case LfoRow::Target: return {l + "target"};
     case LfoRow::BpmSync: return {l + "bpm sync"};
     case LfoRow::Mode: return {l + "mode"};
+    case LfoRow::Polarity: return {l + "polarity"};
     default: return {knob};
     }
 }
@@ -158,7 +180,7 @@ TEST_F(EditorTest, EveryParameterReachesExactlyItsWidgets) {
     const Snapshot initial = snapshot(editor);
     for (std::size_t index = 0; index < parameter_count; ++index) {
         const double old_value = stored(index);
-        const double new_value = old_value > 0.5 ? 0.0 : 1.0;
+        const double new_value = other_value(index, old_value);
         editor.set_value(index, new_value);
         EXPECT_EQ(changed_widgets(initial, snapshot(editor)), expected_widgets(index)) << "index " << index;
         editor.set_value(index, old_value);
@@ -166,31 +188,43 @@ TEST_F(EditorTest, EveryParameterReachesExactlyItsWidgets) {
     }
 }
 
-// Exactly the parameters after the first 87 (touch and keyboard, the modulation
-// slots, the LFOs' polarity and delay) are shown by no widget, and a host moving
-// them while the editor is open changes nothing it shows.
-TEST_F(EditorTest, TheParametersAfterTheFirst87ReachNoWidgetFromTheHost) {
-    std::vector<std::size_t> without_widget;
-    for (std::size_t index = 0; index < parameter_count; ++index) {
-        if (has_no_widget(index)) {
-            without_widget.push_back(index);
-        }
-    }
-    ASSERT_EQ(without_widget.size(), parameter_count - first_parameter_count);
-    EXPECT_EQ(without_widget.front(), first_parameter_count);
+// A host moving the parameters added after the first 87 while the editor is
+// open: the second view follows at the next frame, and nothing is reported
+// back to the host.
+TEST_F(EditorTest, TheParametersAfterTheFirst87FollowTheHostInTheSecondView) {
+    app->update(message::SelectView{EditorView::Expression});
     app->update(message::WindowFrame{});
     const Snapshot initial = snapshot(*app);
-    for (const std::size_t index : without_widget) {
-        EXPECT_FALSE(app->set_value(index, 1.0)) << index;
-        state->set_parameter(index, stored(index) > 0.5 ? 0.0 : 1.0);
+    for (std::size_t index = first_parameter_count; index < parameter_count; ++index) {
+        state->set_parameter(index, static_cast<float>(other_value(index, stored(index))));
     }
     app->update(message::WindowFrame{});
-    EXPECT_EQ(snapshot(*app), initial);
-    EXPECT_FALSE(app->frame_changed_view()) << "a value no widget shows leaves the view as it is";
+    EXPECT_TRUE(app->frame_changed_view());
+    const std::set<std::string> changed = changed_widgets(initial, snapshot(*app));
+    for (std::size_t index = first_parameter_count; index < parameter_count; ++index) {
+        for (const std::string& widget : expected_widgets(index)) {
+            EXPECT_EQ(changed.count(widget), 1u) << widget;
+        }
+    }
     EXPECT_TRUE(host.automations().empty()) << "nothing is reported back to the host";
-    state->set_parameter(master_volume_index, 0.25);
+}
+
+// While the sound view is shown, a change only the other view shows leaves
+// the view as it is (the other view's widgets still follow, for when it is
+// shown); one the sound view shows too, a stage range lengthening the
+// envelope, is drawn.
+TEST_F(EditorTest, AChangeTheShownViewDoesNotShowLeavesItAsItIs) {
+    app->update(message::WindowFrame{});
+    const std::size_t amount = slot_parameter_index(3, SlotRow::Amount);
+    state->set_parameter(amount, 0.9);
+    state->set_parameter(lfo_parameter_index(1, LfoRow::Delay), 0.4);
+    app->update(message::WindowFrame{});
+    EXPECT_FALSE(app->frame_changed_view());
+    EXPECT_EQ(app->expression_view().slot(3).amount().position(), 0.9f);
+    state->set_parameter(*operator_parameter_index(2, OperatorRow::ReleaseRange), 1.0);
     app->update(message::WindowFrame{});
     EXPECT_TRUE(app->frame_changed_view());
+    EXPECT_EQ(app->operator_widgets(2).envelope().values().release_range, 10.0f);
 }
 
 TEST_F(EditorTest, IndicesBeyondTheCatalogueReachNoWidget) {

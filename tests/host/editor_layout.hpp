@@ -14,6 +14,24 @@ inline constexpr int editor_height = 812;
 inline constexpr int volume_knob_x = 826;
 inline constexpr int volume_knob_y = 601;
 
+// The header's tab to the second view, and there modulation slot 1: its source
+// list and, once open, the list's MOD WHEEL (its fourth entry; the list opens
+// above the box), its target list and, once open, LFO 1 AMOUNT (the fifth
+// column's fourth entry), and its amount knob. tests/gui checks them against
+// the editor's layout.
+inline constexpr int view_tab_x = 652;
+inline constexpr int view_tab_y = 49;
+inline constexpr int slot_source_x = 112;
+inline constexpr int slot_source_y = 580;
+inline constexpr int mod_wheel_entry_x = 112;
+inline constexpr int mod_wheel_entry_y = 363;
+inline constexpr int slot_target_x = 293;
+inline constexpr int slot_target_y = 580;
+inline constexpr int lfo1_amount_entry_x = 711;
+inline constexpr int lfo1_amount_entry_y = 677;
+inline constexpr int slot_amount_x = 406;
+inline constexpr int slot_amount_y = 580;
+
 inline void wait_ms(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
 // RMS of the left channel over `blocks` blocks, each what `next_block()` renders.

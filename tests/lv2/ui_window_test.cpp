@@ -225,3 +225,45 @@ TEST_F(Lv2UiWindow, CleanupMidDragReleasesTheTouchOnTheHostsThread) {
                       0, instance_.sync().bank.current_preset().parameters[0].value.get())));
     EXPECT_EQ(*last_write, expected) << "the host's port holds the value the bank has";
 }
+
+// A knob of the second view dragged with the pointer (a modulation slot's
+// amount): the host hears ui:touch on its port around the writes, at idle.
+TEST_F(Lv2UiWindow, ASecondViewDragTouchesItsPortAroundTheWrites) {
+    open_ui(true);
+    const auto editor_window = [&] {
+        const auto children = parent_->children();
+        return children.empty() ? 0u : children.front();
+    };
+    const auto grey_at = [&](int x, int y) { return parent_->pixel(editor_window(), x, y) & 0xFF; };
+    ASSERT_TRUE(wait_for([&] { return editor_window() != 0 && grey_at(636, 483) > 200; })) << "the first frame";
+    const std::string window = "mousemove --window " + std::to_string(parent_->xid()) + " ";
+    const auto at = [&](int x, int y) { return window + std::to_string(x) + " " + std::to_string(y) + " "; };
+    ASSERT_EQ(run_command("xdotool " + at(view_tab_x, view_tab_y) + "sleep 0.05 click 1"), 0);
+    // The tuning spot's grey frame, where the first view shows white.
+    ASSERT_TRUE(wait_for([&] { return grey_at(686, 353) > 195 && grey_at(686, 353) < 215; }))
+        << "the second view";
+    std::string moves;
+    for (int dy = 5; dy <= 20; dy += 5)
+        moves += at(slot_amount_x, slot_amount_y - dy) + "sleep 0.02 ";
+    ASSERT_EQ(run_command("xdotool " + at(slot_amount_x, slot_amount_y) + "sleep 0.05 mousedown 1 sleep 0.05 " +
+                          moves + "mouseup 1"),
+              0);
+    const std::size_t amount = slot_parameter_index(0, SlotRow::Amount);
+    const std::string port = std::to_string(lv2::control_port(amount));
+    const auto has = [&](const std::string& call) {
+        return std::find(host_.calls.begin(), host_.calls.end(), call) != host_.calls.end();
+    };
+    ASSERT_TRUE(wait_for(
+        [&] {
+            idle();
+            return has("touch " + port + " off");
+        },
+        std::chrono::milliseconds(3000)))
+        << "the drag's end reached the host";
+    ASSERT_GE(host_.calls.size(), 3u);
+    EXPECT_EQ(host_.calls.front(), "touch " + port + " on");
+    EXPECT_EQ(host_.calls.back(), "touch " + port + " off");
+    for (std::size_t i = 1; i + 1 < host_.calls.size(); ++i)
+        EXPECT_EQ(host_.calls[i].rfind("write " + port + " ", 0), 0u) << host_.calls[i];
+    EXPECT_GT(instance_.sync().bank.current_preset().parameters[amount].value.get(), 0.5);
+}

@@ -50,12 +50,12 @@ void merge(std::vector<PixelRect>& rects) {
 }
 
 // True when it grew any rectangle.
-bool grow_to_whole_texts(std::vector<PixelRect>& rects, const std::vector<PixelRect>& texts) {
+bool grow_to_whole_items(std::vector<PixelRect>& rects, const std::vector<PixelRect>& wholes) {
     bool grown = false;
     for (PixelRect& r : rects) {
-        for (const PixelRect& text : texts) {
-            if (overlap(r, text) && !holds(r, text)) {
-                r = united(r, text);
+        for (const PixelRect& whole : wholes) {
+            if (overlap(r, whole) && !holds(r, whole)) {
+                r = united(r, whole);
                 grown = true;
             }
         }
@@ -69,7 +69,7 @@ std::vector<PaintedItem> painted(const std::vector<PaintItem>& items) {
     std::vector<PaintedItem> out;
     out.reserve(items.size());
     for (const PaintItem& item : items) {
-        out.push_back({item.ink, item.look, item.text});
+        out.push_back({item.ink, item.look, item.whole});
     }
     return out;
 }
@@ -102,16 +102,16 @@ std::vector<PixelRect> pixel_rects(const std::vector<Rectangle>& areas, float sc
             rects.push_back(*r);
         }
     }
-    std::vector<PixelRect> texts;
+    std::vector<PixelRect> wholes;
     for (const PaintedItem& item : painting) {
-        if (const auto r = whole_pixels(item.text, scale, image)) {
-            texts.push_back(*r);
+        if (const auto r = whole_pixels(item.whole, scale, image)) {
+            wholes.push_back(*r);
         }
     }
     // A grown rectangle may meet another, and two merged may cut a text.
     do {
         merge(rects);
-    } while (grow_to_whole_texts(rects, texts));
+    } while (grow_to_whole_items(rects, wholes));
     return rects;
 }
 

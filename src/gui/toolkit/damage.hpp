@@ -14,7 +14,7 @@ namespace quenmira::toolkit {
 struct PaintedItem {
     Rectangle ink;
     std::uint64_t look = 0;
-    Rectangle text; // where its text lies; empty without text
+    Rectangle whole; // what a repaint takes whole: its text or canvas; empty for other items
     friend bool operator==(const PaintedItem&, const PaintedItem&) = default;
 };
 
@@ -29,10 +29,12 @@ std::vector<Rectangle> changed_areas(const std::vector<PaintedItem>& before, con
 
 // The areas in whole pixels of an image of the given size at a scale factor,
 // cut to the image, overlapping or touching rectangles merged into one, and
-// grown until none cuts through the text of an item that `painting` shows.
-// Text is painted whole or not at all: under a clip, cairo bounds each glyph
-// by its measured extents, which a hinted glyph's pixels can pass by a row,
-// so a rectangle that cut a line would miss pixels that a whole draw paints.
+// grown until none cuts through the text or canvas of an item that `painting`
+// shows. Text is painted whole or not at all: under a clip, cairo bounds each
+// glyph by its measured extents, which a hinted glyph's pixels can pass by a
+// row, so a rectangle that cut a line would miss pixels that a whole draw
+// paints. A canvas likewise: the anti-aliased edge of a shape a clip cuts
+// comes out a shade apart from the same edge drawn unclipped.
 std::vector<PixelRect> pixel_rects(const std::vector<Rectangle>& areas, float scale, PixelSize image,
                                    const std::vector<PaintedItem>& painting = {});
 

@@ -110,6 +110,11 @@ struct PickListData {
     FontFace face = FontFace::Regular;
     std::string placeholder; // shown when nothing is selected
     PickListStyle style;
+    // A menu in columns side by side: the first option of every column after
+    // the first, in increasing order (empty: one column as wide as the box),
+    // and the width of each column.
+    std::vector<std::size_t> column_starts;
+    float column_width = 0.0f;
 };
 
 struct KnobData {
@@ -351,7 +356,7 @@ private:
 // A closed box showing the selected option; a click opens a menu of all
 // options over the window (below the box, or above when there is more room
 // there), scrolled by the wheel or by dragging its scrollbar when it does not
-// fit. Choosing an entry sends on_select(index) and closes the menu.
+// fit. A menu in columns is placed whole inside the window instead. Choosing an entry sends on_select(index) and closes the menu.
 // Default padding 5; height = text size + vertical padding.
 template <class Message>
 class PickList : public ElementBuilder<PickList<Message>> {
@@ -386,6 +391,12 @@ public:
     }
     PickList& style(PickListStyle s) {
         d().style = s;
+        return *this;
+    }
+    // Opens the menu in columns (see PickListData) that need no scrolling.
+    PickList& columns(std::vector<std::size_t> starts, float width) {
+        d().column_starts = std::move(starts);
+        d().column_width = width;
         return *this;
     }
 

@@ -36,12 +36,12 @@ struct Collector {
     const PaintState& state;
     std::vector<PaintItem>& items;
 
-    void add(const LayoutNode& n, Color text_color, Rectangle ink, const LookHash& h, Rectangle text = {}) {
+    void add(const LayoutNode& n, Color text_color, Rectangle ink, const LookHash& h, Rectangle whole = {}) {
         PaintItem item;
         item.node = &n;
         item.text_color = text_color;
         item.ink = ink;
-        item.text = text;
+        item.whole = whole;
         item.look = h.value();
         items.push_back(std::move(item));
     }
@@ -139,10 +139,7 @@ struct Collector {
         const Rectangle area = canvas_area(n, d);
         h.add(area);
         h.add(drawing.commands());
-        const bool has_text =
-            std::any_of(drawing.commands().begin(), drawing.commands().end(),
-                        [](const DrawCommand& c) { return std::holds_alternative<TextCommand>(c); });
-        add(n, text_color, area.expanded(edge_margin), h, has_text ? area : Rectangle{});
+        add(n, text_color, area.expanded(edge_margin), h, area);
         items.back().drawing = std::move(drawing);
         items.back().clip = area;
     }
@@ -166,6 +163,10 @@ struct Collector {
         h.add(d.text_size);
         h.add(d.face);
         h.add(n.node->padding);
+        h.add(d.column_width);
+        for (const std::size_t start : d.column_starts) {
+            h.add(static_cast<std::uint64_t>(start));
+        }
         for (const std::string& option : d.options) {
             h.add(option);
         }

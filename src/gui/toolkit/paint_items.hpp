@@ -25,7 +25,7 @@ struct PaintItem {
     bool menu = false;      // the open menu of the pick list `node`
     Color text_color;       // for text: the colour of the enclosing button's label
     Rectangle ink;          // holds every pixel the item may touch, window coordinates
-    Rectangle text;         // holds the pixels of the item's text (empty without text)
+    Rectangle whole;        // a repaint takes this whole: its text or canvas (empty for others)
     std::uint64_t look = 0; // changes whenever the item's pixels would
     Geometry drawing;       // a canvas's drawing, recorded once for look and paint
     Rectangle clip;         // a canvas's drawing area

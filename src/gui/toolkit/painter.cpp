@@ -178,25 +178,31 @@ void paint_menu(cairo_t* cr, const LayoutNode& n, const PaintState& state) {
     const MenuGeometry g = PickListBehaviour::geometry(n, state.window);
     paint_box(cr, g.bounds, a.background, 0.0f, a.border_color, 0.0f);
     const std::optional<std::size_t> highlighted = lit_menu_entry(n, state);
-    const float offset = std::clamp(PickListBehaviour::scroll_offset(*d.state), 0.0f, g.max_scroll);
     const Padding& pad = n.node->padding;
     cairo_save(cr);
     cairo_rectangle(cr, g.entries.x, g.entries.y, g.entries.width, g.entries.height);
     cairo_clip(cr);
-    const auto first = static_cast<std::size_t>(std::max(std::floor(offset / g.entry_height), 0.0f));
-    for (std::size_t i = first; i < d.options.size(); ++i) {
-        const float top = g.entries.y + static_cast<float>(i) * g.entry_height - offset;
-        if (top > g.entries.bottom()) {
-            break;
+    for (std::size_t i = 0; i < d.options.size(); ++i) {
+        const Rectangle cell = PickListBehaviour::entry_cell(n, g, i);
+        if (cell.bottom() <= g.entries.y || cell.y > g.entries.bottom()) {
+            continue;
         }
         const bool lit = highlighted && *highlighted == i;
         if (lit) {
-            cairo_rectangle(cr, g.entries.x, top, g.entries.width, g.entry_height);
+            cairo_rectangle(cr, cell.x, cell.y, cell.width, cell.height);
             set_color(cr, a.selected_background);
             cairo_fill(cr);
         }
-        show_line(cr, d.options[i], n.bounds.x + pad.left, top + pad.top, d.text_size, d.face,
+        // The text starts where the box's label does, in each column alike.
+        const float column_left = g.bounds.x + (cell.x - g.entries.x);
+        show_line(cr, d.options[i], column_left + pad.left, cell.y + pad.top, d.text_size, d.face,
                   lit ? a.selected_text_color : a.text_color);
+    }
+    // Columns side by side are parted by a line of the border's colour.
+    for (float x = g.entries.x + g.column_width; x < g.entries.right() - 1.0f; x += g.column_width) {
+        cairo_rectangle(cr, std::floor(x), g.entries.y, 1.0f, g.entries.height);
+        set_color(cr, a.border_color);
+        cairo_fill(cr);
     }
     if (g.max_scroll > 0.0f) {
         rounded_rectangle(cr, {g.thumb.x + 1.0f, g.thumb.y + 1.0f, g.thumb.width - 2.0f, g.thumb.height - 2.0f},

@@ -11,6 +11,55 @@ const detail::PickListData& data_of(const LayoutNode& n) { return std::get<detai
 constexpr float scrollbar_width = 8.0f;
 constexpr float min_thumb_height = 16.0f;
 
+std::size_t column_count(const detail::PickListData& d) { return d.column_starts.size() + 1; }
+
+std::size_t column_start(const detail::PickListData& d, std::size_t column) {
+    return column == 0 ? 0 : std::min(d.column_starts[column - 1], d.options.size());
+}
+
+std::size_t column_end(const detail::PickListData& d, std::size_t column) {
+    return column + 1 < column_count(d) ? column_start(d, column + 1) : d.options.size();
+}
+
+std::size_t column_of(const detail::PickListData& d, std::size_t index) {
+    std::size_t column = 0;
+    while (column + 1 < column_count(d) && index >= column_start(d, column + 1)) {
+        ++column;
+    }
+    return column;
+}
+
+std::size_t longest_column(const detail::PickListData& d) {
+    std::size_t rows = 0;
+    for (std::size_t c = 0; c < column_count(d); ++c) {
+        rows = std::max(rows, column_end(d, c) - std::min(column_start(d, c), column_end(d, c)));
+    }
+    return rows;
+}
+
+// Columns side by side, as high as the longest: below the box when they fit
+// there, else above, else as low as the window lets them; moved left as far
+// as the window's right edge needs.
+MenuGeometry column_geometry(const LayoutNode& pick_list, Size window, float entry_height) {
+    const auto& d = data_of(pick_list);
+    const Rectangle box = pick_list.bounds;
+    const float border = d.style.menu.border_width;
+    MenuGeometry g;
+    g.entry_height = entry_height;
+    g.column_width = d.column_width;
+    g.content_height = entry_height * static_cast<float>(longest_column(d));
+    const Size full{d.column_width * static_cast<float>(column_count(d)) + 2.0f * border,
+                    g.content_height + 2.0f * border};
+    float top = box.bottom();
+    if (top + full.height > window.height) {
+        top = box.y >= full.height ? box.y - full.height : std::max(window.height - full.height, 0.0f);
+    }
+    const float left = std::max(std::min(box.x, window.width - full.width), 0.0f);
+    g.bounds = {left, top, full.width, full.height};
+    g.entries = {left + border, top + border, full.width - 2.0f * border, g.content_height};
+    return g;
+}
+
 } // namespace
 
 const LayoutNode* find_open_pick_list(const LayoutNode& n) {
@@ -32,8 +81,12 @@ MenuGeometry PickListBehaviour::geometry(const LayoutNode& pick_list, Size windo
     const auto& d = data_of(pick_list);
     const Rectangle box = pick_list.bounds;
     const float border = d.style.menu.border_width;
+    const float entry_height = d.text_size + pick_list.node->padding.vertical();
+    if (!d.column_starts.empty()) {
+        return column_geometry(pick_list, window, entry_height);
+    }
     MenuGeometry g;
-    g.entry_height = d.text_size + pick_list.node->padding.vertical();
+    g.entry_height = entry_height;
     g.content_height = g.entry_height * static_cast<float>(d.options.size());
     const float full = g.content_height + 2.0f * border;
     const float below = std::max(window.height - box.bottom(), 0.0f);
@@ -51,6 +104,7 @@ MenuGeometry PickListBehaviour::geometry(const LayoutNode& pick_list, Size windo
     g.bounds = {box.x, top, box.width, height};
     g.entries = {box.x + border, top + border, std::max(box.width - 2.0f * border, 0.0f),
                  std::max(height - 2.0f * border, 0.0f)};
+    g.column_width = g.entries.width;
     g.max_scroll = std::max(g.content_height - g.entries.height, 0.0f);
     if (g.max_scroll > 0.0f) {
         g.scrollbar = {g.entries.right() - scrollbar_width, g.entries.y, scrollbar_width, g.entries.height};
@@ -70,11 +124,26 @@ std::optional<std::size_t> PickListBehaviour::entry_at(const LayoutNode& pick_li
         return std::nullopt;
     }
     const float offset = std::clamp(d.state->scroll_offset_, 0.0f, g.max_scroll);
-    const float index = std::floor((cursor.y - g.entries.y + offset) / g.entry_height);
-    if (index < 0.0f || index >= static_cast<float>(d.options.size())) {
+    const float row = std::floor((cursor.y - g.entries.y + offset) / g.entry_height);
+    const float column = g.column_width > 0.0f ? std::floor((cursor.x - g.entries.x) / g.column_width) : 0.0f;
+    if (row < 0.0f || column < 0.0f || column >= static_cast<float>(column_count(d))) {
         return std::nullopt;
     }
-    return static_cast<std::size_t>(index);
+    const auto c = static_cast<std::size_t>(column);
+    const std::size_t index = column_start(d, c) + static_cast<std::size_t>(row);
+    if (index >= column_end(d, c)) {
+        return std::nullopt;
+    }
+    return index;
+}
+
+Rectangle PickListBehaviour::entry_cell(const LayoutNode& pick_list, const MenuGeometry& g, std::size_t index) {
+    const auto& d = data_of(pick_list);
+    const float offset = std::clamp(d.state->scroll_offset_, 0.0f, g.max_scroll);
+    const std::size_t column = column_of(d, index);
+    const auto row = static_cast<float>(index - column_start(d, column));
+    return {g.entries.x + static_cast<float>(column) * g.column_width, g.entries.y + row * g.entry_height - offset,
+            g.column_width, g.entry_height};
 }
 
 void PickListBehaviour::set_scroll(PickListState& state, const MenuGeometry& g, float offset) {

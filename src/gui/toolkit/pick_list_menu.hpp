@@ -17,6 +17,7 @@ struct MenuGeometry {
     float max_scroll = 0.0f;
     Rectangle scrollbar; // the track (empty when everything fits)
     Rectangle thumb;
+    float column_width = 0.0f; // the whole width of the entries in one column
 };
 
 // The first pick list in the tree whose menu is open.
@@ -30,6 +31,9 @@ public:
     static MenuGeometry geometry(const LayoutNode& pick_list, Size window);
     // The entry under the cursor, if the cursor is over an entry.
     static std::optional<std::size_t> entry_at(const LayoutNode& pick_list, Size window, Point cursor);
+    // Where entry `index` is drawn, scrolled as the menu is (it may lie
+    // outside the visible entries).
+    static Rectangle entry_cell(const LayoutNode& pick_list, const MenuGeometry& g, std::size_t index);
     static float scroll_offset(const PickListState& state) { return state.scroll_offset_; }
 
     // Opens the menu with the chosen entry scrolled into view.

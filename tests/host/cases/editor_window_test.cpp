@@ -516,3 +516,64 @@ TEST_F(EditorWindow, AnEditorWhoseHostWindowIsGoneCountsAsClosedForTheNextOpen) 
     EXPECT_TRUE(parent_->children().empty());
     EXPECT_EQ(settled_thread_count(threads_before), threads_before);
 }
+
+// A player sets modulation slot 1 to "mod wheel -> LFO 1 amount" with the mouse
+// alone: the tab to the second view, the source list and its entry, the target
+// list and its entry in the fifth column, then the amount knob dragged up. The
+// host hears each parameter touched as one gesture, and the saved preset gives
+// another instance the same slot.
+TEST_F(EditorWindow, AModulationSlotIsSetWithTheMouseAlone) {
+    const vst2::int32 source = index_of("Mod 1 source");
+    const vst2::int32 target = index_of("Mod 1 target");
+    const vst2::int32 amount = index_of("Mod 1 amount");
+    ASSERT_GE(source, 0);
+    ASSERT_TRUE(open_drawn_editor());
+    host_.clear_calls();
+
+    // The tuning spot's frame (grey 0.8) where the first view shows an envelope's white.
+    const auto second_view_shown = [&] {
+        const int b = brightness_at(686, 353);
+        return b > 3 * 195 && b < 3 * 215;
+    };
+    ASSERT_EQ(run_command(xdotool(at(view_tab_x, view_tab_y) + " sleep 0.05 click 1")), 0);
+    ASSERT_TRUE(wait_for(second_view_shown, std::chrono::milliseconds(3000))) << "the tab shows the second view";
+    const auto choose = [&](int list_x, int list_y, int entry_x, int entry_y) {
+        return run_command(xdotool(at(list_x, list_y) + " sleep 0.05 click 1 sleep 0.2 " + at(entry_x, entry_y) +
+                                   " sleep 0.1 click 1"));
+    };
+    ASSERT_EQ(choose(slot_source_x, slot_source_y, mod_wheel_entry_x, mod_wheel_entry_y), 0);
+    wait_for_gesture_end(source);
+    ASSERT_EQ(choose(slot_target_x, slot_target_y, lfo1_amount_entry_x, lfo1_amount_entry_y), 0);
+    wait_for_gesture_end(target);
+    std::string moves;
+    for (int dy = 5; dy <= 30; dy += 5)
+        moves += at(slot_amount_x, slot_amount_y - dy) + " sleep 0.02 ";
+    ASSERT_EQ(run_command(xdotool(at(slot_amount_x, slot_amount_y) + " sleep 0.05 mousedown 1 sleep 0.05 " + moves +
+                                  "mouseup 1")),
+              0);
+    wait_for_gesture_end(amount);
+    EXPECT_TRUE(save_screenshot(parent_->xid(), artifacts_directory() + "/editor_slot_set.png"));
+
+    EXPECT_EQ(gesture_marks(source), "BAE");
+    EXPECT_EQ(gesture_marks(target), "BAE");
+    const std::string drag = gesture_marks(amount);
+    EXPECT_TRUE(is_one_gesture(drag)) << drag;
+    for (const HostCall& call : host_.calls())
+        EXPECT_TRUE(call.index == source || call.index == target || call.index == amount)
+            << "opcode " << call.opcode << " on " << call.index;
+    EXPECT_EQ(display(source), "Mod wheel");
+    EXPECT_EQ(display(target), "LFO 1 amount");
+    EXPECT_GT(host_.get_parameter(amount), 0.5f) << "dragged up: a positive amount";
+
+    void* data = nullptr;
+    const vst2::intptr size = host_.dispatch(vst2::effGetChunk, 1, 0, &data);
+    ASSERT_GT(size, 0);
+    const std::string saved(static_cast<const char*>(data), static_cast<std::size_t>(size));
+    TestHost other;
+    ASSERT_TRUE(other.load(built_plugin_path())) << other.error();
+    other.dispatch(vst2::effOpen);
+    ASSERT_EQ(other.dispatch(vst2::effSetChunk, 1, size, const_cast<char*>(saved.data())), 1);
+    for (const vst2::int32 index : {source, target, amount})
+        EXPECT_EQ(other.get_parameter(index), host_.get_parameter(index)) << "parameter " << index;
+    EXPECT_EQ(other.text(vst2::effGetParamDisplay, target, 32), "LFO 1 amount");
+}

@@ -1,7 +1,8 @@
 #pragma once
-// A titled pair of radio buttons for a two-valued parameter, generic over its
-// value type P (which supplies from_sync, to_sync, format and get). The labels
-// are the value type's texts in upper case.
+// A titled group of radio buttons for a parameter of a few values, generic
+// over its value type P (which supplies from_sync, to_sync, format and get)
+// and the number of choices; BooleanPicker is the pair of a two-valued one.
+// The labels are the value type's texts in upper case.
 #include <array>
 #include <cstddef>
 #include <optional>
@@ -21,24 +22,27 @@ inline std::string radio_id(std::size_t parameter_index, std::size_t option) {
     return "radio-" + std::to_string(parameter_index) + "-" + std::to_string(option);
 }
 
-template <class P>
-class BooleanPicker {
+template <class P, std::size_t N>
+class RadioPicker {
 public:
-    static constexpr float width = 56.0f;
+    static constexpr float default_width = 56.0f;
 
     // options in display order; the selection is read from the current preset.
-    BooleanPicker(const SyncState& state, std::size_t parameter_index, std::string title, std::array<P, 2> options)
+    // Wider than a knob only where a label needs it.
+    RadioPicker(const SyncState& state, std::size_t parameter_index, std::string title, std::array<P, N> options,
+                float width = default_width)
         : title_(std::move(title)),
           options_(options),
           selected_(P::from_sync(state.bank.current_preset().parameters[parameter_index].value.get())),
-          parameter_index_(parameter_index) {}
+          parameter_index_(parameter_index),
+          width_(width) {}
 
     void set_value(double sync_value) {
         selected_ = P::from_sync(sync_value);
         element_.invalidate();
     }
 
-    // Position of the chosen option among the two, if it is one of them.
+    // Position of the chosen option among the options, if it is one of them.
     std::optional<std::size_t> selected_position() const {
         for (std::size_t i = 0; i < options_.size(); ++i) {
             if (options_[i].get() == selected_.get()) {
@@ -52,7 +56,7 @@ public:
     const std::string& title() const { return title_; }
     std::string label(std::size_t option) const { return to_upper_ascii(options_[option].format()); }
 
-    // Column 56 wide: title, 14 blank, the two radio buttons 4 apart.
+    // Column 56 (or the given width) wide: title, 14 blank, the radio buttons 4 apart.
     toolkit::Element view() {
         return element_.get([this] { return build_view(); });
     }
@@ -72,7 +76,7 @@ private:
                             .id(radio_id(parameter_index_, i)));
         }
         return tk::Column()
-            .width(width)
+            .width(width_)
             .align_items(tk::Alignment::Center)
             .push(tk::Text(title_).face(tk::FontFace::Semibold).align_x(tk::Alignment::Center))
             .push(tk::Space::with_height(14.0f))
@@ -80,10 +84,14 @@ private:
     }
 
     std::string title_;
-    std::array<P, 2> options_;
+    std::array<P, N> options_;
     P selected_;
     std::size_t parameter_index_;
+    float width_;
     toolkit::CachedElement element_;
 };
+
+template <class P>
+using BooleanPicker = RadioPicker<P, 2>;
 
 } // namespace quenmira
