@@ -122,6 +122,10 @@ void AudioEngine::dispatch(const MidiMessage& message) {
         }
         return;
     }
+    if (message.status == note_choke_marker) {
+        midi_channel_.choke(message.data1, message.data2, voices_);
+        return;
+    }
     note_started_ = midi_channel_.handle(message, voices_, tuning_.table) || note_started_;
 }
 

@@ -8,7 +8,17 @@ namespace quenmira {
 struct MidiMessage {
     std::int32_t frame = 0; // delta frames within the block it arrives with
     std::uint8_t status = 0, data1 = 0, data2 = 0;
+    // A note-on's velocity 0-1 where a format sends it exactly (CLAP); negative:
+    // the velocity is data2 / 127.
+    double velocity = -1.0;
 };
+
+// Not MIDI: a note stopped at once, without its release (CLAP's choke), queued
+// with the MIDI. data1 is the key (any_key: every key), data2 the channel 0-15
+// (any_channel: whichever is heard).
+inline constexpr std::uint8_t note_choke_marker = 0xF1;
+inline constexpr std::uint8_t any_key = 0xFF;
+inline constexpr std::uint8_t any_channel = 0xFF;
 
 // The data bytes after a channel message's status byte: one for program change and
 // channel pressure, two for the rest.

@@ -45,6 +45,8 @@ struct Voice {
     // restart from the level they had reached and phases run on, so a retrigger
     // does not click.
     void press_key(std::uint8_t velocity_byte);
+    // The same with the velocity 0-1 itself, as CLAP sends it (0 is a real note).
+    void press_key_with_velocity(double velocity_0_to_1);
     // Polyphonic key pressure, a MIDI data byte.
     void set_key_pressure(std::uint8_t value) { key_pressure = value / 127.0; }
     // Note-off: the envelopes enter their release at their next evaluation.
