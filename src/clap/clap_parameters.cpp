@@ -50,10 +50,7 @@ bool parameter_info(std::size_t index, clap_param_info& info) {
     const RowValue row = row_value(index);
     info = clap_param_info{};
     info.id = static_cast<clap_id>(index);
-    info.flags = CLAP_PARAM_IS_MODULATABLE;
-    if (row.automatable) {
-        info.flags |= CLAP_PARAM_IS_AUTOMATABLE;
-    }
+    info.flags = row.automatable ? std::uint32_t{CLAP_PARAM_IS_AUTOMATABLE} : 0u;
     if (is_stepped(row.mapping)) {
         info.flags |= CLAP_PARAM_IS_STEPPED;
         if (row.mapping.kind != UnitMapping::Kind::Steps) {

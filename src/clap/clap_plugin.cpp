@@ -209,8 +209,11 @@ void ClapPlugin::start_note(const HostNote& note, const clap_output_events* out,
     }
 }
 
+// Values for one note, key or channel are not offered (no parameter says it
+// takes them), so they are not applied to every voice either.
 void ClapPlugin::read_parameter(const clap_event_param_value& event) {
-    if (event.param_id >= PluginInstance::parameter_count() || !std::isfinite(event.value)) {
+    const bool global = event.note_id < 0 && event.port_index < 0 && event.channel < 0 && event.key < 0;
+    if (!global || event.param_id >= PluginInstance::parameter_count() || !std::isfinite(event.value)) {
         return;
     }
     instance_->set_parameter(event.param_id, sync_from_plain(event.param_id, event.value));
