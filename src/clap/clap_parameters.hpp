@@ -19,6 +19,13 @@ bool parameter_info(std::size_t index, clap_param_info& info);
 double sync_from_plain(std::size_t index, double plain);
 double plain_from_sync(std::size_t index, double sync);
 
+// The position in lfo_target_list of the modulation slots' target that parameter
+// `index` is, if it is one: such parameters the engine evaluates per voice, so a
+// host may modulate them per note.
+std::optional<std::size_t> modulation_target_of(std::size_t index);
+// A modulation amount in plain units as an offset of the sync value.
+double sync_offset_from_plain(std::size_t index, double amount);
+
 // The display text of a plain value, and the plain value of a typed text.
 std::string plain_to_text(std::size_t index, double plain);
 std::optional<double> text_to_plain(std::size_t index, std::string_view text);

@@ -142,6 +142,10 @@ void ClapPlugin::read_event(const clap_event_header& event, const clap_output_ev
         if (const auto* value = event_as<clap_event_param_value>(event))
             read_parameter(*value);
         break;
+    case CLAP_EVENT_PARAM_MOD:
+        if (const auto* modulation = event_as<clap_event_param_mod>(event))
+            read_modulation(*modulation);
+        break;
     case CLAP_EVENT_TRANSPORT:
         if (const auto* transport = event_as<clap_event_transport>(event);
             transport != nullptr && (transport->flags & CLAP_TRANSPORT_HAS_TEMPO) != 0)
@@ -217,6 +221,23 @@ void ClapPlugin::read_parameter(const clap_event_param_value& event) {
         return;
     }
     instance_->set_parameter(event.param_id, sync_from_plain(event.param_id, event.value));
+}
+
+// Global, or on the voices of the notes it addresses (per note id, key, channel,
+// port, with wildcards).
+void ClapPlugin::read_modulation(const clap_event_param_mod& event) {
+    const std::optional<std::size_t> target = modulation_target_of(event.param_id);
+    if (!target || !std::isfinite(event.amount)) {
+        return;
+    }
+    const double offset = sync_offset_from_plain(event.param_id, event.amount);
+    if (event.note_id < 0 && event.port_index < 0 && event.channel < 0 && event.key < 0) {
+        instance_->receive_modulation(0, quenmira::any_key, *target, offset);
+        return;
+    }
+    notes_.for_each_matching(event.note_id, event.port_index, event.channel, event.key, [&](std::size_t key) {
+        instance_->receive_modulation(0, static_cast<std::uint8_t>(key), *target, offset);
+    });
 }
 
 void ClapPlugin::render_to(std::uint32_t to) {

@@ -50,6 +50,7 @@ private:
     void read_midi(const clap_event_midi& midi, const clap_output_events* out);
     void start_note(const HostNote& note, const clap_output_events* out, std::uint32_t time);
     void read_parameter(const clap_event_param_value& event);
+    void read_modulation(const clap_event_param_mod& event);
     // Renders block frames [rendered_, to) into the host's outputs (or scratch).
     void render_to(std::uint32_t to);
     void push_note_end(const HostNote& note, std::uint32_t time, const clap_output_events* out) const;

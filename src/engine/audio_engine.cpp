@@ -65,6 +65,7 @@ void AudioEngine::reset() {
     }
     midi_queue_.clear();
     tuning_changes_.clear();
+    host_modulation_.clear();
     midi_channel_ = MidiChannel{};
     midi_channel_.seed_note_random(noise_seed_);
     voice_sounding_ = false;
@@ -126,7 +127,22 @@ void AudioEngine::dispatch(const MidiMessage& message) {
         midi_channel_.choke(message.data1, message.data2, voices_);
         return;
     }
+    if (message.status == modulation_marker) {
+        apply_modulation(message);
+        return;
+    }
     note_started_ = midi_channel_.handle(message, voices_, tuning_.table) || note_started_;
+}
+
+void AudioEngine::apply_modulation(const MidiMessage& message) {
+    if (message.data2 >= modulation_target_count) {
+        return;
+    }
+    if (message.data1 == any_key) {
+        host_modulation_.assign(message.data2, message.value);
+    } else if (message.data1 < voices_.size()) {
+        voices_[message.data1].host_modulation.assign(message.data2, message.value);
+    }
 }
 
 // A change for channels this instance does not hear passes it by. A real-time
@@ -227,6 +243,7 @@ bool AudioEngine::render_voices(const ChunkClock& clock) {
         // Reads advance the glides, so they are taken only in chunks a voice sounds in.
         if (!parameters_read) {
             chunk_parameters_ = read_chunk_parameters(processing_parameters_, clock, midi_channel_.sources());
+            chunk_parameters_.host_modulation = host_modulation_;
             parameters_read = true;
         }
         prepare_voice_chunk(voice, processing_parameters_, chunk_parameters_, envelope_curve_, noise_, clock,

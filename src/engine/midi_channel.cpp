@@ -42,8 +42,8 @@ bool MidiChannel::handle(const MidiMessage& message, Voices& voices, const KeyTa
             if (kind == note_on_message && message.data2 > 0) {
                 if (!keys.mapped(message.data1))
                     break;
-                if (message.velocity >= 0.0)
-                    voice.press_key_with_velocity(message.velocity);
+                if (message.value >= 0.0)
+                    voice.press_key_with_velocity(message.value);
                 else
                     voice.press_key(message.data2);
                 voice.key_frequency_factor = keys.factor(message.data1);

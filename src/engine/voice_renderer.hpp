@@ -6,6 +6,7 @@
 #include "engine/audio_gen.hpp"
 #include "engine/envelope.hpp"
 #include "engine/lfo.hpp"
+#include "engine/modulation_offsets.hpp"
 #include "engine/modulation_sources.hpp"
 #include "engine/noise_generator.hpp"
 #include "engine/operator_scaling.hpp"
@@ -66,6 +67,8 @@ struct ChunkParameters {
     // The slots' targets in slot order, each once, at 0: where every voice's slot
     // additions go, so a voice does not look its targets up again.
     LfoTargetValues slot_targets;
+    // What a host modulates on every voice (a voice's own modulation replaces it).
+    ModulationOffsets host_modulation;
 };
 
 // `channel` holds the per-channel modulation sources; of them, the pitch bend

@@ -76,6 +76,12 @@ void PluginInstance::receive_note_choke(std::int32_t frame, std::uint8_t channel
     engine_.receive_midi({frame, note_choke_marker, key, channel});
 }
 
+void PluginInstance::receive_modulation(std::int32_t frame, std::uint8_t key, std::size_t target, double offset) {
+    if (target < modulation_target_count) {
+        engine_.receive_midi({frame, modulation_marker, key, static_cast<std::uint8_t>(target), offset});
+    }
+}
+
 void PluginInstance::render(float* left, float* right, std::uint32_t from, std::uint32_t to) {
     if (left == nullptr || right == nullptr || to <= from) {
         return;

@@ -77,6 +77,12 @@ public:
     // `channel` 0-15 is filtered by the MIDI channel setting as MIDI is.
     void receive_note_on(std::int32_t frame, std::uint8_t channel, std::uint8_t key, double velocity);
     void receive_note_choke(std::int32_t frame, std::uint8_t channel, std::uint8_t key);
+    // Audio thread. A host's modulation of the modulation slots' target at
+    // `target` (its position in lfo_target_list), an offset in sync units on top
+    // of the value, never stored: of the voice of `key`, or of every voice for
+    // any_key (a voice's own offset of a target replaces the global one). Until the
+    // next note-on of that key, or for good.
+    void receive_modulation(std::int32_t frame, std::uint8_t key, std::size_t target, double offset);
     // Renders frames [from, to) of both outputs; nothing when an output is null.
     void render(float* left, float* right, std::uint32_t from, std::uint32_t to);
 
