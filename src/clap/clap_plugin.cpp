@@ -142,6 +142,10 @@ void ClapPlugin::read_event(const clap_event_header& event, const clap_output_ev
         if (const auto* value = event_as<clap_event_param_value>(event))
             read_parameter(*value);
         break;
+    case CLAP_EVENT_NOTE_EXPRESSION:
+        if (const auto* expression = event_as<clap_event_note_expression>(event))
+            read_expression(*expression);
+        break;
     case CLAP_EVENT_PARAM_MOD:
         if (const auto* modulation = event_as<clap_event_param_mod>(event))
             read_modulation(*modulation);
@@ -237,6 +241,18 @@ void ClapPlugin::read_modulation(const clap_event_param_mod& event) {
     }
     notes_.for_each_matching(event.note_id, event.port_index, event.channel, event.key, [&](std::size_t key) {
         instance_->receive_modulation(0, static_cast<std::uint8_t>(key), *target, offset);
+    });
+}
+
+void ClapPlugin::read_expression(const clap_event_note_expression& event) {
+    // CLAP's expression ids are NoteExpression's members, in order.
+    constexpr std::int32_t last_expression = static_cast<std::int32_t>(NoteExpression::Pressure);
+    if (event.expression_id < 0 || event.expression_id > last_expression || !std::isfinite(event.value)) {
+        return;
+    }
+    const auto expression = static_cast<NoteExpression>(event.expression_id);
+    notes_.for_each_matching(event.note_id, event.port_index, event.channel, event.key, [&](std::size_t key) {
+        instance_->receive_note_expression(0, static_cast<std::uint8_t>(key), expression, event.value);
     });
 }
 

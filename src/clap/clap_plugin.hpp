@@ -51,6 +51,7 @@ private:
     void start_note(const HostNote& note, const clap_output_events* out, std::uint32_t time);
     void read_parameter(const clap_event_param_value& event);
     void read_modulation(const clap_event_param_mod& event);
+    void read_expression(const clap_event_note_expression& event);
     // Renders block frames [rendered_, to) into the host's outputs (or scratch).
     void render_to(std::uint32_t to);
     void push_note_end(const HostNote& note, std::uint32_t time, const clap_output_events* out) const;

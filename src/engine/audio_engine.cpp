@@ -131,6 +131,10 @@ void AudioEngine::dispatch(const MidiMessage& message) {
         apply_modulation(message);
         return;
     }
+    if (message.status == note_expression_marker) {
+        apply_note_expression(message);
+        return;
+    }
     note_started_ = midi_channel_.handle(message, voices_, tuning_.table) || note_started_;
 }
 
@@ -142,6 +146,24 @@ void AudioEngine::apply_modulation(const MidiMessage& message) {
         host_modulation_.assign(message.data2, message.value);
     } else if (message.data1 < voices_.size()) {
         voices_[message.data1].host_modulation.assign(message.data2, message.value);
+    }
+}
+
+// Values outside an expression's range are the host's fault and are clamped into it.
+void AudioEngine::apply_note_expression(const MidiMessage& message) {
+    if (message.data1 >= voices_.size() || !std::isfinite(message.value)) {
+        return;
+    }
+    Voice& voice = voices_[message.data1];
+    const double value = message.value;
+    switch (static_cast<NoteExpression>(message.data2)) {
+    case NoteExpression::Volume: voice.expressions.volume = std::clamp(value, 0.0, 4.0); break;
+    case NoteExpression::Pan: voice.expressions.pan = std::clamp(value, 0.0, 1.0); break;
+    case NoteExpression::Tuning: voice.expressions.tuning = std::clamp(value, -120.0, 120.0); break;
+    case NoteExpression::Expression: voice.expressions.expression = std::clamp(value, 0.0, 1.0); break;
+    case NoteExpression::Brightness: voice.expressions.brightness = std::clamp(value, 0.0, 1.0); break;
+    case NoteExpression::Pressure: voice.key_pressure = std::clamp(value, 0.0, 1.0); break;
+    case NoteExpression::Vibrato: break; // no vibrato of its own: the LFOs are the instrument's
     }
 }
 

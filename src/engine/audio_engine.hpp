@@ -102,6 +102,7 @@ private:
     void dispatch(const MidiMessage& message);
     void apply_tuning_change(const TuningChange& change);
     void apply_modulation(const MidiMessage& message);
+    void apply_note_expression(const MidiMessage& message);
     void exchange_tuning(SyncState& sync, bool before_block);
     void apply_parameter_changes(SyncState& sync);
 

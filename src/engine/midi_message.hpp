@@ -26,6 +26,11 @@ inline constexpr std::uint8_t any_channel = 0xFF;
 // the offset in sync units.
 inline constexpr std::uint8_t modulation_marker = 0xF2;
 
+// Not MIDI: a host's expression of one note (CLAP), queued with the MIDI. data1
+// is the key, data2 the NoteExpression, value its value.
+inline constexpr std::uint8_t note_expression_marker = 0xF3;
+enum class NoteExpression : std::uint8_t { Volume, Pan, Tuning, Vibrato, Expression, Brightness, Pressure };
+
 // The data bytes after a channel message's status byte: one for program change and
 // channel pressure, two for the rest.
 constexpr int channel_data_bytes(std::uint8_t status) {

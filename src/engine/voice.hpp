@@ -20,6 +20,20 @@ struct VoiceOperator {
     VoiceOperatorVolumeEnvelope volume_envelope;
 };
 
+// A host's expressions of one note (CLAP), neutral after each note-on.
+struct NoteExpressions {
+    double tuning = 0.0; // semitones on top of the key's pitch
+    double volume = 1.0; // a gain
+    double pan = 0.5;    // 0 left, 0.5 centre, 1 right
+    // The note's own Expression and Brightness sources, 0-1; negative: the channel's.
+    double expression = -1.0;
+    double brightness = -1.0;
+    // Whether any differs from neutral, so neutral voices skip them.
+    bool any() const {
+        return tuning != 0.0 || volume != 1.0 || pan != 0.5 || expression >= 0.0 || brightness >= 0.0;
+    }
+};
+
 struct Voice {
     static constexpr double default_velocity = 100.0 / 127.0;
 
@@ -39,6 +53,7 @@ struct Voice {
     std::array<KeyScalingFactors, operator_count> key_scaling{};
     // A host's modulation of this voice's note (CLAP); cleared by each note-on.
     ModulationOffsets host_modulation{};
+    NoteExpressions expressions{};
     bool active = false;
     bool key_pressed = false; // the envelopes hold: the key is down, or let go under the pedal
     bool sustained = false;   // let go under the sustain pedal, which holds it

@@ -82,6 +82,11 @@ void PluginInstance::receive_modulation(std::int32_t frame, std::uint8_t key, st
     }
 }
 
+void PluginInstance::receive_note_expression(std::int32_t frame, std::uint8_t key, NoteExpression expression,
+                                             double value) {
+    engine_.receive_midi({frame, note_expression_marker, key, static_cast<std::uint8_t>(expression), value});
+}
+
 void PluginInstance::render(float* left, float* right, std::uint32_t from, std::uint32_t to) {
     if (left == nullptr || right == nullptr || to <= from) {
         return;

@@ -83,6 +83,10 @@ public:
     // any_key (a voice's own offset of a target replaces the global one). Until the
     // next note-on of that key, or for good.
     void receive_modulation(std::int32_t frame, std::uint8_t key, std::size_t target, double offset);
+    // Audio thread. A host's expression of the note of `key`'s voice (tuning in
+    // semitones on top of the tuning, volume as a gain, pan, and the note's own
+    // pressure, brightness and expression sources), until its next note-on.
+    void receive_note_expression(std::int32_t frame, std::uint8_t key, NoteExpression expression, double value);
     // Renders frames [from, to) of both outputs; nothing when an output is null.
     void render(float* left, float* right, std::uint32_t from, std::uint32_t to);
 
