@@ -334,6 +334,44 @@ struct clap_host_state {
     void (*mark_dirty)(const clap_host* host);
 };
 
+// GUI.
+inline constexpr char CLAP_EXT_GUI[] = "clap.gui";
+inline constexpr char CLAP_WINDOW_API_X11[] = "x11";
+struct clap_window {
+    const char* api;
+    union {
+        unsigned long x11;
+        void* cocoa;
+        void* uikit;
+        void* win32;
+        void* ptr;
+    };
+};
+struct clap_gui_resize_hints {
+    bool can_resize_horizontally;
+    bool can_resize_vertically;
+    bool preserve_aspect_ratio;
+    std::uint32_t aspect_ratio_width;
+    std::uint32_t aspect_ratio_height;
+};
+struct clap_plugin_gui {
+    bool (*is_api_supported)(const clap_plugin* plugin, const char* api, bool is_floating);
+    bool (*get_preferred_api)(const clap_plugin* plugin, const char** api, bool* is_floating);
+    bool (*create)(const clap_plugin* plugin, const char* api, bool is_floating);
+    void (*destroy)(const clap_plugin* plugin);
+    bool (*set_scale)(const clap_plugin* plugin, double scale);
+    bool (*get_size)(const clap_plugin* plugin, std::uint32_t* width, std::uint32_t* height);
+    bool (*can_resize)(const clap_plugin* plugin);
+    bool (*get_resize_hints)(const clap_plugin* plugin, clap_gui_resize_hints* hints);
+    bool (*adjust_size)(const clap_plugin* plugin, std::uint32_t* width, std::uint32_t* height);
+    bool (*set_size)(const clap_plugin* plugin, std::uint32_t width, std::uint32_t height);
+    bool (*set_parent)(const clap_plugin* plugin, const clap_window* window);
+    bool (*set_transient)(const clap_plugin* plugin, const clap_window* window);
+    void (*suggest_title)(const clap_plugin* plugin, const char* title);
+    bool (*show)(const clap_plugin* plugin);
+    bool (*hide)(const clap_plugin* plugin);
+};
+
 // Log (host side).
 inline constexpr char CLAP_EXT_LOG[] = "clap.log";
 enum : clap_log_severity {
@@ -399,3 +437,7 @@ static_assert(sizeof(clap_note_port_info) == 268);
 static_assert(sizeof(clap_param_info) == 1320 && offsetof(clap_param_info, min_value) == 1296);
 static_assert(sizeof(clap_plugin_params) == 48);
 static_assert(sizeof(clap_voice_info) == 16);
+static_assert(sizeof(clap_window) == 16);
+static_assert(sizeof(clap_gui_resize_hints) == 12);
+static_assert(sizeof(clap_plugin_gui) == 120);
+static_assert(sizeof(clap_host_params) == 24);

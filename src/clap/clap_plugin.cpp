@@ -49,10 +49,24 @@ ClapPlugin::ClapPlugin(const clap_host* host, std::unique_ptr<PluginInstance> in
     record_.plugin_data = this;
 }
 
+ClapPlugin::~ClapPlugin() { instance_->editor().close(); }
+
 bool ClapPlugin::init() {
     if (host_ != nullptr && host_->get_extension != nullptr) {
         host_log_ = static_cast<const clap_host_log*>(host_->get_extension(host_, CLAP_EXT_LOG));
+        host_params_ = static_cast<const clap_host_params*>(host_->get_extension(host_, CLAP_EXT_PARAMS));
+        host_state_ = static_cast<const clap_host_state*>(host_->get_extension(host_, CLAP_EXT_STATE));
     }
+    services_.set_flush_request([this] {
+        if (host_params_ != nullptr && host_params_->request_flush != nullptr)
+            host_params_->request_flush(host_);
+        else if (host_ != nullptr && host_->request_process != nullptr)
+            host_->request_process(host_);
+    });
+    services_.set_callback_request([this] {
+        if (host_ != nullptr && host_->request_callback != nullptr)
+            host_->request_callback(host_);
+    });
     if (host_log_ != nullptr && host_log_->log != nullptr) {
         instance_->set_host_log([this](std::string_view message) {
             const std::string text = "Quenmira: " + std::string(message);
@@ -93,6 +107,7 @@ clap_process_status ClapPlugin::process(const clap_process& process) {
             right_ = output.channel_count > 1 ? output.data32[1] : nullptr;
         }
     }
+    push_editor_reports(process.out_events);
     if (process.transport != nullptr && (process.transport->flags & CLAP_TRANSPORT_HAS_TEMPO) != 0) {
         services_.set_tempo(process.transport->tempo);
     }
@@ -297,7 +312,8 @@ bool ClapPlugin::parameter_value(clap_id id, double& plain) const {
     return true;
 }
 
-void ClapPlugin::flush(const clap_input_events* in) {
+void ClapPlugin::flush(const clap_input_events* in, const clap_output_events* out) {
+    push_editor_reports(out);
     const std::uint32_t count = in != nullptr && in->size != nullptr ? in->size(in) : 0;
     for (std::uint32_t i = 0; i < count; ++i) {
         const clap_event_header* event = in->get(in, i);
@@ -306,6 +322,83 @@ void ClapPlugin::flush(const clap_input_events* in) {
         if (const auto* value = event_as<clap_event_param_value>(*event))
             read_parameter(*value);
     }
+}
+
+void ClapPlugin::push_editor_reports(const clap_output_events* out) {
+    if (out == nullptr || out->try_push == nullptr) {
+        return; // they wait for a list to go to
+    }
+    EditorReport report;
+    while (services_.peek(report)) {
+        bool pushed = false;
+        if (report.index >= PluginInstance::parameter_count()) {
+            pushed = true; // not ours to pass on
+        } else if (report.kind == EditorReport::Kind::Value) {
+            clap_event_param_value event{};
+            event.header = {sizeof event, 0, CLAP_CORE_EVENT_SPACE_ID, CLAP_EVENT_PARAM_VALUE, CLAP_EVENT_IS_LIVE};
+            event.param_id = report.index;
+            event.note_id = -1;
+            event.port_index = event.channel = event.key = -1;
+            event.value = plain_from_sync(report.index, instance_->parameter(report.index));
+            pushed = out->try_push(out, &event.header);
+        } else {
+            clap_event_param_gesture event{};
+            const std::uint16_t type = report.kind == EditorReport::Kind::GestureBegin ? CLAP_EVENT_PARAM_GESTURE_BEGIN
+                                                                                      : CLAP_EVENT_PARAM_GESTURE_END;
+            event.header = {sizeof event, 0, CLAP_CORE_EVENT_SPACE_ID, type, CLAP_EVENT_IS_LIVE};
+            event.param_id = report.index;
+            pushed = out->try_push(out, &event.header);
+        }
+        if (!pushed) {
+            return; // a full list: the rest goes with the next block
+        }
+        services_.pop();
+    }
+}
+
+void ClapPlugin::on_main_thread() {
+    if (!services_.take_state_changed()) {
+        return;
+    }
+    if (host_params_ != nullptr && host_params_->rescan != nullptr) {
+        host_params_->rescan(host_, CLAP_PARAM_RESCAN_VALUES);
+    }
+    if (host_state_ != nullptr && host_state_->mark_dirty != nullptr) {
+        host_state_->mark_dirty(host_);
+    }
+}
+
+bool ClapPlugin::gui_create() {
+    gui_created_ = true;
+    return true;
+}
+
+void ClapPlugin::gui_destroy() {
+    instance_->editor().close();
+    gui_created_ = false;
+    gui_parent_ = 0;
+}
+
+bool ClapPlugin::gui_set_parent(unsigned long x11_window) {
+    if (!gui_created_ || x11_window == 0) {
+        return false;
+    }
+    instance_->editor().close();
+    gui_parent_ = x11_window;
+    return true;
+}
+
+bool ClapPlugin::gui_show() {
+    Gui& editor = instance_->editor();
+    if (!gui_created_ || gui_parent_ == 0) {
+        return false;
+    }
+    return editor.is_open() || editor.open(reinterpret_cast<void*>(static_cast<std::uintptr_t>(gui_parent_)));
+}
+
+bool ClapPlugin::gui_hide() {
+    instance_->editor().close();
+    return gui_created_;
 }
 
 bool ClapPlugin::save(const clap_ostream& stream) const {

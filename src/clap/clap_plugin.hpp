@@ -19,6 +19,11 @@ class ClapPlugin {
 public:
     // Null (logged) when the built-in bank does not load. Calls nothing of the host.
     static std::unique_ptr<ClapPlugin> create(const clap_host* host, std::uint64_t noise_seed);
+    // Closes an open editor first: what it still reports reaches the host's
+    // request_flush while everything it needs is there.
+    ~ClapPlugin();
+    ClapPlugin(const ClapPlugin&) = delete;
+    ClapPlugin& operator=(const ClapPlugin&) = delete;
 
     // plugin->init: the host's extensions are asked for here, once.
     bool init();
@@ -29,7 +34,19 @@ public:
 
     // clap.params
     bool parameter_value(clap_id id, double& plain) const;
-    void flush(const clap_input_events* in);
+    void flush(const clap_input_events* in, const clap_output_events* out);
+
+    // plugin->on_main_thread: a state change beside the parameters (a program
+    // or setting chosen in the editor) is told to the host.
+    void on_main_thread();
+
+    // clap.gui, embedded X11 only. The editor opens when it has a parent and is
+    // shown, and closes (its thread stopped) when hidden or destroyed.
+    bool gui_create();
+    void gui_destroy();
+    bool gui_set_parent(unsigned long x11_window);
+    bool gui_show();
+    bool gui_hide();
 
     // clap.state
     bool save(const clap_ostream& stream) const;
@@ -55,6 +72,8 @@ private:
     // Renders block frames [rendered_, to) into the host's outputs (or scratch).
     void render_to(std::uint32_t to);
     void push_note_end(const HostNote& note, std::uint32_t time, const clap_output_events* out) const;
+    // The editor's values and gestures, as output events at frame 0.
+    void push_editor_reports(const clap_output_events* out);
     std::uint8_t channel_for_wildcard() const;
 
     const clap_host* host_;
@@ -62,6 +81,10 @@ private:
     ClapHostServices& services_;
     clap_plugin record_{};
     const clap_host_log* host_log_ = nullptr;
+    const clap_host_params* host_params_ = nullptr;
+    const clap_host_state* host_state_ = nullptr;
+    bool gui_created_ = false;
+    unsigned long gui_parent_ = 0;
 
     bool active_ = false;
     std::atomic<bool> sounding_{false}; // a voice sounded at the end of the last block

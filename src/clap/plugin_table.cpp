@@ -95,9 +95,9 @@ bool params_text_to_value(const clap_plugin*, clap_id id, const char* text, doub
     });
 }
 
-void params_flush(const clap_plugin* plugin, const clap_input_events* in, const clap_output_events*) {
+void params_flush(const clap_plugin* plugin, const clap_input_events* in, const clap_output_events* out) {
     if (ClapPlugin* self = plugin_of(plugin))
-        self->flush(in);
+        self->flush(in, out);
 }
 
 constexpr clap_plugin_params params{params_count,         params_get_info,      params_get_value,
@@ -116,6 +116,77 @@ bool state_load(const clap_plugin* plugin, const clap_istream* stream) {
 }
 
 constexpr clap_plugin_state state{state_save, state_load};
+
+// ---- clap.gui: the editor embedded in the host's X11 window --------------------
+
+bool is_x11(const char* api) { return api != nullptr && std::strcmp(api, CLAP_WINDOW_API_X11) == 0; }
+
+bool gui_is_api_supported(const clap_plugin*, const char* api, bool is_floating) { return is_x11(api) && !is_floating; }
+
+bool gui_get_preferred_api(const clap_plugin*, const char** api, bool* is_floating) {
+    if (api == nullptr || is_floating == nullptr)
+        return false;
+    *api = CLAP_WINDOW_API_X11;
+    *is_floating = false;
+    return true;
+}
+
+bool gui_create(const clap_plugin* plugin, const char* api, bool is_floating) {
+    ClapPlugin* self = plugin_of(plugin);
+    return self != nullptr && is_x11(api) && !is_floating && self->gui_create();
+}
+
+void gui_destroy(const clap_plugin* plugin) {
+    if (ClapPlugin* self = plugin_of(plugin))
+        guarded("CLAP gui.destroy", [&] { self->gui_destroy(); });
+}
+
+// The editor takes the display's scale itself when it opens.
+bool gui_set_scale(const clap_plugin*, double) { return false; }
+
+bool gui_get_size(const clap_plugin* plugin, std::uint32_t* width, std::uint32_t* height) {
+    ClapPlugin* self = plugin_of(plugin);
+    if (self == nullptr || width == nullptr || height == nullptr)
+        return false;
+    const toolkit::PixelSize size = self->instance().editor().size_in_pixels();
+    *width = static_cast<std::uint32_t>(size.width);
+    *height = static_cast<std::uint32_t>(size.height);
+    return true;
+}
+
+bool gui_can_resize(const clap_plugin*) { return false; }
+bool gui_get_resize_hints(const clap_plugin*, clap_gui_resize_hints*) { return false; }
+bool gui_adjust_size(const clap_plugin* plugin, std::uint32_t* width, std::uint32_t* height) {
+    return gui_get_size(plugin, width, height); // its one size
+}
+bool gui_set_size(const clap_plugin* plugin, std::uint32_t width, std::uint32_t height) {
+    std::uint32_t own_width = 0, own_height = 0;
+    return gui_get_size(plugin, &own_width, &own_height) && width == own_width && height == own_height;
+}
+
+bool gui_set_parent(const clap_plugin* plugin, const clap_window* window) {
+    ClapPlugin* self = plugin_of(plugin);
+    return self != nullptr && window != nullptr && is_x11(window->api) &&
+           guarded("CLAP gui.set_parent", false, [&] { return self->gui_set_parent(window->x11); });
+}
+
+bool gui_set_transient(const clap_plugin*, const clap_window*) { return false; }
+void gui_suggest_title(const clap_plugin*, const char*) {}
+
+bool gui_show(const clap_plugin* plugin) {
+    ClapPlugin* self = plugin_of(plugin);
+    return self != nullptr && guarded("CLAP gui.show", false, [&] { return self->gui_show(); });
+}
+
+bool gui_hide(const clap_plugin* plugin) {
+    ClapPlugin* self = plugin_of(plugin);
+    return self != nullptr && guarded("CLAP gui.hide", false, [&] { return self->gui_hide(); });
+}
+
+constexpr clap_plugin_gui gui{gui_is_api_supported, gui_get_preferred_api, gui_create,      gui_destroy,
+                              gui_set_scale,        gui_get_size,          gui_can_resize,  gui_get_resize_hints,
+                              gui_adjust_size,      gui_set_size,          gui_set_parent,  gui_set_transient,
+                              gui_suggest_title,    gui_show,              gui_hide};
 
 // ---- latency, tail, voice info, render, noise seed ----------------------------
 
@@ -198,6 +269,8 @@ const void* plugin_get_extension(const clap_plugin*, const char* id) {
         return &params;
     if (asked == CLAP_EXT_STATE)
         return &state;
+    if (asked == CLAP_EXT_GUI)
+        return &gui;
     if (asked == CLAP_EXT_LATENCY)
         return &latency;
     if (asked == CLAP_EXT_TAIL)
@@ -211,7 +284,10 @@ const void* plugin_get_extension(const clap_plugin*, const char* id) {
     return nullptr;
 }
 
-void plugin_on_main_thread(const clap_plugin*) {}
+void plugin_on_main_thread(const clap_plugin* plugin) {
+    if (ClapPlugin* self = plugin_of(plugin))
+        guarded("CLAP plugin.on_main_thread", [&] { self->on_main_thread(); });
+}
 
 } // namespace
 

@@ -76,8 +76,15 @@ ClapTestHost::ClapTestHost() {
     host_.get_extension = host_get_extension;
     host_.request_restart = host_request;
     host_.request_process = host_request;
-    host_.request_callback = host_request;
+    host_.request_callback = host_request_callback;
     log_.log = host_log;
+    params_.rescan = [](const clap_host* host, std::uint32_t flags) {
+        if ((flags & CLAP_PARAM_RESCAN_VALUES) != 0)
+            ++static_cast<ClapTestHost*>(host->host_data)->value_rescans_;
+    };
+    params_.clear = [](const clap_host*, clap_id, std::uint32_t) {};
+    params_.request_flush = [](const clap_host* host) { ++static_cast<ClapTestHost*>(host->host_data)->flush_requests_; };
+    state_.mark_dirty = [](const clap_host* host) { ++static_cast<ClapTestHost*>(host->host_data)->marked_dirty_; };
 }
 
 ClapTestHost::~ClapTestHost() { unload(); }
@@ -233,7 +240,15 @@ const void* ClapTestHost::host_get_extension(const clap_host* host, const char* 
     }
     if (id != nullptr && std::strcmp(id, CLAP_EXT_LOG) == 0)
         return &self->log_;
+    if (id != nullptr && std::strcmp(id, CLAP_EXT_PARAMS) == 0)
+        return &self->params_;
+    if (id != nullptr && std::strcmp(id, CLAP_EXT_STATE) == 0)
+        return &self->state_;
     return nullptr;
+}
+
+void ClapTestHost::host_request_callback(const clap_host* host) {
+    ++static_cast<ClapTestHost*>(host->host_data)->callback_requests_;
 }
 
 void ClapTestHost::host_log(const clap_host* host, clap_log_severity, const char* message) {

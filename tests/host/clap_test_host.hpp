@@ -94,10 +94,17 @@ public:
     std::vector<std::string> log_messages() const;
     std::vector<std::string> asked_extensions() const;
     bool called_host_during_create() const { return called_during_create_; }
+    int flush_requests() const { return flush_requests_.load(); }
+    int callback_requests() const { return callback_requests_.load(); }
+    int marked_dirty() const { return marked_dirty_; }
+    int value_rescans() const { return value_rescans_; }
+    // Answers a request_callback, as a host's main thread does.
+    void run_main_thread_callback() { plugin_->on_main_thread(plugin_); }
 
 private:
     static const void* host_get_extension(const clap_host* host, const char* id);
     static void host_request(const clap_host*) {}
+    static void host_request_callback(const clap_host* host);
     static void host_log(const clap_host* host, clap_log_severity severity, const char* message);
 
     void* library_ = nullptr;
@@ -109,6 +116,12 @@ private:
     bool called_during_create_ = false;
     clap_host host_{};
     clap_host_log log_{};
+    clap_host_params params_{};
+    clap_host_state state_{};
+    std::atomic<int> flush_requests_{0};
+    std::atomic<int> callback_requests_{0};
+    int marked_dirty_ = 0;
+    int value_rescans_ = 0;
     std::int64_t steady_time_ = 0;
     std::string error_;
     mutable std::mutex mutex_;
