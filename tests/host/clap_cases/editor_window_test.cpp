@@ -43,7 +43,22 @@ protected:
             return false;
         clap_window window{CLAP_WINDOW_API_X11, {}};
         window.x11 = parent_->xid();
-        return gui_->set_parent(plugin, &window) && gui_->show(plugin) && parent_->wait_for_children(1, 3000);
+        return gui_->set_parent(plugin, &window) && gui_->show(plugin) && parent_->wait_for_children(1, 3000) &&
+               wait_until_drawn();
+    }
+    // Pointer events before the editor's first frame find no view to act on: waits
+    // until operator 1's release handle (the lowest strip, first preset) is drawn white.
+    bool wait_until_drawn() const {
+        constexpr int release_handle_x = 636, release_handle_y = 483;
+        return wait_for(
+            [&] {
+                const std::vector<std::uint32_t> children = parent_->children();
+                if (children.empty())
+                    return false;
+                const std::uint32_t p = parent_->pixel(children.front(), release_handle_x, release_handle_y);
+                return ((p >> 16) & 0xFF) + ((p >> 8) & 0xFF) + (p & 0xFF) > 3 * 200;
+            },
+            std::chrono::milliseconds(5000));
     }
     // B for a gesture's begin, V for a value, E for its end, of parameter `id`, in
     // the order the plug-in pushed them; flushed as a host does while stopped.
@@ -93,7 +108,6 @@ TEST_F(ClapEditorWindow, OpensInTheHostWindowAtItsSize) {
 
 TEST_F(ClapEditorWindow, AKnobDragReachesTheHostAsGestureAndValues) {
     ASSERT_TRUE(open_editor());
-    wait_ms(300);
     std::string marks;
     // On a loaded machine the editor may take its first frame late and miss a drag
     // made before it: the drag is made again until the host hears of one.
@@ -112,6 +126,28 @@ TEST_F(ClapEditorWindow, AKnobDragReachesTheHostAsGestureAndValues) {
     EXPECT_TRUE(std::regex_match(marks, std::regex("(BV+E)+"))) << marks;
     EXPECT_GT(host_.flush_requests(), 0) << "each change asks the host to flush";
     EXPECT_GT(value(master_volume_index), 0.5) << "dragging up raises the master volume";
+}
+
+// A preset chosen in the editor's list is no parameter change: the host hears of it
+// on its main thread, rescans the values and counts the project as changed.
+TEST_F(ClapEditorWindow, AProgramChosenInTheEditorMarksTheProjectDirty) {
+    constexpr int preset_list_x = 827, preset_list_y = 49;
+    constexpr int third_preset_y = 62 + 2 * 24 + 12;
+    ASSERT_TRUE(open_editor());
+    ASSERT_EQ(run_command("xdotool " + at(preset_list_x, preset_list_y) + " sleep 0.05 click 1 sleep 0.2 " +
+                          at(preset_list_x, third_preset_y) + " sleep 0.05 click 1"),
+              0);
+    ASSERT_TRUE(wait_for([&] { return host_.callback_requests() > 0; }, std::chrono::milliseconds(3000)))
+        << "the editor asks for the main thread";
+    EXPECT_EQ(host_.marked_dirty(), 0) << "nothing reaches the host from the editor's thread";
+    host_.run_main_thread_callback();
+    EXPECT_EQ(host_.marked_dirty(), 1);
+    EXPECT_EQ(host_.value_rescans(), 1);
+    const std::vector<char> state = host_.save_state();
+    EXPECT_EQ(std::string(state.begin(), std::find(state.begin(), state.end(), '\n')),
+              "QuenmiraClapState 1 program=2");
+    host_.run_main_thread_callback();
+    EXPECT_EQ(host_.marked_dirty(), 1) << "once per change";
 }
 
 } // namespace
