@@ -66,6 +66,10 @@ void AudioEngine::reset() {
     midi_queue_.clear();
     tuning_changes_.clear();
     host_modulation_.clear();
+    for (ModulationOffsets& voice : voice_host_modulation_) {
+        voice.clear();
+    }
+    host_modulation_held_ = false;
     midi_channel_ = MidiChannel{};
     midi_channel_.seed_note_random(noise_seed_);
     voice_sounding_ = false;
@@ -135,7 +139,11 @@ void AudioEngine::dispatch(const MidiMessage& message) {
         apply_note_expression(message);
         return;
     }
-    note_started_ = midi_channel_.handle(message, voices_, tuning_.table) || note_started_;
+    const bool started = midi_channel_.handle(message, voices_, tuning_.table);
+    if (started && message.data1 < voice_host_modulation_.size()) {
+        voice_host_modulation_[message.data1].clear(); // a new note starts unmodulated
+    }
+    note_started_ = started || note_started_;
 }
 
 void AudioEngine::apply_modulation(const MidiMessage& message) {
@@ -145,8 +153,9 @@ void AudioEngine::apply_modulation(const MidiMessage& message) {
     if (message.data1 == any_key) {
         host_modulation_.assign(message.data2, message.value);
     } else if (message.data1 < voices_.size()) {
-        voices_[message.data1].host_modulation.assign(message.data2, message.value);
+        voice_host_modulation_[message.data1].assign(message.data2, message.value);
     }
+    host_modulation_held_ = true;
 }
 
 // Values outside an expression's range are the host's fault and are clamped into it.
@@ -265,7 +274,10 @@ bool AudioEngine::render_voices(const ChunkClock& clock) {
         // Reads advance the glides, so they are taken only in chunks a voice sounds in.
         if (!parameters_read) {
             chunk_parameters_ = read_chunk_parameters(processing_parameters_, clock, midi_channel_.sources());
-            chunk_parameters_.host_modulation = host_modulation_;
+            if (host_modulation_held_) {
+                chunk_parameters_.host_modulation = &host_modulation_;
+                chunk_parameters_.voice_host_modulation = &voice_host_modulation_;
+            }
             parameters_read = true;
         }
         prepare_voice_chunk(voice, processing_parameters_, chunk_parameters_, envelope_curve_, noise_, clock,

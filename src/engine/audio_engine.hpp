@@ -131,7 +131,11 @@ private:
     bool voice_sounding_ = false;   // a voice was still active after the last chunk
     bool note_started_ = false;     // a note-on started a voice since the last chunk
 
-    ModulationOffsets host_modulation_{}; // a host's modulation of every voice
+    // A host's modulation of every voice and of each voice's note; once any came,
+    // the voices look at them.
+    ModulationOffsets host_modulation_{};
+    std::array<ModulationOffsets, voice_count> voice_host_modulation_{};
+    bool host_modulation_held_ = false;
     ParameterChanges changes_{};
     ChunkParameters chunk_parameters_{};
     VoiceChunk voice_chunk_{};

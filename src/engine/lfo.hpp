@@ -107,7 +107,8 @@ public:
         return get(LfoTargetParameter::lfo_target(lfo_index, parameter));
     }
 
-    LfoTargetValues() = default;
+    // User-provided, so that LfoTargetValues{} does not zero the whole list first.
+    LfoTargetValues() {}
     // Copies only the entries in use.
     LfoTargetValues(const LfoTargetValues& other) : count_(other.count_) {
         std::copy_n(other.entries_.list.begin(), count_, entries_.list.begin());

@@ -16,7 +16,6 @@ void Voice::press_key(std::uint8_t velocity_byte) {
 
 void Voice::press_key_with_velocity(double velocity_0_to_1) {
     velocity = velocity_0_to_1;
-    host_modulation.clear();
     expressions = {};
     key_pressure = 0.0;
     key_pressed = true;

@@ -4,7 +4,6 @@
 // sources, and whether it is sounding.
 #include "engine/envelope.hpp"
 #include "engine/lfo.hpp"
-#include "engine/modulation_offsets.hpp"
 #include "engine/operator_scaling.hpp"
 #include "parameters/parameter_enums.hpp"
 
@@ -51,8 +50,6 @@ struct Voice {
     VoiceLfos lfos{};
     // Per operator; apart from the rest, as only operators that scale by the key read them.
     std::array<KeyScalingFactors, operator_count> key_scaling{};
-    // A host's modulation of this voice's note (CLAP); cleared by each note-on.
-    ModulationOffsets host_modulation{};
     NoteExpressions expressions{};
     bool active = false;
     bool key_pressed = false; // the envelopes hold: the key is down, or let go under the pedal

@@ -282,8 +282,10 @@ void prepare_voice_chunk(Voice& voice, ProcessingParameters& parameters, const C
     const double chunk_duration = static_cast<double>(chunk_frames) * dt;
     LfoTargetValues additions = plain.slot_count == 0 ? LfoTargetValues{} : slot_additions(plain, voice);
     add_lfo_target_values(plain.lfos, parameters.lfos, voice.lfos, time, chunk_duration, clock.tempo, additions);
-    if ((plain.host_modulation.held | voice.host_modulation.held) != 0) {
-        add_modulation_offsets(plain.host_modulation, voice.host_modulation, additions);
+    if (plain.host_modulation != nullptr) {
+        const ModulationOffsets& own = (*plain.voice_host_modulation)[voice.key];
+        if ((plain.host_modulation->held | own.held) != 0)
+            add_modulation_offsets(*plain.host_modulation, own, additions);
     }
     const VoiceValues values(plain, parameters, additions, time, chunk);
     EnvelopeParameters scaled_envelopes[operator_count];
