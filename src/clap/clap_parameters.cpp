@@ -25,12 +25,6 @@ double step_of_sync(const UnitMapping& mapping, double sync) {
     return mapping.value_of_sync(sync);
 }
 
-void copy_text(std::string_view text, char* buffer, std::size_t capacity) {
-    const std::size_t length = std::min(text.size(), capacity - 1);
-    std::memcpy(buffer, text.data(), length);
-    buffer[length] = '\0';
-}
-
 std::string module_of(const ParameterAddress& address) {
     const std::string number = std::to_string(address.block + 1);
     switch (address.group) {
@@ -91,6 +85,12 @@ std::optional<std::size_t> modulation_target_of(std::size_t index) {
 double sync_offset_from_plain(std::size_t index, double amount) {
     const UnitMapping mapping = row_value(index).mapping;
     return is_stepped(mapping) ? amount / static_cast<double>(mapping.count - 1) : amount;
+}
+
+void copy_text(std::string_view text, char* buffer, std::size_t capacity) {
+    const std::size_t length = std::min(text.size(), capacity - 1);
+    std::memcpy(buffer, text.data(), length);
+    buffer[length] = '\0';
 }
 
 bool parameter_info(std::size_t index, clap_param_info& info) {

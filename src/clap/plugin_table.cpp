@@ -20,12 +20,6 @@ ClapPlugin* plugin_of(const clap_plugin* plugin) {
     return plugin == nullptr ? nullptr : static_cast<ClapPlugin*>(plugin->plugin_data);
 }
 
-void copy_name(std::string_view text, char* buffer, std::size_t capacity) {
-    const std::size_t length = std::min(text.size(), capacity - 1);
-    std::memcpy(buffer, text.data(), length);
-    buffer[length] = '\0';
-}
-
 // ---- clap.audio-ports: one stereo output, the main one ----------------------
 
 std::uint32_t audio_port_count(const clap_plugin*, bool is_input) { return is_input ? 0 : 1; }
@@ -35,7 +29,7 @@ bool audio_port_get(const clap_plugin*, std::uint32_t index, bool is_input, clap
         return false;
     *info = clap_audio_port_info{};
     info->id = 0;
-    copy_name("Output", info->name, sizeof info->name);
+    copy_text("Output", info->name, sizeof info->name);
     info->flags = CLAP_AUDIO_PORT_IS_MAIN;
     info->channel_count = 2;
     info->port_type = CLAP_PORT_STEREO;
@@ -56,7 +50,7 @@ bool note_port_get(const clap_plugin*, std::uint32_t index, bool is_input, clap_
     info->id = 0;
     info->supported_dialects = CLAP_NOTE_DIALECT_CLAP | CLAP_NOTE_DIALECT_MIDI;
     info->preferred_dialect = CLAP_NOTE_DIALECT_CLAP;
-    copy_name("Notes", info->name, sizeof info->name);
+    copy_text("Notes", info->name, sizeof info->name);
     return true;
 }
 
@@ -79,7 +73,7 @@ bool params_value_to_text(const clap_plugin*, clap_id id, double value, char* bu
     if (buffer == nullptr || capacity == 0 || id >= PluginInstance::parameter_count())
         return false;
     return guarded("CLAP params.value_to_text", false, [&] {
-        copy_name(plain_to_text(id, value), buffer, capacity);
+        copy_text(plain_to_text(id, value), buffer, capacity);
         return true;
     });
 }
