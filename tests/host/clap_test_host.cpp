@@ -1,5 +1,7 @@
 #include "host/clap_test_host.hpp"
 
+#include "host/keep_mapped.hpp"
+
 #include <dlfcn.h>
 
 #include <algorithm>
@@ -90,7 +92,7 @@ ClapTestHost::ClapTestHost() {
 ClapTestHost::~ClapTestHost() { unload(); }
 
 bool ClapTestHost::load(const std::string& path) {
-    library_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    library_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL | keep_mapped);
     if (library_ == nullptr) {
         error_ = dlerror();
         return false;
@@ -196,7 +198,8 @@ bool ClapTestHost::load_state(const std::vector<char>& bytes, std::size_t piece)
                             auto* from = static_cast<Source*>(s->ctx);
                             const std::size_t given =
                                 std::min<std::uint64_t>({size, from->piece, from->bytes.size() - from->at});
-                            std::memcpy(buffer, from->bytes.data() + from->at, given);
+                            if (given > 0)
+                                std::memcpy(buffer, from->bytes.data() + from->at, given);
                             from->at += given;
                             return static_cast<std::int64_t>(given);
                         }};

@@ -15,6 +15,9 @@ constexpr char scanner[] = "/usr/lib/x86_64-linux-gnu/qtractor/qtractor_plugin_s
 TEST(ClapQtractor, ScannerListsQuenmiraWithItsParameters) {
     if (!std::filesystem::exists(scanner))
         GTEST_SKIP() << "Qtractor's scanner is not installed (" << scanner << ")";
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "a sanitizer build's plug-in needs the sanitizer's runtime, which Qtractor does not load";
+#endif
     const std::filesystem::path home = std::filesystem::temp_directory_path() / ("quenmira-qtractor-" + std::to_string(::getpid()));
     std::filesystem::create_directories(home);
     const std::string line = command_output("echo 'CLAP:" + built_clap_path() + "' | HOME='" + home.string() +
