@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, installs the plug-in as ~/.vst/quenmira.so with the
-# factory sounds beside it in ~/.vst/quenmira-factory/ and the LV2 bundle as
-# ~/.lv2/quenmira.lv2, renders the demo piece with every demo preset into demo/*.wav,
-# and every factory sound playing its group's phrase into demo/factory/NN-name.wav.
+# factory sounds beside it in ~/.vst/quenmira-factory/, the LV2 bundle as
+# ~/.lv2/quenmira.lv2 and the CLAP plug-in as ~/.clap/quenmira.clap, renders the
+# demo piece with every demo preset into demo/*.wav, and every factory sound playing its group's phrase into demo/factory/NN-name.wav.
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -35,6 +35,16 @@ rm -rf "$HOME/.lv2/quenmira.lv2"
 mv "$HOME/.lv2/quenmira.lv2.new" "$HOME/.lv2/quenmira.lv2"
 echo "installed $HOME/.lv2/quenmira.lv2"
 lv2ls | grep -x 'urn:trelvane:quenmira'
+
+# The CLAP plug-in, and what Qtractor's plug-in scanner lists of it.
+mkdir -p "$HOME/.clap"
+install -m 0755 -s build/clap/quenmira.clap "$HOME/.clap/quenmira.clap.new"
+mv -f "$HOME/.clap/quenmira.clap.new" "$HOME/.clap/quenmira.clap"
+echo "installed $HOME/.clap/quenmira.clap"
+qtractor_scan=/usr/lib/x86_64-linux-gnu/qtractor/qtractor_plugin_scan
+if [ -x "$qtractor_scan" ]; then
+  echo "CLAP:$HOME/.clap/quenmira.clap" | QT_QPA_PLATFORM=offscreen "$qtractor_scan" 2>/dev/null || true
+fi
 
 # The demo: the piece in data/demo played with each demo preset through the installed
 # plug-in, one WAV file per preset.

@@ -65,6 +65,11 @@ void AudioEngine::reset() {
     }
     midi_queue_.clear();
     tuning_changes_.clear();
+    host_modulation_.clear();
+    for (ModulationOffsets& voice : voice_host_modulation_) {
+        voice.clear();
+    }
+    host_modulation_held_ = false;
     midi_channel_ = MidiChannel{};
     midi_channel_.seed_note_random(noise_seed_);
     voice_sounding_ = false;
@@ -122,7 +127,53 @@ void AudioEngine::dispatch(const MidiMessage& message) {
         }
         return;
     }
-    note_started_ = midi_channel_.handle(message, voices_, tuning_.table) || note_started_;
+    if (message.status == note_choke_marker) {
+        midi_channel_.choke(message.data1, message.data2, voices_);
+        return;
+    }
+    if (message.status == modulation_marker) {
+        apply_modulation(message);
+        return;
+    }
+    if (message.status == note_expression_marker) {
+        apply_note_expression(message);
+        return;
+    }
+    const bool started = midi_channel_.handle(message, voices_, tuning_.table);
+    if (started && message.data1 < voice_host_modulation_.size()) {
+        voice_host_modulation_[message.data1].clear(); // a new note starts unmodulated
+    }
+    note_started_ = started || note_started_;
+}
+
+void AudioEngine::apply_modulation(const MidiMessage& message) {
+    if (message.data2 >= modulation_target_count) {
+        return;
+    }
+    if (message.data1 == any_key) {
+        host_modulation_.assign(message.data2, message.value);
+    } else if (message.data1 < voices_.size()) {
+        voice_host_modulation_[message.data1].assign(message.data2, message.value);
+    }
+    host_modulation_held_ = true;
+}
+
+// Values outside an expression's range are the host's fault and are clamped into it.
+void AudioEngine::apply_note_expression(const MidiMessage& message) {
+    if (message.data1 >= voices_.size() || !std::isfinite(message.value)) {
+        return;
+    }
+    Voice& voice = voices_[message.data1];
+    const double value = message.value;
+    switch (static_cast<NoteExpression>(message.data2)) {
+    case NoteExpression::Volume: voice.expressions.volume = std::clamp(value, 0.0, 4.0); break;
+    case NoteExpression::Pan: voice.expressions.pan = std::clamp(value, 0.0, 1.0); break;
+    case NoteExpression::Tuning: voice.expressions.tuning = std::clamp(value, -120.0, 120.0); break;
+    case NoteExpression::Expression: voice.expressions.expression = std::clamp(value, 0.0, 1.0); break;
+    case NoteExpression::Brightness: voice.expressions.brightness = std::clamp(value, 0.0, 1.0); break;
+    case NoteExpression::Pressure: voice.key_pressure = std::clamp(value, 0.0, 1.0); break;
+    case NoteExpression::Vibrato: break; // no vibrato of its own: the LFOs are the instrument's
+    }
 }
 
 // A change for channels this instance does not hear passes it by. A real-time
@@ -223,6 +274,10 @@ bool AudioEngine::render_voices(const ChunkClock& clock) {
         // Reads advance the glides, so they are taken only in chunks a voice sounds in.
         if (!parameters_read) {
             chunk_parameters_ = read_chunk_parameters(processing_parameters_, clock, midi_channel_.sources());
+            if (host_modulation_held_) {
+                chunk_parameters_.host_modulation = &host_modulation_;
+                chunk_parameters_.voice_host_modulation = &voice_host_modulation_;
+            }
             parameters_read = true;
         }
         prepare_voice_chunk(voice, processing_parameters_, chunk_parameters_, envelope_curve_, noise_, clock,

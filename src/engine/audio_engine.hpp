@@ -9,6 +9,7 @@
 #include "engine/midi_channel.hpp"
 #include "engine/midi_message.hpp"
 #include "engine/midi_queue.hpp"
+#include "engine/modulation_offsets.hpp"
 #include "engine/noise_generator.hpp"
 #include "engine/tuning_change_queue.hpp"
 #include "engine/voice.hpp"
@@ -100,6 +101,8 @@ private:
     void apply_due_midi();
     void dispatch(const MidiMessage& message);
     void apply_tuning_change(const TuningChange& change);
+    void apply_modulation(const MidiMessage& message);
+    void apply_note_expression(const MidiMessage& message);
     void exchange_tuning(SyncState& sync, bool before_block);
     void apply_parameter_changes(SyncState& sync);
 
@@ -128,6 +131,11 @@ private:
     bool voice_sounding_ = false;   // a voice was still active after the last chunk
     bool note_started_ = false;     // a note-on started a voice since the last chunk
 
+    // A host's modulation of every voice and of each voice's note; once any came,
+    // the voices look at them.
+    ModulationOffsets host_modulation_{};
+    std::array<ModulationOffsets, voice_count> voice_host_modulation_{};
+    bool host_modulation_held_ = false;
     ParameterChanges changes_{};
     ChunkParameters chunk_parameters_{};
     VoiceChunk voice_chunk_{};

@@ -8,6 +8,7 @@
 #include "parameters/parameter_enums.hpp"
 #include "parameters/processing_parameters.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -106,6 +107,18 @@ public:
         return get(LfoTargetParameter::lfo_target(lfo_index, parameter));
     }
 
+    // User-provided, so that LfoTargetValues{} does not zero the whole list first.
+    LfoTargetValues() {}
+    // Copies only the entries in use.
+    LfoTargetValues(const LfoTargetValues& other) : count_(other.count_) {
+        std::copy_n(other.entries_.list.begin(), count_, entries_.list.begin());
+    }
+    LfoTargetValues& operator=(const LfoTargetValues& other) {
+        count_ = other.count_;
+        std::copy_n(other.entries_.list.begin(), count_, entries_.list.begin());
+        return *this;
+    }
+
     std::size_t size() const { return count_; }
     const Entry& operator[](std::size_t i) const { return entries_.list[i]; }
 
@@ -114,7 +127,8 @@ private:
     // voice's list costs nothing to start, in every chunk.
     union Entries {
         Entries() {}
-        std::array<Entry, lfo_count + modulation_slot_count> list;
+        // One entry per target at most, whoever adds to it (slots, LFOs, a host).
+        std::array<Entry, lfo_target_list_size> list;
     };
     Entries entries_;
     std::uint8_t count_ = 0;

@@ -42,7 +42,10 @@ bool MidiChannel::handle(const MidiMessage& message, Voices& voices, const KeyTa
             if (kind == note_on_message && message.data2 > 0) {
                 if (!keys.mapped(message.data1))
                     break;
-                voice.press_key(message.data2);
+                if (message.value >= 0.0)
+                    voice.press_key_with_velocity(message.value);
+                else
+                    voice.press_key(message.data2);
                 voice.key_frequency_factor = keys.factor(message.data1);
                 voice.random = note_random_.next();
                 return true;
@@ -70,6 +73,16 @@ bool MidiChannel::handle(const MidiMessage& message, Voices& voices, const KeyTa
     default: break;
     }
     return false;
+}
+
+void MidiChannel::choke(std::uint8_t key, std::uint8_t channel, Voices& voices) const {
+    if (channel != any_channel && !listened_.hears(channel)) {
+        return;
+    }
+    for (Voice& voice : voices) {
+        if (key == any_key || voice.key == key)
+            voice.silence();
+    }
 }
 
 void MidiChannel::note_off(Voice& voice) const {

@@ -28,6 +28,10 @@ public:
     // True when the message started a note (a voice that may have been silent).
     bool handle(const MidiMessage& message, Voices& voices, const KeyTable& keys = equal_tempered_keys);
 
+    // Stops the key's voice (every voice for any_key) within one chunk, without
+    // its release, when `channel` (0-15, or any_channel) is heard.
+    void choke(std::uint8_t key, std::uint8_t channel, Voices& voices) const;
+
     // Where the bend wheel stands: 0 at the centre, −1 and 1 at the ends.
     double pitch_bend_position() const { return controllers_.sources().pitch_bend; }
     // The per-channel modulation sources.

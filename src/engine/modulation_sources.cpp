@@ -67,8 +67,15 @@ double channel_source_value(ModulationSource source, const ChannelSources& chann
     }
 }
 
+bool voice_overrides(ModulationSource source, const Voice& voice) {
+    return (source == ModulationSource::Expression && voice.expressions.expression >= 0.0) ||
+           (source == ModulationSource::Brightness && voice.expressions.brightness >= 0.0);
+}
+
 double voice_source_value(ModulationSource source, const Voice& voice) {
     switch (source) {
+    case ModulationSource::Expression: return std::max(voice.expressions.expression, 0.0);
+    case ModulationSource::Brightness: return std::max(voice.expressions.brightness, 0.0);
     case ModulationSource::Velocity: return voice.velocity;
     case ModulationSource::Key: return key_source_value(voice.key);
     case ModulationSource::KeyPressure: return voice.key_pressure;

@@ -74,7 +74,11 @@ constexpr bool is_channel_source(ModulationSource source) {
 
 // The value of a per-channel source (Off, and any per-note source, reads 0).
 double channel_source_value(ModulationSource source, const ChannelSources& channel);
-// The value of a per-note source for `voice` (any other reads 0).
+// Whether `voice` has its own value of a per-channel source (a host's note
+// expression of Expression or Brightness).
+bool voice_overrides(ModulationSource source, const Voice& voice);
+// The value of a per-note source for `voice`, or of a source it overrides (any
+// other reads 0).
 double voice_source_value(ModulationSource source, const Voice& voice);
 
 } // namespace quenmira

@@ -11,7 +11,12 @@ Voice::Voice(std::uint8_t midi_key)
       key_frequency_factor(std::exp2((static_cast<double>(midi_key) - 69.0) / 12.0)) {}
 
 void Voice::press_key(std::uint8_t velocity_byte) {
-    velocity = velocity_byte > 0 ? static_cast<double>(velocity_byte) / 127.0 : default_velocity;
+    press_key_with_velocity(velocity_byte > 0 ? static_cast<double>(velocity_byte) / 127.0 : default_velocity);
+}
+
+void Voice::press_key_with_velocity(double velocity_0_to_1) {
+    velocity = velocity_0_to_1;
+    expressions = {};
     key_pressure = 0.0;
     key_pressed = true;
     sustained = false;

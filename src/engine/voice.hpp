@@ -19,6 +19,20 @@ struct VoiceOperator {
     VoiceOperatorVolumeEnvelope volume_envelope;
 };
 
+// A host's expressions of one note (CLAP), neutral after each note-on.
+struct NoteExpressions {
+    double tuning = 0.0; // semitones on top of the key's pitch
+    double volume = 1.0; // a gain
+    double pan = 0.5;    // 0 left, 0.5 centre, 1 right
+    // The note's own Expression and Brightness sources, 0-1; negative: the channel's.
+    double expression = -1.0;
+    double brightness = -1.0;
+    // Whether any differs from neutral, so neutral voices skip them.
+    bool any() const {
+        return tuning != 0.0 || volume != 1.0 || pan != 0.5 || expression >= 0.0 || brightness >= 0.0;
+    }
+};
+
 struct Voice {
     static constexpr double default_velocity = 100.0 / 127.0;
 
@@ -36,6 +50,7 @@ struct Voice {
     VoiceLfos lfos{};
     // Per operator; apart from the rest, as only operators that scale by the key read them.
     std::array<KeyScalingFactors, operator_count> key_scaling{};
+    NoteExpressions expressions{};
     bool active = false;
     bool key_pressed = false; // the envelopes hold: the key is down, or let go under the pedal
     bool sustained = false;   // let go under the sustain pedal, which holds it
@@ -45,6 +60,8 @@ struct Voice {
     // restart from the level they had reached and phases run on, so a retrigger
     // does not click.
     void press_key(std::uint8_t velocity_byte);
+    // The same with the velocity 0-1 itself, as CLAP sends it (0 is a real note).
+    void press_key_with_velocity(double velocity_0_to_1);
     // Polyphonic key pressure, a MIDI data byte.
     void set_key_pressure(std::uint8_t value) { key_pressure = value / 127.0; }
     // Note-off: the envelopes enter their release at their next evaluation.

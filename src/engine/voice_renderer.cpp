@@ -1,5 +1,6 @@
 #include "engine/voice_renderer.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 
@@ -159,6 +160,20 @@ void scale_by_touch_and_key(Voice& voice, const ChunkParameters& plain, VoiceChu
     }
 }
 
+namespace {
+
+// A note's own pan (0 left, 1 right) as a balance: the far side keeps its level.
+void pan_voice(double pan, VoiceChunk& chunk) {
+    const double left = std::min(1.0, 2.0 * (1.0 - pan));
+    const double right = std::min(1.0, 2.0 * pan);
+    for (OperatorChunk& op : chunk.operators) {
+        op.gain[0] *= left;
+        op.gain[1] *= right;
+    }
+}
+
+} // namespace
+
 // The voice's slot additions, in slot order: the start of its list, which the LFOs
 // then read and add to.
 LfoTargetValues slot_additions(const ChunkParameters& plain, const Voice& voice) {
@@ -166,8 +181,9 @@ LfoTargetValues slot_additions(const ChunkParameters& plain, const Voice& voice)
     for (std::size_t i = 0; i < plain.slot_count; ++i) {
         const ChunkParameters::Slot& slot = plain.slots[i];
         additions.set_or_add(slot.entry, slot.first,
-                             is_channel_source(slot.source) ? slot.channel_value
-                                                            : voice_source_value(slot.source, voice) * slot.amount);
+                             is_channel_source(slot.source) && !voice_overrides(slot.source, voice)
+                                 ? slot.channel_value
+                                 : voice_source_value(slot.source, voice) * slot.amount);
     }
     return additions;
 }
@@ -266,6 +282,11 @@ void prepare_voice_chunk(Voice& voice, ProcessingParameters& parameters, const C
     const double chunk_duration = static_cast<double>(chunk_frames) * dt;
     LfoTargetValues additions = plain.slot_count == 0 ? LfoTargetValues{} : slot_additions(plain, voice);
     add_lfo_target_values(plain.lfos, parameters.lfos, voice.lfos, time, chunk_duration, clock.tempo, additions);
+    if (plain.host_modulation != nullptr) {
+        const ModulationOffsets& own = (*plain.voice_host_modulation)[voice.key];
+        if ((plain.host_modulation->held | own.held) != 0)
+            add_modulation_offsets(*plain.host_modulation, own, additions);
+    }
     const VoiceValues values(plain, parameters, additions, time, chunk);
     EnvelopeParameters scaled_envelopes[operator_count];
     if (plain.scaled) {
@@ -273,7 +294,14 @@ void prepare_voice_chunk(Voice& voice, ProcessingParameters& parameters, const C
     }
     const EnvelopeParameters* envelopes = plain.scaled ? scaled_envelopes : plain.envelopes;
 
-    const double base_frequency = voice.key_frequency_factor * values.master_frequency * plain.pitch_bend_factor;
+    double base_frequency = voice.key_frequency_factor * values.master_frequency * plain.pitch_bend_factor;
+    const bool expressed = voice.expressions.any();
+    if (expressed && voice.expressions.tuning != 0.0) {
+        base_frequency *= std::exp2(voice.expressions.tuning / 12.0);
+    }
+    if (expressed && voice.expressions.pan != 0.5) {
+        pan_voice(voice.expressions.pan, chunk);
+    }
     double frequencies[operator_count];
     for (std::size_t o = 0; o < operator_count; ++o) {
         frequencies[o] =
@@ -305,6 +333,9 @@ void prepare_voice_chunk(Voice& voice, ProcessingParameters& parameters, const C
     // With velocity to volume at 1 the loudness follows the velocity in proportion.
     const double touch = plain.velocity_to_volume;
     chunk.voice_gain = master_volume * voice_gain_factor * ((1.0 - touch) + touch * voice.velocity);
+    if (expressed) {
+        chunk.voice_gain *= voice.expressions.volume;
+    }
     chunk.time_per_sample = dt;
 
     for (std::size_t o = operator_count; o-- > 0;) {

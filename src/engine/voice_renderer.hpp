@@ -6,6 +6,7 @@
 #include "engine/audio_gen.hpp"
 #include "engine/envelope.hpp"
 #include "engine/lfo.hpp"
+#include "engine/modulation_offsets.hpp"
 #include "engine/modulation_sources.hpp"
 #include "engine/noise_generator.hpp"
 #include "engine/operator_scaling.hpp"
@@ -66,6 +67,11 @@ struct ChunkParameters {
     // The slots' targets in slot order, each once, at 0: where every voice's slot
     // additions go, so a voice does not look its targets up again.
     LfoTargetValues slot_targets;
+    // What a host modulates (CLAP), kept apart from the voices so that a voice
+    // stays small: on every voice, and per voice by key (a voice's own offset
+    // replaces the global one). Null, or nothing held: no modulation.
+    const ModulationOffsets* host_modulation = nullptr;
+    const std::array<ModulationOffsets, voice_count>* voice_host_modulation = nullptr;
 };
 
 // `channel` holds the per-channel modulation sources; of them, the pitch bend

@@ -5,6 +5,9 @@
 #include "log/log.hpp"
 #include "preset_bank/sync_state.hpp"
 
+#include <algorithm>
+#include <cmath>
+
 namespace quenmira {
 
 std::unique_ptr<PluginInstance> PluginInstance::create(std::unique_ptr<HostServices> host, std::uint64_t noise_seed) {
@@ -60,6 +63,28 @@ void PluginInstance::receive_midi(std::int32_t frame, std::span<const std::uint8
     } else if (input.kind == MidiInputKind::SystemExclusive) {
         engine_.receive_system_exclusive(frame, bytes);
     }
+}
+
+void PluginInstance::receive_note_on(std::int32_t frame, std::uint8_t channel, std::uint8_t key, double velocity) {
+    // data2 only has to say "a note-on"; the voice takes `velocity` itself.
+    const auto velocity_byte = static_cast<std::uint8_t>(std::clamp(std::lround(velocity * 127.0), 1L, 127L));
+    engine_.receive_midi({frame, static_cast<std::uint8_t>(0x90 | (channel & 0x0F)), static_cast<std::uint8_t>(key & 0x7F),
+                          velocity_byte, velocity});
+}
+
+void PluginInstance::receive_note_choke(std::int32_t frame, std::uint8_t channel, std::uint8_t key) {
+    engine_.receive_midi({frame, note_choke_marker, key, channel});
+}
+
+void PluginInstance::receive_modulation(std::int32_t frame, std::uint8_t key, std::size_t target, double offset) {
+    if (target < modulation_target_count) {
+        engine_.receive_midi({frame, modulation_marker, key, static_cast<std::uint8_t>(target), offset});
+    }
+}
+
+void PluginInstance::receive_note_expression(std::int32_t frame, std::uint8_t key, NoteExpression expression,
+                                             double value) {
+    engine_.receive_midi({frame, note_expression_marker, key, static_cast<std::uint8_t>(expression), value});
 }
 
 void PluginInstance::render(float* left, float* right, std::uint32_t from, std::uint32_t to) {

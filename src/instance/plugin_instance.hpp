@@ -71,6 +71,22 @@ public:
     // engine at `frame` of the block rendered next; system exclusive of any length
     // is read in place; anything else (cut short, a data byte first) is skipped.
     void receive_midi(std::int32_t frame, std::span<const std::uint8_t> bytes);
+    // Audio thread. A note-on with its velocity 0-1 as a format sends it (0 is a
+    // real note), and a note stopped at once without its release (key or channel
+    // any_key / any_channel for every one); both go with the MIDI, at `frame`.
+    // `channel` 0-15 is filtered by the MIDI channel setting as MIDI is.
+    void receive_note_on(std::int32_t frame, std::uint8_t channel, std::uint8_t key, double velocity);
+    void receive_note_choke(std::int32_t frame, std::uint8_t channel, std::uint8_t key);
+    // Audio thread. A host's modulation of the modulation slots' target at
+    // `target` (its position in lfo_target_list), an offset in sync units on top
+    // of the value, never stored: of the voice of `key`, or of every voice for
+    // any_key (a voice's own offset of a target replaces the global one). Until the
+    // next note-on of that key, or for good.
+    void receive_modulation(std::int32_t frame, std::uint8_t key, std::size_t target, double offset);
+    // Audio thread. A host's expression of the note of `key`'s voice (tuning in
+    // semitones on top of the tuning, volume as a gain, pan, and the note's own
+    // pressure, brightness and expression sources), until its next note-on.
+    void receive_note_expression(std::int32_t frame, std::uint8_t key, NoteExpression expression, double value);
     // Renders frames [from, to) of both outputs; nothing when an output is null.
     void render(float* left, float* right, std::uint32_t from, std::uint32_t to);
 

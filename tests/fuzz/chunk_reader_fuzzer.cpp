@@ -2,6 +2,7 @@
 // load must guarantee: a failed load changes nothing; a successful one leaves
 // every value normalised, and the preset then writes a chunk that reads back to
 // the same bytes.
+#include "bank_fingerprint.hpp"
 #include "preset_bank/sync_state.hpp"
 
 #include <cstddef>
@@ -14,23 +15,6 @@ namespace {
 void check(bool condition) {
     if (!condition)
         std::abort();
-}
-
-// A hash of everything a load may change: current index, names and value words.
-std::uint64_t fingerprint(const quenmira::SyncState& state) {
-    std::uint64_t hash = 14695981039346656037u;
-    const auto mix = [&hash](std::uint64_t word) { hash = (hash ^ word) * 1099511628211u; };
-    mix(static_cast<std::uint64_t>(state.program()));
-    for (std::size_t slot = 0; slot < quenmira::PresetBank::preset_count; ++slot) {
-        const quenmira::Preset& preset = state.bank.preset(slot);
-        const quenmira::AtomicSharedString::Snapshot name = preset.name.load();
-        mix(name.view().size());
-        for (const char c : name.view())
-            mix(static_cast<unsigned char>(c));
-        for (const quenmira::SyncParameter& parameter : preset.parameters)
-            mix(parameter.value.load_bits());
-    }
-    return hash;
 }
 
 void check_loaded_values(const quenmira::SyncState& state) {
@@ -58,9 +42,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::span<const char> input(reinterpret_cast<const char*>(data), size);
 
     for (const bool preset_only : {true, false}) {
-        const std::uint64_t before = fingerprint(*state);
+        const std::uint64_t before = quenmira::fuzz::fingerprint(*state);
         if (!state->set_chunk(input, preset_only)) {
-            check(fingerprint(*state) == before);
+            check(quenmira::fuzz::fingerprint(*state) == before);
             continue;
         }
         check_loaded_values(*state);

@@ -1,0 +1,153 @@
+#include "clap/clap_parameters.hpp"
+
+#include "parameters/parameter_catalogue.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstring>
+
+namespace quenmira::clap {
+
+namespace {
+
+bool is_stepped(const UnitMapping& mapping) {
+    return mapping.kind == UnitMapping::Kind::Steps || mapping.is_integer();
+}
+
+// The step index of a sync value: Choice and Toggle map to their position; Steps
+// to the typed value's nearest step, whose sync value is position / (n - 1).
+double step_of_sync(const UnitMapping& mapping, double sync) {
+    if (mapping.kind == UnitMapping::Kind::Steps) {
+        const double step_sync = mapping.sync_of_value(mapping.value_of_sync(sync));
+        return std::round(step_sync * static_cast<double>(mapping.count - 1));
+    }
+    return mapping.value_of_sync(sync);
+}
+
+std::string module_of(const ParameterAddress& address) {
+    const std::string number = std::to_string(address.block + 1);
+    switch (address.group) {
+    case ParameterAddress::Group::Master: return "Master";
+    case ParameterAddress::Group::Operator: return "Operator " + number;
+    case ParameterAddress::Group::Lfo: return "LFO " + number;
+    case ParameterAddress::Group::Slot: break;
+    }
+    return "Modulation " + number;
+}
+
+std::optional<std::size_t> catalogue_index_of(LfoTargetParameter target) {
+    switch (target.kind()) {
+    case LfoTargetParameter::Kind::Master:
+        return master_parameter_index(target.master_parameter() == MasterParameter::Volume ? MasterRow::Volume
+                                                                                           : MasterRow::Frequency);
+    case LfoTargetParameter::Kind::Operator: {
+        static constexpr OperatorRow rows[] = {OperatorRow::Volume,        OperatorRow::Panning,
+                                               OperatorRow::Additive,      OperatorRow::ModulationIndex,
+                                               OperatorRow::Feedback,      OperatorRow::FrequencyRatio,
+                                               OperatorRow::FrequencyFree, OperatorRow::FrequencyFine};
+        return operator_parameter_index(target.index(), rows[static_cast<std::size_t>(target.operator_parameter())]);
+    }
+    case LfoTargetParameter::Kind::Lfo: break;
+    }
+    static constexpr LfoRow rows[] = {LfoRow::Shape, LfoRow::FrequencyRatio, LfoRow::FrequencyFree, LfoRow::Amount};
+    return lfo_parameter_index(target.index(), rows[static_cast<std::size_t>(target.lfo_parameter())]);
+}
+
+// Catalogue index -> position in lfo_target_list, or -1.
+const std::array<int, parameter_count>& target_positions() {
+    static const std::array<int, parameter_count> positions = [] {
+        std::array<int, parameter_count> table;
+        table.fill(-1);
+        for (std::size_t t = 0; t < lfo_target_list.size(); ++t) {
+            if (const std::optional<std::size_t> index = catalogue_index_of(lfo_target_list[t].target))
+                table[*index] = static_cast<int>(t);
+        }
+        return table;
+    }();
+    return positions;
+}
+
+constexpr std::uint32_t per_voice_modulation = CLAP_PARAM_IS_MODULATABLE | CLAP_PARAM_IS_MODULATABLE_PER_NOTE_ID |
+                                               CLAP_PARAM_IS_MODULATABLE_PER_KEY |
+                                               CLAP_PARAM_IS_MODULATABLE_PER_CHANNEL |
+                                               CLAP_PARAM_IS_MODULATABLE_PER_PORT;
+
+} // namespace
+
+std::optional<std::size_t> modulation_target_of(std::size_t index) {
+    if (index >= parameter_count || target_positions()[index] < 0) {
+        return std::nullopt;
+    }
+    return static_cast<std::size_t>(target_positions()[index]);
+}
+
+double sync_offset_from_plain(std::size_t index, double amount) {
+    const UnitMapping mapping = row_value(index).mapping;
+    return is_stepped(mapping) ? amount / static_cast<double>(mapping.count - 1) : amount;
+}
+
+void copy_text(std::string_view text, char* buffer, std::size_t capacity) {
+    const std::size_t length = std::min(text.size(), capacity - 1);
+    std::memcpy(buffer, text.data(), length);
+    buffer[length] = '\0';
+}
+
+bool parameter_info(std::size_t index, clap_param_info& info) {
+    if (index >= parameter_count) {
+        return false;
+    }
+    const RowValue row = row_value(index);
+    info = clap_param_info{};
+    info.id = static_cast<clap_id>(index);
+    info.flags = row.automatable ? std::uint32_t{CLAP_PARAM_IS_AUTOMATABLE} : 0u;
+    if (modulation_target_of(index)) {
+        info.flags |= per_voice_modulation;
+    }
+    if (is_stepped(row.mapping)) {
+        info.flags |= CLAP_PARAM_IS_STEPPED;
+        if (row.mapping.kind != UnitMapping::Kind::Steps) {
+            info.flags |= CLAP_PARAM_IS_ENUM;
+        }
+    }
+    copy_text(parameter_name(index), info.name, sizeof info.name);
+    copy_text(module_of(parameter_addresses[index]), info.module, sizeof info.module);
+    info.min_value = 0.0;
+    info.max_value = is_stepped(row.mapping) ? static_cast<double>(row.mapping.count - 1) : 1.0;
+    info.default_value = plain_from_sync(index, row.default_sync);
+    return true;
+}
+
+double sync_from_plain(std::size_t index, double plain) {
+    const UnitMapping mapping = row_value(index).mapping;
+    if (!is_stepped(mapping)) {
+        return std::isnan(plain) ? 0.0 : std::clamp(plain, 0.0, 1.0);
+    }
+    const double last = static_cast<double>(mapping.count - 1);
+    // Stepped values are truncated, as CLAP says.
+    const double step = std::isnan(plain) ? 0.0 : std::trunc(std::clamp(plain, 0.0, last));
+    return position_sync(mapping, static_cast<std::size_t>(step));
+}
+
+double plain_from_sync(std::size_t index, double sync) {
+    const UnitMapping mapping = row_value(index).mapping;
+    return is_stepped(mapping) ? step_of_sync(mapping, sync) : sync;
+}
+
+std::string plain_to_text(std::size_t index, double plain) {
+    return row_value(index).text_from_value(sync_from_plain(index, plain));
+}
+
+std::optional<double> text_to_plain(std::size_t index, std::string_view text) {
+    const RowValue row = row_value(index);
+    if (row.value_from_text == nullptr) {
+        return std::nullopt;
+    }
+    const std::optional<double> sync = row.value_from_text(text);
+    if (!sync) {
+        return std::nullopt;
+    }
+    return plain_from_sync(index, *sync);
+}
+
+} // namespace quenmira::clap
