@@ -11,6 +11,7 @@ packages=(
   libsndfile1-dev libcli11-dev
   lv2-dev liblilv-dev lilv-utils sordi
   xvfb xdotool x11-utils x11-xserver-utils imagemagick amsynth sox python3
+  qtractor # its plug-in scanner lists the VST 2.4 and CLAP builds, a host none of us wrote
 )
 
 missing=()
