@@ -1,14 +1,7 @@
 #include "clap/clap_host_services.hpp"
 
-#include <cmath>
 
 namespace quenmira::clap {
-
-void ClapHostServices::set_tempo(double beats_per_minute) {
-    if (std::isfinite(beats_per_minute) && beats_per_minute > 0.0) {
-        tempo_.store(beats_per_minute, std::memory_order_relaxed);
-    }
-}
 
 // The value itself is read from the bank when the report is passed on, so the
 // host gets the exact value the editor stored.

@@ -6,6 +6,7 @@
 // request to flush, which is made after each report. A changed program or
 // instance setting raises a flag the main thread turns into mark_dirty.
 #include "host_services/host_services.hpp"
+#include "host_services/host_tempo.hpp"
 
 #include <array>
 #include <atomic>
@@ -26,9 +27,9 @@ public:
     // Reports beyond this many unread are dropped (a host that never flushes).
     static constexpr std::size_t report_capacity = 4096;
 
-    double tempo() override { return tempo_.load(std::memory_order_relaxed); }
+    double tempo() override { return tempo_.get(); }
     // Tempos that are not finite or not above 0 are ignored.
-    void set_tempo(double beats_per_minute);
+    void set_tempo(double beats_per_minute) { tempo_.set(beats_per_minute); }
 
     // The editor's thread (or the host's, closing the editor): one producer.
     void automate(int index, float value) override;
@@ -50,7 +51,7 @@ public:
 private:
     void queue(EditorReport report);
 
-    std::atomic<double> tempo_{default_tempo};
+    HostTempo tempo_;
     std::array<EditorReport, report_capacity> reports_{};
     std::atomic<std::size_t> written_{0}; // reports queued since creation
     std::atomic<std::size_t> read_{0};    // reports taken since creation

@@ -225,12 +225,6 @@ void fade_out(VoiceChunk& chunk) {
 
 } // namespace
 
-ChunkParameters read_chunk_parameters(ProcessingParameters& parameters, const ChunkClock& clock, double pitch_bend) {
-    ChannelSources channel;
-    channel.pitch_bend = pitch_bend;
-    return read_chunk_parameters(parameters, clock, channel);
-}
-
 ChunkParameters read_chunk_parameters(ProcessingParameters& parameters, const ChunkClock& clock,
                                       const ChannelSources& channel) {
     const double time = clock.start_time;

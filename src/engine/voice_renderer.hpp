@@ -78,8 +78,6 @@ struct ChunkParameters {
 // (−1 to 1) also shifts every voice, by the preset's bend range.
 ChunkParameters read_chunk_parameters(ProcessingParameters& parameters, const ChunkClock& clock,
                                       const ChannelSources& channel);
-// With every controller at its start state and the bend wheel at `pitch_bend`.
-ChunkParameters read_chunk_parameters(ProcessingParameters& parameters, const ChunkClock& clock, double pitch_bend);
 
 // Advances the voice by one chunk and fills `chunk` for `generator`, whose registers
 // also take the envelopes' runs of frames. Ends the voice when all its envelopes

@@ -3,7 +3,6 @@
 #include "lv2/parameter_ports.hpp"
 #include "lv2/plugin_identity.hpp"
 
-#include <cmath>
 #include <limits>
 
 namespace quenmira::lv2 {
@@ -20,12 +19,6 @@ bool valid_port(int index) { return index >= 0 && static_cast<std::size_t>(index
 Lv2HostServices::Lv2HostServices() {
     for (std::atomic<float>& expected : expected_) {
         expected.store(nothing_expected, std::memory_order_relaxed);
-    }
-}
-
-void Lv2HostServices::set_tempo(double beats_per_minute) {
-    if (std::isfinite(beats_per_minute) && beats_per_minute > 0.0) {
-        tempo_.store(beats_per_minute, std::memory_order_relaxed);
     }
 }
 

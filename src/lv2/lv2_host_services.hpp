@@ -10,6 +10,7 @@
 // The port value expected back is noted here, so that run() leaves the exact
 // value the editor stored instead of writing the port's float over it.
 #include "host_services/host_services.hpp"
+#include "host_services/host_tempo.hpp"
 #include "parameters/parameter_catalogue.hpp"
 
 #include <array>
@@ -40,9 +41,9 @@ public:
     Lv2HostServices();
 
     // Audio thread: the tempo of the last time:Position with a usable one.
-    double tempo() override { return tempo_.load(std::memory_order_relaxed); }
+    double tempo() override { return tempo_.get(); }
     // Tempos that are not finite or not above 0 are ignored.
-    void set_tempo(double beats_per_minute);
+    void set_tempo(double beats_per_minute) { tempo_.set(beats_per_minute); }
 
     // Editor thread.
     void automate(int index, float value) override;
@@ -71,7 +72,7 @@ public:
 private:
     void queue(const EditorReport& report);
 
-    std::atomic<double> tempo_{default_tempo};
+    HostTempo tempo_;
     std::atomic<bool> state_changed_{false};
     std::array<std::atomic<float>, parameter_count> expected_;
     std::mutex mutex_;

@@ -17,7 +17,7 @@ MidiMessage midi(std::uint8_t status, std::uint8_t key, std::uint8_t velocity) {
 void prepare(Voice& voice, ProcessingParameters& parameters, NoiseGenerator& noise, double time, VoiceChunk& chunk) {
     static const EnvelopeCurveTable curve = make_envelope_curve_table();
     const ChunkClock clock{time, 1.0 / 44100.0, 120.0};
-    prepare_voice_chunk(voice, parameters, read_chunk_parameters(parameters, clock, 0.0), curve, noise, clock,
+    prepare_voice_chunk(voice, parameters, read_chunk_parameters(parameters, clock, ChannelSources{}), curve, noise, clock,
                         audio_gen(detected_audio_gen_kind()), chunk);
 }
 
