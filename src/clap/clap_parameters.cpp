@@ -68,10 +68,12 @@ const std::array<int, parameter_count>& target_positions() {
     return positions;
 }
 
-constexpr std::uint32_t per_voice_modulation = CLAP_PARAM_IS_MODULATABLE | CLAP_PARAM_IS_MODULATABLE_PER_NOTE_ID |
-                                               CLAP_PARAM_IS_MODULATABLE_PER_KEY |
-                                               CLAP_PARAM_IS_MODULATABLE_PER_CHANNEL |
-                                               CLAP_PARAM_IS_MODULATABLE_PER_PORT;
+constexpr std::uint32_t per_voice_modulation =
+    CLAP_PARAM_IS_MODULATABLE | CLAP_PARAM_IS_MODULATABLE_PER_NOTE_ID | CLAP_PARAM_IS_MODULATABLE_PER_KEY |
+    CLAP_PARAM_IS_MODULATABLE_PER_CHANNEL | CLAP_PARAM_IS_MODULATABLE_PER_PORT;
+constexpr std::uint32_t per_voice_automation = CLAP_PARAM_IS_AUTOMATABLE_PER_NOTE_ID | CLAP_PARAM_IS_AUTOMATABLE_PER_KEY |
+                                               CLAP_PARAM_IS_AUTOMATABLE_PER_CHANNEL |
+                                               CLAP_PARAM_IS_AUTOMATABLE_PER_PORT;
 
 } // namespace
 
@@ -102,7 +104,7 @@ bool parameter_info(std::size_t index, clap_param_info& info) {
     info.id = static_cast<clap_id>(index);
     info.flags = row.automatable ? std::uint32_t{CLAP_PARAM_IS_AUTOMATABLE} : 0u;
     if (modulation_target_of(index)) {
-        info.flags |= per_voice_modulation;
+        info.flags |= per_voice_modulation | (row.automatable ? per_voice_automation : 0u);
     }
     if (is_stepped(row.mapping)) {
         info.flags |= CLAP_PARAM_IS_STEPPED;

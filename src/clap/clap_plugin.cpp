@@ -25,6 +25,10 @@ const Event* event_as(const clap_event_header& header) {
     return header.size >= sizeof(Event) ? reinterpret_cast<const Event*>(&header) : nullptr;
 }
 
+bool addresses_every_note(std::int32_t note_id, std::int16_t port, std::int16_t channel, std::int16_t key) {
+    return note_id < 0 && port < 0 && channel < 0 && key < 0;
+}
+
 std::int64_t chunk_start_at_or_after(std::int64_t frame) {
     const auto chunk = static_cast<std::int64_t>(chunk_frames);
     return (frame + chunk - 1) / chunk * chunk;
@@ -232,14 +236,25 @@ void ClapPlugin::start_note(const HostNote& note, const clap_output_events* out,
     }
 }
 
-// Values for one note, key or channel are not offered (no parameter says it
-// takes them), so they are not applied to every voice either.
+// A value for notes (by note id, key, channel, port, with wildcards) goes to their
+// voices alone and is never stored; only the slots' targets take one, as their
+// flags say, and for a note that is not sounding it is dropped.
 void ClapPlugin::read_parameter(const clap_event_param_value& event) {
-    const bool global = event.note_id < 0 && event.port_index < 0 && event.channel < 0 && event.key < 0;
-    if (!global || event.param_id >= PluginInstance::parameter_count() || !std::isfinite(event.value)) {
+    if (event.param_id >= PluginInstance::parameter_count() || !std::isfinite(event.value)) {
         return;
     }
-    instance_->set_parameter(event.param_id, sync_from_plain(event.param_id, event.value));
+    const double sync = sync_from_plain(event.param_id, event.value);
+    if (addresses_every_note(event.note_id, event.port_index, event.channel, event.key)) {
+        instance_->set_parameter(event.param_id, sync);
+        return;
+    }
+    const std::optional<std::size_t> target = modulation_target_of(event.param_id);
+    if (!target) {
+        return;
+    }
+    notes_.for_each_matching(event.note_id, event.port_index, event.channel, event.key, [&](std::size_t key) {
+        instance_->receive_note_value(0, static_cast<std::uint8_t>(key), *target, sync);
+    });
 }
 
 // Global, or on the voices of the notes it addresses (per note id, key, channel,
@@ -250,7 +265,7 @@ void ClapPlugin::read_modulation(const clap_event_param_mod& event) {
         return;
     }
     const double offset = sync_offset_from_plain(event.param_id, event.amount);
-    if (event.note_id < 0 && event.port_index < 0 && event.channel < 0 && event.key < 0) {
+    if (addresses_every_note(event.note_id, event.port_index, event.channel, event.key)) {
         instance_->receive_modulation(0, quenmira::any_key, *target, offset);
         return;
     }

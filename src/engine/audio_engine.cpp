@@ -66,10 +66,11 @@ void AudioEngine::reset() {
     midi_queue_.clear();
     tuning_changes_.clear();
     host_modulation_.clear();
-    for (ModulationOffsets& voice : voice_host_modulation_) {
+    for (HostModulation& voice : voice_host_modulation_) {
         voice.clear();
     }
     host_modulation_held_ = false;
+    host_modulated_targets_ = 0;
     midi_channel_ = MidiChannel{};
     midi_channel_.seed_note_random(noise_seed_);
     voice_sounding_ = false;
@@ -131,7 +132,7 @@ void AudioEngine::dispatch(const MidiMessage& message) {
         midi_channel_.choke(message.data1, message.data2, voices_);
         return;
     }
-    if (message.status == modulation_marker) {
+    if (message.status == modulation_marker || message.status == note_value_marker) {
         apply_modulation(message);
         return;
     }
@@ -146,16 +147,26 @@ void AudioEngine::dispatch(const MidiMessage& message) {
     note_started_ = started || note_started_;
 }
 
+// A value is always a note's own: the value of every voice is the parameter's.
 void AudioEngine::apply_modulation(const MidiMessage& message) {
-    if (message.data2 >= modulation_target_count) {
+    const std::size_t target = message.data2;
+    if (target >= modulation_target_count || !std::isfinite(message.value)) {
         return;
     }
-    if (message.data1 == any_key) {
-        host_modulation_.assign(message.data2, message.value);
-    } else if (message.data1 < voices_.size()) {
-        voice_host_modulation_[message.data1].assign(message.data2, message.value);
+    const bool one_voice = message.data1 < voices_.size();
+    if (message.status == note_value_marker && one_voice) {
+        voice_host_modulation_[message.data1].assign_value(target, message.value);
+    } else if (message.status == note_value_marker) {
+        return;
+    } else if (one_voice) {
+        voice_host_modulation_[message.data1].assign_offset(target, message.value);
+    } else if (message.data1 == any_key) {
+        host_modulation_.assign_offset(target, message.value);
+    } else {
+        return;
     }
     host_modulation_held_ = true;
+    host_modulated_targets_ |= std::uint64_t{1} << target;
 }
 
 // Values outside an expression's range are the host's fault and are clamped into it.
@@ -264,6 +275,14 @@ void AudioEngine::apply_parameter_changes(SyncState& sync) {
     }
 }
 
+void AudioEngine::mark_host_modulated_lfos(LfoChunkSettings& lfos) const {
+    std::uint64_t targets = host_modulated_targets_;
+    while (targets != 0) {
+        lfos.mark_shifted(lfo_target_list[static_cast<std::size_t>(__builtin_ctzll(targets))].target);
+        targets &= targets - 1;
+    }
+}
+
 bool AudioEngine::render_voices(const ChunkClock& clock) {
     bool parameters_read = false;
     bool sounding = false;
@@ -277,6 +296,7 @@ bool AudioEngine::render_voices(const ChunkClock& clock) {
             if (host_modulation_held_) {
                 chunk_parameters_.host_modulation = &host_modulation_;
                 chunk_parameters_.voice_host_modulation = &voice_host_modulation_;
+                mark_host_modulated_lfos(chunk_parameters_.lfos);
             }
             parameters_read = true;
         }

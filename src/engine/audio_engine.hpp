@@ -9,7 +9,7 @@
 #include "engine/midi_channel.hpp"
 #include "engine/midi_message.hpp"
 #include "engine/midi_queue.hpp"
-#include "engine/modulation_offsets.hpp"
+#include "engine/host_modulation.hpp"
 #include "engine/noise_generator.hpp"
 #include "engine/tuning_change_queue.hpp"
 #include "engine/voice.hpp"
@@ -103,6 +103,8 @@ private:
     void apply_tuning_change(const TuningChange& change);
     void apply_modulation(const MidiMessage& message);
     void apply_note_expression(const MidiMessage& message);
+    // The LFOs whose settings a host has modulated are read again per voice.
+    void mark_host_modulated_lfos(LfoChunkSettings& lfos) const;
     void exchange_tuning(SyncState& sync, bool before_block);
     void apply_parameter_changes(SyncState& sync);
 
@@ -132,10 +134,11 @@ private:
     bool note_started_ = false;     // a note-on started a voice since the last chunk
 
     // A host's modulation of every voice and of each voice's note; once any came,
-    // the voices look at them.
-    ModulationOffsets host_modulation_{};
-    std::array<ModulationOffsets, voice_count> voice_host_modulation_{};
+    // the voices look at them, and the LFOs among its targets are read per voice.
+    HostModulation host_modulation_{};
+    std::array<HostModulation, voice_count> voice_host_modulation_{};
     bool host_modulation_held_ = false;
+    std::uint64_t host_modulated_targets_ = 0; // bit t: target t had some since the reset
     ParameterChanges changes_{};
     ChunkParameters chunk_parameters_{};
     VoiceChunk voice_chunk_{};

@@ -9,7 +9,7 @@ struct MidiMessage {
     std::int32_t frame = 0; // delta frames within the block it arrives with
     std::uint8_t status = 0, data1 = 0, data2 = 0;
     // A note-on's velocity 0-1 where a format sends it exactly (CLAP; negative:
-    // the velocity is data2 / 127), or a modulation marker's offset.
+    // the velocity is data2 / 127), a modulation marker's offset or a note value.
     double value = -1.0;
 };
 
@@ -25,6 +25,11 @@ inline constexpr std::uint8_t any_channel = 0xFF;
 // has none of its own), data2 the target's position in lfo_target_list, value
 // the offset in sync units.
 inline constexpr std::uint8_t modulation_marker = 0xF2;
+
+// Not MIDI: a host's value of a modulation slots' target for one note (CLAP),
+// queued with the MIDI. data1 is the key, data2 the target's position in
+// lfo_target_list, value the sync value the voice plays in place of the one set.
+inline constexpr std::uint8_t note_value_marker = 0xF4;
 
 // Not MIDI: a host's expression of one note (CLAP), queued with the MIDI. data1
 // is the key, data2 the NoteExpression, value its value.

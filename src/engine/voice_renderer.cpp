@@ -275,12 +275,14 @@ void prepare_voice_chunk(Voice& voice, ProcessingParameters& parameters, const C
     const double dt = clock.time_per_sample;
     const double chunk_duration = static_cast<double>(chunk_frames) * dt;
     LfoTargetValues additions = plain.slot_count == 0 ? LfoTargetValues{} : slot_additions(plain, voice);
-    add_lfo_target_values(plain.lfos, parameters.lfos, voice.lfos, time, chunk_duration, clock.tempo, additions);
+    // A host's modulation goes in before the LFOs run, as the slots' does: on an
+    // LFO's own settings it shifts what that LFO does.
     if (plain.host_modulation != nullptr) {
-        const ModulationOffsets& own = (*plain.voice_host_modulation)[voice.key];
-        if ((plain.host_modulation->held | own.held) != 0)
-            add_modulation_offsets(*plain.host_modulation, own, additions);
+        const HostModulation& own = (*plain.voice_host_modulation)[voice.key];
+        if ((plain.host_modulation->offset_held | own.held()) != 0)
+            add_host_modulation(*plain.host_modulation, own, parameters, additions);
     }
+    add_lfo_target_values(plain.lfos, parameters.lfos, voice.lfos, time, chunk_duration, clock.tempo, additions);
     const VoiceValues values(plain, parameters, additions, time, chunk);
     EnvelopeParameters scaled_envelopes[operator_count];
     if (plain.scaled) {

@@ -6,7 +6,7 @@
 #include "engine/audio_gen.hpp"
 #include "engine/envelope.hpp"
 #include "engine/lfo.hpp"
-#include "engine/modulation_offsets.hpp"
+#include "engine/host_modulation.hpp"
 #include "engine/modulation_sources.hpp"
 #include "engine/noise_generator.hpp"
 #include "engine/operator_scaling.hpp"
@@ -69,9 +69,10 @@ struct ChunkParameters {
     LfoTargetValues slot_targets;
     // What a host modulates (CLAP), kept apart from the voices so that a voice
     // stays small: on every voice, and per voice by key (a voice's own offset
-    // replaces the global one). Null, or nothing held: no modulation.
-    const ModulationOffsets* host_modulation = nullptr;
-    const std::array<ModulationOffsets, voice_count>* voice_host_modulation = nullptr;
+    // replaces the global one; its own value stands in for the value set). Null,
+    // or nothing held: no modulation.
+    const HostModulation* host_modulation = nullptr;
+    const std::array<HostModulation, voice_count>* voice_host_modulation = nullptr;
 };
 
 // `channel` holds the per-channel modulation sources; of them, the pitch bend

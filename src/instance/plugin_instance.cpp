@@ -82,6 +82,12 @@ void PluginInstance::receive_modulation(std::int32_t frame, std::uint8_t key, st
     }
 }
 
+void PluginInstance::receive_note_value(std::int32_t frame, std::uint8_t key, std::size_t target, double sync) {
+    if (target < modulation_target_count && key < voice_count) {
+        engine_.receive_midi({frame, note_value_marker, key, static_cast<std::uint8_t>(target), sync});
+    }
+}
+
 void PluginInstance::receive_note_expression(std::int32_t frame, std::uint8_t key, NoteExpression expression,
                                              double value) {
     engine_.receive_midi({frame, note_expression_marker, key, static_cast<std::uint8_t>(expression), value});

@@ -83,6 +83,10 @@ public:
     // any_key (a voice's own offset of a target replaces the global one). Until the
     // next note-on of that key, or for good.
     void receive_modulation(std::int32_t frame, std::uint8_t key, std::size_t target, double offset);
+    // Audio thread. A host's value of that target for the note of `key`'s voice
+    // alone (a sync value, never stored), played in place of the value set until
+    // the key's next note-on; offsets still add to it.
+    void receive_note_value(std::int32_t frame, std::uint8_t key, std::size_t target, double sync);
     // Audio thread. A host's expression of the note of `key`'s voice (tuning in
     // semitones on top of the tuning, volume as a gain, pan, and the note's own
     // pressure, brightness and expression sources), until its next note-on.

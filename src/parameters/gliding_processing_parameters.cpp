@@ -58,6 +58,12 @@ OperatorModulationIndexProcessingParameter::get_value_with_lfo_addition(double t
     return modulation_index_from_sync(limit_sync(modulation_index_to_sync(index) + *lfo_addition));
 }
 
+double OperatorModulationIndexProcessingParameter::current_sync() const {
+    return modulation_index_to_sync(index_.current());
+}
+
+double LfoAmountProcessingParameter::current_sync() const { return lfo_amount_to_sync(amount_.current()); }
+
 LfoAmountProcessingParameter::LfoAmountProcessingParameter(double initial_sync)
     : amount_(lfo_amount_from_sync(initial_sync)) {}
 

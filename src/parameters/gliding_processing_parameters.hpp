@@ -2,7 +2,8 @@
 // Processing parameters whose changes glide (InterpolatableValue) rather than jump:
 // volumes, additive share, feedback, modulation index and LFO amount. An LFO
 // addition is applied to the current glide position converted to sync units, so a
-// glide and an LFO combine. settle() ends a glide at its target at once.
+// glide and an LFO combine. settle() ends a glide at its target at once, and
+// current_sync() is the glide's position in sync units, what an addition shifts.
 #include "parameters/interpolatable_value.hpp"
 #include "parameters/processing_parameter.hpp"
 
@@ -16,6 +17,7 @@ public:
     void set_from_sync(double sync) override;
     double get_value_with_lfo_addition(double time, const std::optional<double>& lfo_addition) override;
     void settle() { gain_.settle(); }
+    double current_sync() const { return gain_.current() / 2.0; }
     const InterpolatableValue& glide() const { return gain_; }
 
 private:
@@ -29,6 +31,7 @@ public:
     void set_from_sync(double sync) override;
     double get_value_with_lfo_addition(double time, const std::optional<double>& lfo_addition) override;
     void settle() { value_.settle(); }
+    double current_sync() const { return value_.current(); }
     const InterpolatableValue& glide() const { return value_; }
 
 private:
@@ -47,6 +50,7 @@ public:
     void set_from_sync(double sync) override;
     double get_value_with_lfo_addition(double time, const std::optional<double>& lfo_addition) override;
     void settle() { value_.settle(); }
+    double current_sync() const { return always_full_ ? 1.0 : value_.current(); }
     const InterpolatableValue& glide() const { return value_; }
 
 private:
@@ -65,6 +69,7 @@ public:
     void set_from_sync(double sync) override;
     double get_value_with_lfo_addition(double time, const std::optional<double>& lfo_addition) override;
     void settle() { index_.settle(); }
+    double current_sync() const;
     const InterpolatableValue& glide() const { return index_; }
 
 private:
@@ -78,6 +83,7 @@ public:
     void set_from_sync(double sync) override;
     double get_value_with_lfo_addition(double time, const std::optional<double>& lfo_addition) override;
     void settle() { amount_.settle(); }
+    double current_sync() const;
     const InterpolatableValue& glide() const { return amount_; }
 
 private:

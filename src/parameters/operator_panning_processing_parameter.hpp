@@ -31,6 +31,7 @@ public:
     double right_gain() const { return right_gain_; }
     bool gains_from_lfo() const { return gains_from_lfo_; }
     const InterpolatableValue& glide() const { return position_; }
+    double current_sync() const { return position_.current(); }
 
 private:
     void compute_gains(double position); // unless the gains are of this position already

@@ -157,4 +157,38 @@ void ProcessingParameters::settle_glides() {
     }
 }
 
+double ProcessingParameters::current_sync(LfoTargetParameter target) const {
+    const std::size_t i = target.index();
+    switch (target.kind()) {
+    case LfoTargetParameter::Kind::Master:
+        return target.master_parameter() == MasterParameter::Volume ? master_volume.current_sync()
+                                                                    : master_frequency.sync();
+    case LfoTargetParameter::Kind::Operator: {
+        const OperatorProcessingParameters& op = operators[i];
+        switch (target.operator_parameter()) {
+        case OperatorParameter::Volume: return op.volume.current_sync();
+        case OperatorParameter::Panning: return op.panning.current_sync();
+        case OperatorParameter::Additive: return op.additive.current_sync();
+        case OperatorParameter::ModulationIndex: return op.modulation_index.current_sync();
+        case OperatorParameter::Feedback: return op.feedback.current_sync();
+        case OperatorParameter::FrequencyRatio: return op.frequency_ratio.sync();
+        case OperatorParameter::FrequencyFree: return op.frequency_free.sync();
+        case OperatorParameter::FrequencyFine: return op.frequency_fine.sync();
+        }
+        break;
+    }
+    case LfoTargetParameter::Kind::Lfo: {
+        const LfoProcessingParameters& lfo = lfos[i];
+        switch (target.lfo_parameter()) {
+        case LfoParameter::Shape: return lfo.shape.sync();
+        case LfoParameter::FrequencyRatio: return lfo.frequency_ratio.sync();
+        case LfoParameter::FrequencyFree: return lfo.frequency_free.sync();
+        case LfoParameter::Amount: return lfo.amount.current_sync();
+        }
+        break;
+    }
+    }
+    return 0.0;
+}
+
 } // namespace quenmira

@@ -81,6 +81,10 @@ public:
     // no voice sounds, so the next note starts on the values set, not on a glide.
     void settle_glides();
 
+    // The sync value a modulation slots' target plays now, before any addition: a
+    // gliding member's position on its glide, the others' stored value.
+    double current_sync(LfoTargetParameter target) const;
+
     VolumeProcessingParameter master_volume;
     MasterFrequencyProcessingParameter master_frequency;
     SettingProcessingParameter<PercentValue> velocity_to_volume;

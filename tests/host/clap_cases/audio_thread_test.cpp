@@ -1,6 +1,8 @@
-// process() on the audio thread allocates nothing, whatever the events bring.
+// process() on the audio thread allocates nothing, whatever the events bring
+// (notes, MIDI, tuning, values and modulation for every voice or for one note).
 #include "clap_fixture.hpp"
 
+#include "parameters/parameter_catalogue.hpp"
 #include "support/allocation_counter.hpp"
 
 namespace quenmira::test {
@@ -42,6 +44,24 @@ TEST_F(ClapAudioThread, ProcessAllocatesNothing) {
     sysex.size = static_cast<std::uint32_t>(tuning_dump.size());
     events.add(sysex.header);
     events.add(clap_param_value(30, 0, 0.5).header);
+    clap_event_param_value note_value = clap_param_value(31, 0, 0.25);
+    note_value.note_id = 2; // one note's own value
+    events.add(note_value.header);
+    clap_event_param_mod note_modulation{};
+    note_modulation.header = {sizeof note_modulation, 32, CLAP_CORE_EVENT_SPACE_ID, CLAP_EVENT_PARAM_MOD, 0};
+    note_modulation.param_id = static_cast<clap_id>(lfo_parameter_index(0, LfoRow::Amount));
+    note_modulation.note_id = -1;
+    note_modulation.port_index = note_modulation.channel = -1;
+    note_modulation.key = 64;
+    note_modulation.amount = 0.2;
+    events.add(note_modulation.header);
+    clap_event_note_expression expression{};
+    expression.header = {sizeof expression, 33, CLAP_CORE_EVENT_SPACE_ID, CLAP_EVENT_NOTE_EXPRESSION, 0};
+    expression.expression_id = 2; // tuning
+    expression.note_id = 2;
+    expression.port_index = expression.channel = expression.key = -1;
+    expression.value = 0.5;
+    events.add(expression.header);
     events.add(clap_note(CLAP_EVENT_NOTE_CHOKE, 40, 64, 0.0).header);
     events.add(clap_note(CLAP_EVENT_NOTE_OFF, 50, -1, 0.0, -1, -1).header);
     const ClapEventList none;
