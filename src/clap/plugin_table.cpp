@@ -135,8 +135,11 @@ void gui_destroy(const clap_plugin* plugin) {
         guarded("CLAP gui.destroy", [&] { self->gui_destroy(); });
 }
 
-// The editor takes the display's scale itself when it opens.
-bool gui_set_scale(const clap_plugin*, double) { return false; }
+// The host's factor replaces the display's from the next time the editor opens.
+bool gui_set_scale(const clap_plugin* plugin, double scale) {
+    ClapPlugin* self = plugin_of(plugin);
+    return self != nullptr && guarded("CLAP gui.set_scale", false, [&] { return self->instance().editor().set_scale(scale); });
+}
 
 bool gui_get_size(const clap_plugin* plugin, std::uint32_t* width, std::uint32_t* height) {
     ClapPlugin* self = plugin_of(plugin);

@@ -30,6 +30,7 @@ bool Gui::open(void* parent) {
         toolkit::WindowSettings settings;
         settings.title = "Quenmira";
         settings.size = {static_cast<float>(width), static_cast<float>(height)};
+        settings.scale = host_scale_;
         const auto parent_id = static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(parent));
         // The application is made, used and destroyed on the editor thread; it
         // holds its own share of the state until then.
@@ -58,8 +59,16 @@ bool Gui::is_open() const { return window_ && window_->is_running(); }
 
 std::uint32_t Gui::window_id() const { return window_ ? window_->window_id() : 0; }
 
+bool Gui::set_scale(double factor) {
+    if (is_open() || !(factor >= toolkit::min_scale_factor && factor <= toolkit::max_scale_factor)) {
+        return false;
+    }
+    host_scale_ = static_cast<float>(factor);
+    return true;
+}
+
 toolkit::PixelSize Gui::size_in_pixels() const {
-    const float scale = is_open() ? window_->scale_factor() : toolkit::display_scale_factor();
+    const float scale = is_open() ? window_->scale_factor() : host_scale_.value_or(toolkit::display_scale_factor());
     return toolkit::pixel_size({static_cast<float>(width), static_cast<float>(height)}, scale);
 }
 

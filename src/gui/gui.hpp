@@ -9,6 +9,7 @@
 // Called from the host's user-interface thread.
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 #include "gui/toolkit/geometry.hpp"
 
@@ -41,9 +42,14 @@ public:
     // The window runs on its own frame timer.
     void idle() {}
 
+    // The scale factor a host asks for (0.5-4): the window opens at it instead
+    // of the display's. False, changing nothing, for a factor out of range and
+    // while open (the open window keeps its size).
+    bool set_scale(double factor);
+
     // The window's size in pixels: 924 x 812 times the scale factor it has
-    // when open, else the one it would take at open from the display (1.0
-    // without one), rounded up.
+    // when open, else the one it would take at open (the host's, else the
+    // display's, 1.0 without one), rounded up.
     toolkit::PixelSize size_in_pixels() const;
 
     // The open window's X11 id (0 when closed).
@@ -57,6 +63,7 @@ private:
     // Held while close() stops the editor thread, then sent from the closing thread.
     std::shared_ptr<EditorReports> reports_;
     std::unique_ptr<toolkit::ChildWindow> window_;
+    std::optional<float> host_scale_;
 };
 
 } // namespace quenmira

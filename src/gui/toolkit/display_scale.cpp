@@ -24,7 +24,7 @@ float scale_from_resources(std::string_view resources) {
     const std::size_t start = at + key.size();
     const std::string value(resources.substr(start, resources.find('\n', start) - start));
     const float dpi = std::strtof(value.c_str(), nullptr);
-    return dpi > 0.0f ? std::clamp(dpi / 96.0f, 0.5f, 4.0f) : 1.0f;
+    return dpi > 0.0f ? std::clamp(dpi / 96.0f, min_scale_factor, max_scale_factor) : 1.0f;
 }
 
 float display_scale_factor(xcb_connection_t* connection, std::uint32_t root) {

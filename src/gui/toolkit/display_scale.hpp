@@ -10,6 +10,10 @@ struct xcb_connection_t;
 
 namespace quenmira::toolkit {
 
+// The range of scale factors the editor is drawn at.
+inline constexpr float min_scale_factor = 0.5f;
+inline constexpr float max_scale_factor = 4.0f;
+
 // The scale of the display named by $DISPLAY, read over a short connection of
 // its own; 1.0 when there is no display or it says nothing.
 float display_scale_factor();

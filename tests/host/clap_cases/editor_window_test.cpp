@@ -8,6 +8,7 @@
 #include "host/x11_parent_window.hpp"
 #include "support/child_process.hpp"
 
+#include <cmath>
 #include <regex>
 
 namespace quenmira::test {
@@ -32,24 +33,23 @@ protected:
         ClapPluginTest::TearDown();
     }
     // The embedded call order of a host.
-    bool open_editor() {
+    bool open_editor(double scale = 1.0) {
         const clap_plugin* plugin = &host_.plugin();
         if (!gui_->is_api_supported(plugin, CLAP_WINDOW_API_X11, false) ||
-            !gui_->create(plugin, CLAP_WINDOW_API_X11, false))
+            !gui_->create(plugin, CLAP_WINDOW_API_X11, false) || !gui_->set_scale(plugin, scale))
             return false;
-        gui_->set_scale(plugin, 1.0);
         std::uint32_t width = 0, height = 0;
         if (gui_->can_resize(plugin) || !gui_->get_size(plugin, &width, &height))
             return false;
         clap_window window{CLAP_WINDOW_API_X11, {}};
         window.x11 = parent_->xid();
         return gui_->set_parent(plugin, &window) && gui_->show(plugin) && parent_->wait_for_children(1, 3000) &&
-               wait_until_drawn();
+               wait_until_drawn(scale);
     }
     // Pointer events before the editor's first frame find no view to act on: waits
     // until operator 1's release handle (the lowest strip, first preset) is drawn white.
-    bool wait_until_drawn() const {
-        constexpr int release_handle_x = 636, release_handle_y = 483;
+    bool wait_until_drawn(double scale) const {
+        const int release_handle_x = static_cast<int>(636 * scale), release_handle_y = static_cast<int>(483 * scale);
         return wait_for(
             [&] {
                 const std::vector<std::uint32_t> children = parent_->children();
@@ -104,6 +104,31 @@ TEST_F(ClapEditorWindow, OpensInTheHostWindowAtItsSize) {
     EXPECT_TRUE(parent_->wait_for_children(1, 3000)) << "shown again";
     gui_->destroy(plugin);
     EXPECT_TRUE(parent_->children().empty());
+}
+
+// 1.25 keeps the scaled window on the test server's 1280 x 1024 screen, where
+// every pixel of it is drawn.
+TEST_F(ClapEditorWindow, OpensAtTheScaleTheHostAsks) {
+    const clap_plugin* plugin = &host_.plugin();
+    ASSERT_TRUE(gui_->create(plugin, CLAP_WINDOW_API_X11, false));
+    for (const double refused : {0.0, 0.25, 4.5, -1.0, std::nan("")})
+        EXPECT_FALSE(gui_->set_scale(plugin, refused)) << refused;
+    ASSERT_TRUE(gui_->set_scale(plugin, 1.25));
+    std::uint32_t width = 0, height = 0;
+    ASSERT_TRUE(gui_->get_size(plugin, &width, &height));
+    EXPECT_EQ(std::make_pair(width, height), std::make_pair(1155u, 1015u));
+    gui_->destroy(plugin);
+
+    parent_ = std::make_unique<X11ParentWindow>(1155, 1015);
+    ASSERT_TRUE(open_editor(1.25));
+    const std::vector<std::uint32_t> children = parent_->children();
+    ASSERT_EQ(children.size(), 1u);
+    EXPECT_EQ(parent_->size_of(children[0]), std::make_pair(1155, 1015));
+    EXPECT_FALSE(gui_->set_scale(plugin, 1.0)) << "an open window keeps its size";
+    ASSERT_TRUE(gui_->get_size(plugin, &width, &height));
+    EXPECT_EQ(std::make_pair(width, height), std::make_pair(1155u, 1015u));
+    wait_ms(300);
+    EXPECT_TRUE(save_screenshot(parent_->xid(), artifacts_directory() + "/clap_editor_window_125.png"));
 }
 
 TEST_F(ClapEditorWindow, AKnobDragReachesTheHostAsGestureAndValues) {
