@@ -7,6 +7,7 @@
 #include "parameters/parameter_catalogue.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <string_view>
 
 namespace quenmira::test {
@@ -70,6 +71,66 @@ TEST_F(ClapState, RoundTripsByteByByteIntoAFreshInstance) {
     ASSERT_TRUE(fresh.load_state(saved, 1)); // one byte per read
     EXPECT_EQ(fresh.save_state(7), saved);
     EXPECT_EQ(render_chord(fresh), played);
+}
+
+// Loudest sample of a second of key 60 on MIDI channel `channel` (0-15), and
+// the number of upward zero crossings in it (its pitch).
+std::pair<float, int> play_key(ClapTestHost& host, std::int16_t key, std::int16_t channel) {
+    EXPECT_TRUE(host.activate(48000, 1, 512));
+    TimedEvents events;
+    events.add(0, clap_note(CLAP_EVENT_NOTE_ON, 0, key, 0.8, -1, channel));
+    const std::vector<float> left = render_clap(host, 48000, 512, events).left;
+    host.deactivate();
+    float loudest = 0.0f;
+    int crossings = 0;
+    for (std::size_t i = 0; i < left.size(); ++i) {
+        loudest = std::max(loudest, std::fabs(left[i]));
+        crossings += i > 0 && left[i - 1] < 0.0f && left[i] >= 0.0f ? 1 : 0;
+    }
+    return {loudest, crossings};
+}
+
+// The instance's settings travel in the bank chunk: a channel set in the VST 2.4
+// build, and a key retuned by a MIDI Tuning Standard message through CLAP.
+TEST_F(ClapState, CarriesTheInstanceSettings) {
+    TestHost vst;
+    ASSERT_TRUE(vst.load(built_plugin_path())) << vst.error();
+    vst.dispatch(vst2::effOpen);
+    ASSERT_EQ(vst.dispatch(vst2::effVendorSpecific, vst2::kQuenmiraMidiChannelTag, 5), 1);
+    void* chunk = nullptr;
+    const auto size = vst.dispatch(vst2::effGetChunk, 0, 0, &chunk);
+    ASSERT_GT(size, 0);
+    const std::string bank(static_cast<const char*>(chunk), static_cast<std::size_t>(size));
+    vst.unload();
+    ASSERT_NE(bank.find("\"midi_channel\""), std::string::npos);
+    const std::string text = "QuenmiraClapState 1 program=0\n" + bank;
+    ASSERT_TRUE(host_.load_state({text.begin(), text.end()}));
+    EXPECT_LT(play_key(host_, 60, 0).first, 1e-6f) << "channel 1 is not heard";
+    const int equal_tempered = play_key(host_, 60, 4).second;
+    EXPECT_GT(play_key(host_, 60, 4).first, 0.05f) << "channel 5 is";
+
+    // Key 60 retuned an octave up (to key 72's pitch), real time, all devices.
+    const std::vector<std::uint8_t> retune{0xF0, 0x7F, 0x7F, 0x08, 0x02, 0x00, 0x01, 60, 72, 0x00, 0x00, 0xF7};
+    ASSERT_TRUE(host_.activate(48000, 1, 512));
+    clap_event_midi_sysex sysex{};
+    sysex.header = {sizeof sysex, 0, CLAP_CORE_EVENT_SPACE_ID, CLAP_EVENT_MIDI_SYSEX, 0};
+    sysex.buffer = retune.data();
+    sysex.size = static_cast<std::uint32_t>(retune.size());
+    ClapEventList events;
+    events.add(sysex.header);
+    host_.process(512, events);
+    host_.deactivate();
+    const std::vector<char> saved = host_.save_state();
+    ASSERT_NE(std::string(saved.begin(), saved.end()).find("\"tuning\""), std::string::npos);
+
+    ClapTestHost fresh;
+    ASSERT_TRUE(fresh.load(built_clap_path()));
+    ASSERT_TRUE(fresh.create("com.trelvane.quenmira"));
+    ASSERT_TRUE(fresh.load_state(saved));
+    EXPECT_EQ(fresh.save_state(), saved);
+    EXPECT_LT(play_key(fresh, 60, 0).first, 1e-6f) << "the channel came along";
+    const int retuned = play_key(fresh, 60, 4).second;
+    EXPECT_NEAR(retuned, 2 * equal_tempered, 2) << "the tuning came along: an octave up";
 }
 
 TEST_F(ClapState, ABrokenStateChangesNothingAndSaysWhy) {
