@@ -18,28 +18,30 @@ struct ChordNote {
 };
 const std::vector<ChordNote> chord{{60, 1, 0}, {64, 2, 0}, {67, 3, 1}};
 
-clap_event_param_value param_value(clap_id id, double value, std::int32_t note_id = -1, std::int16_t key = -1,
-                                   std::int16_t channel = -1) {
-    clap_event_param_value event{};
-    event.header = {sizeof event, 0, CLAP_CORE_EVENT_SPACE_ID, CLAP_EVENT_PARAM_VALUE, 0};
+// A parameter event of `type` for parameter `id`, addressed to every note or to
+// the notes of a note id, key or channel (-1: any).
+template <class Event>
+Event parameter_event(std::uint16_t type, clap_id id, std::int32_t note_id, std::int16_t key, std::int16_t channel) {
+    Event event{};
+    event.header = {sizeof event, 0, CLAP_CORE_EVENT_SPACE_ID, type, 0};
     event.param_id = id;
     event.note_id = note_id;
     event.port_index = -1;
     event.channel = channel;
     event.key = key;
+    return event;
+}
+
+clap_event_param_value param_value(clap_id id, double value, std::int32_t note_id = -1, std::int16_t key = -1,
+                                   std::int16_t channel = -1) {
+    auto event = parameter_event<clap_event_param_value>(CLAP_EVENT_PARAM_VALUE, id, note_id, key, channel);
     event.value = value;
     return event;
 }
 
 clap_event_param_mod modulation(clap_id id, double amount, std::int32_t note_id = -1, std::int16_t key = -1,
                                 std::int16_t channel = -1) {
-    clap_event_param_mod event{};
-    event.header = {sizeof event, 0, CLAP_CORE_EVENT_SPACE_ID, CLAP_EVENT_PARAM_MOD, 0};
-    event.param_id = id;
-    event.note_id = note_id;
-    event.port_index = -1;
-    event.channel = channel;
-    event.key = key;
+    auto event = parameter_event<clap_event_param_mod>(CLAP_EVENT_PARAM_MOD, id, note_id, key, channel);
     event.amount = amount;
     return event;
 }
