@@ -70,7 +70,7 @@ void AudioEngine::reset() {
         voice.clear();
     }
     host_modulation_held_ = false;
-    host_modulated_targets_ = 0;
+    host_modulated_lfos_ = 0;
     midi_channel_ = MidiChannel{};
     midi_channel_.seed_note_random(noise_seed_);
     voice_sounding_ = false;
@@ -150,23 +150,26 @@ void AudioEngine::dispatch(const MidiMessage& message) {
 // A value is always a note's own: the value of every voice is the parameter's.
 void AudioEngine::apply_modulation(const MidiMessage& message) {
     const std::size_t target = message.data2;
+    const bool value = message.status == note_value_marker;
     if (target >= modulation_target_count || !std::isfinite(message.value)) {
         return;
     }
-    const bool one_voice = message.data1 < voices_.size();
-    if (message.status == note_value_marker && one_voice) {
-        voice_host_modulation_[message.data1].assign_value(target, message.value);
-    } else if (message.status == note_value_marker) {
-        return;
-    } else if (one_voice) {
-        voice_host_modulation_[message.data1].assign_offset(target, message.value);
-    } else if (message.data1 == any_key) {
-        host_modulation_.assign_offset(target, message.value);
-    } else {
+    HostModulation* modulation = message.data1 < voices_.size()          ? &voice_host_modulation_[message.data1]
+                                 : message.data1 == any_key && !value ? &host_modulation_
+                                                                      : nullptr;
+    if (modulation == nullptr) {
         return;
     }
+    if (value) {
+        modulation->assign_value(target, message.value);
+    } else {
+        modulation->assign_offset(target, message.value);
+    }
     host_modulation_held_ = true;
-    host_modulated_targets_ |= std::uint64_t{1} << target;
+    if (const LfoTargetParameter parameter = lfo_target_list[target].target;
+        parameter.kind() == LfoTargetParameter::Kind::Lfo) {
+        host_modulated_lfos_ = static_cast<std::uint8_t>(host_modulated_lfos_ | 1u << parameter.index());
+    }
 }
 
 // Values outside an expression's range are the host's fault and are clamped into it.
@@ -275,14 +278,6 @@ void AudioEngine::apply_parameter_changes(SyncState& sync) {
     }
 }
 
-void AudioEngine::mark_host_modulated_lfos(LfoChunkSettings& lfos) const {
-    std::uint64_t targets = host_modulated_targets_;
-    while (targets != 0) {
-        lfos.mark_shifted(lfo_target_list[static_cast<std::size_t>(__builtin_ctzll(targets))].target);
-        targets &= targets - 1;
-    }
-}
-
 bool AudioEngine::render_voices(const ChunkClock& clock) {
     bool parameters_read = false;
     bool sounding = false;
@@ -296,7 +291,7 @@ bool AudioEngine::render_voices(const ChunkClock& clock) {
             if (host_modulation_held_) {
                 chunk_parameters_.host_modulation = &host_modulation_;
                 chunk_parameters_.voice_host_modulation = &voice_host_modulation_;
-                mark_host_modulated_lfos(chunk_parameters_.lfos);
+                chunk_parameters_.lfos.shifted_lfos |= host_modulated_lfos_;
             }
             parameters_read = true;
         }

@@ -103,8 +103,6 @@ private:
     void apply_tuning_change(const TuningChange& change);
     void apply_modulation(const MidiMessage& message);
     void apply_note_expression(const MidiMessage& message);
-    // The LFOs whose settings a host has modulated are read again per voice.
-    void mark_host_modulated_lfos(LfoChunkSettings& lfos) const;
     void exchange_tuning(SyncState& sync, bool before_block);
     void apply_parameter_changes(SyncState& sync);
 
@@ -138,7 +136,7 @@ private:
     HostModulation host_modulation_{};
     std::array<HostModulation, voice_count> voice_host_modulation_{};
     bool host_modulation_held_ = false;
-    std::uint64_t host_modulated_targets_ = 0; // bit t: target t had some since the reset
+    std::uint8_t host_modulated_lfos_ = 0; // bit j: LFO j's settings had some since the reset
     ParameterChanges changes_{};
     ChunkParameters chunk_parameters_{};
     VoiceChunk voice_chunk_{};
