@@ -2,7 +2,8 @@
 # Installs what is missing, builds, installs the plug-in as ~/.vst/quenmira.so with the
 # factory sounds beside it in ~/.vst/quenmira-factory/, the LV2 bundle as
 # ~/.lv2/quenmira.lv2 and the CLAP plug-in as ~/.clap/quenmira.clap, renders the
-# demo piece with every demo preset into demo/*.wav, and every factory sound playing its group's phrase into demo/factory/NN-name.wav.
+# demo piece with every demo preset into demo/*.wav, and every factory sound playing
+# its group's phrase into demo/factory/NN-name.wav.
 set -euo pipefail
 cd "$(dirname "$0")"
 
