@@ -66,9 +66,9 @@ void EditorApplication::update(Message message) {
                 frame_changed_view_ = poll_bank() || envelope_views_moved();
                 if (tuning_control_.poll()) {
                     host_.update_display(); // a file chosen in the dialog: the session changed
-                    frame_changed_view_ = true;
                 }
-                frame_changed_view_ = tuning_control_.refresh_now_and_then() || frame_changed_view_;
+                tuning_control_.refresh_now_and_then();
+                frame_changed_view_ = tuning_control_.take_shown_changed() || frame_changed_view_;
                 end_finished_gestures();
             } else if constexpr (std::is_same_v<M, message::SetParameter>) {
                 apply_parameter(m.index, m.value);

@@ -14,40 +14,43 @@ TuningControl::TuningControl(TuningExchange& tuning, std::filesystem::path dialo
       chooser_(std::move(dialog_program)),
       scales_folder_(std::move(scales_folder)) {
     refresh();
+    shown_changed_ = false; // the first view shows it
 }
 
 void TuningControl::show(std::string line) {
     if (line != shown_) {
         shown_ = std::move(line);
+        shown_changed_ = true;
         element_.invalidate();
     }
 }
 
-bool TuningControl::refresh() {
+void TuningControl::refresh() {
     std::string description = tuning_.description();
-    if (description == description_) {
-        return false;
+    if (description != description_) {
+        description_ = description;
+        show(std::move(description));
     }
-    description_ = description;
-    show(std::move(description));
-    return true;
 }
 
-bool TuningControl::refresh_now_and_then() {
+void TuningControl::refresh_now_and_then() {
     constexpr int frames_between_refreshes = 33; // of 15 ms
-    if (--frames_to_refresh_ > 0) {
-        return false;
+    if (--frames_to_refresh_ <= 0) {
+        frames_to_refresh_ = frames_between_refreshes;
+        refresh();
     }
-    frames_to_refresh_ = frames_between_refreshes;
-    return refresh();
 }
 
 void TuningControl::choose() {
-    if (chooser_.start(scales_folder_) == ScaleChooser::State::Unavailable) {
+    switch (chooser_.start(scales_folder_)) {
+    case ScaleChooser::State::Unavailable:
         listed_ = scales_in(scales_folder_);
         show(listed_.empty() ? "no file dialog (zenity) and no .scl file in " + scales_folder_.string()
                              : description_);
         element_.invalidate();
+        break;
+    case ScaleChooser::State::Failed: show("the file dialog failed"); break;
+    default: break;
     }
 }
 

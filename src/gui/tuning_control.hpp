@@ -14,6 +14,7 @@
 
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace quenmira {
@@ -34,15 +35,17 @@ public:
     void choose();
     // Each frame: a file chosen in the dialog is loaded. True when the tuning changed.
     bool poll();
+    // Each frame: whether the line shown changed since the last call (a file
+    // refused changes the line and not the tuning).
+    bool take_shown_changed() { return std::exchange(shown_changed_, false); }
     // An entry of the list chosen. True when the tuning changed.
     bool load_listed(std::size_t index);
     // 12-TET pressed. True when the tuning changed.
     bool reset();
     // Shows what plays now, where a bank load or a tuning message changed it.
-    // True when the line shown changed.
-    bool refresh();
-    // Each frame: refresh() twice a second (it takes the tuning's lock and copies it).
-    bool refresh_now_and_then();
+    void refresh();
+    // Each frame: refresh() twice a second (it takes the tuning's lock).
+    void refresh_now_and_then();
 
     // The line shown: what plays, or why a file was refused.
     const std::string& shown() const { return shown_; }
@@ -59,6 +62,7 @@ private:
     std::vector<std::filesystem::path> listed_; // the folder's scales, without a dialog
     std::string description_;                   // of the tuning shown
     std::string shown_;
+    bool shown_changed_ = false;
     int frames_to_refresh_ = 0;
     toolkit::PickListState list_state_;
     toolkit::CachedElement element_;

@@ -6,6 +6,15 @@
 #include "gui/lfo_target_picker.hpp"
 #include "gui/toolkit/render.hpp"
 #include "gui/toolkit/simulator.hpp"
+#include "gui/tuning_control.hpp"
+
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <thread>
 
 namespace quenmira::testing {
 namespace {
@@ -210,6 +219,34 @@ TEST_F(EditorInteraction, TheTuningControlShowsTheTuningAndGoesBackToTwelveTet) 
     sim.click(centre_of(sim, tuning_reset_button_id));
     EXPECT_EQ(host.count_of(vst2::audioMasterUpdateDisplay), 1u) << "nothing changed the second time";
     EXPECT_TRUE(host.automations().empty());
+}
+
+// A file refused after the dialog closed shows why at once, with a stand-in zenity
+// on PATH that picks a scale cut short.
+TEST_F(EditorInteraction, AFileRefusedFromTheDialogShowsWhyOnScreen) {
+    namespace fs = std::filesystem;
+    const fs::path folder = fs::temp_directory_path() / ("quenmira-dialog-" + std::to_string(::getpid()));
+    fs::create_directories(folder);
+    std::ofstream(folder / "broken.scl") << "Broken\n3\n100.0\n";
+    std::ofstream(folder / "zenity") << "#!/bin/sh\nprintf '%s\\n' '" << (folder / "broken.scl").string() << "'\n";
+    fs::permissions(folder / "zenity", fs::perms::owner_all);
+    const std::string path = std::getenv("PATH") != nullptr ? std::getenv("PATH") : "";
+    ::setenv("PATH", (folder.string() + ":" + path).c_str(), 1);
+    EditorApplication editor(state); // finds the stand-in
+    ::setenv("PATH", path.c_str(), 1);
+    tk::Simulator<Message> on_screen(editor);
+    on_screen.click(centre_of(on_screen, view_tab_id));
+    const std::string playing = editor.tuning_control().shown();
+    ASSERT_TRUE(on_screen.bounds_of_text(playing));
+    on_screen.click(centre_of(on_screen, tuning_load_button_id));
+    for (int frame = 0; frame < 600 && editor.tuning_control().dialog_open(); ++frame) { // 3 s at most
+        on_screen.frame();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_FALSE(editor.tuning_control().dialog_open()) << "the stand-in dialog did not close within 3 s";
+    EXPECT_NE(editor.tuning_control().shown().find("line"), std::string::npos) << editor.tuning_control().shown();
+    EXPECT_FALSE(on_screen.bounds_of_text(playing)) << "the line on screen still reads " << playing;
+    fs::remove_all(folder);
 }
 
 TEST_F(EditorInteraction, TheMidiChannelPickerFollowsAChannelSetElsewhere) {
