@@ -184,36 +184,44 @@ std::uint8_t ClapPlugin::channel_for_wildcard() const {
     return heard.is_omni() ? 0 : static_cast<std::uint8_t>(heard.number() - 1);
 }
 
+// An off or a choke for every note goes to every voice heard; one with an address
+// goes to the notes it matches, each on the channel it plays on.
 void ClapPlugin::read_note(const clap_event_note& note, std::uint16_t type, const clap_output_events* out) {
-    const bool any_key = note.key < 0;
-    const bool any_channel = note.channel < 0;
     if (note.key > 127 || note.channel > 15) {
         return;
     }
-    const auto key = static_cast<std::uint8_t>(note.key);
-    const auto channel = static_cast<std::uint8_t>(note.channel);
     if (type == CLAP_EVENT_NOTE_ON) {
-        if (any_key || any_channel || !std::isfinite(note.velocity)) {
+        if (note.key < 0 || note.channel < 0 || !std::isfinite(note.velocity)) {
             return; // a note-on addresses one key on one channel
         }
-        instance_->receive_note_on(0, channel, key, std::clamp(note.velocity, 0.0, 1.0));
+        const auto channel = static_cast<std::uint8_t>(note.channel);
+        instance_->receive_note_on(0, channel, static_cast<std::uint8_t>(note.key), std::clamp(note.velocity, 0.0, 1.0));
         if (instance_->midi_channel().hears(channel)) {
             start_note({note.note_id, note.port_index, note.channel, note.key}, out, rendered_);
         }
-    } else if (type == CLAP_EVENT_NOTE_OFF) {
-        const std::uint8_t played_on = any_channel ? channel_for_wildcard() : channel;
-        if (any_key) {
-            const std::uint8_t all_off[] = {static_cast<std::uint8_t>(control_change_status | played_on),
+        return;
+    }
+    const bool off = type == CLAP_EVENT_NOTE_OFF;
+    if (addresses_every_note(note.note_id, note.port_index, note.channel, note.key)) {
+        if (off) {
+            const std::uint8_t all_off[] = {static_cast<std::uint8_t>(control_change_status | channel_for_wildcard()),
                                             all_notes_off_controller, 0};
             instance_->receive_midi(0, all_off);
         } else {
-            const std::uint8_t off[] = {static_cast<std::uint8_t>(note_off_status | played_on), key, 0};
-            instance_->receive_midi(0, off);
+            instance_->receive_note_choke(0, quenmira::any_channel, quenmira::any_key);
         }
-    } else {
-        instance_->receive_note_choke(0, any_channel ? quenmira::any_channel : channel,
-                                      any_key ? quenmira::any_key : key);
+        return;
     }
+    notes_.for_each_matching(note.note_id, note.port_index, note.channel, note.key, [&](const HostNote& held) {
+        const auto channel = static_cast<std::uint8_t>(held.channel);
+        const auto key = static_cast<std::uint8_t>(held.key);
+        if (off) {
+            const std::uint8_t note_off[] = {static_cast<std::uint8_t>(note_off_status | channel), key, 0};
+            instance_->receive_midi(0, note_off);
+        } else {
+            instance_->receive_note_choke(0, channel, key);
+        }
+    });
 }
 
 void ClapPlugin::read_midi(const clap_event_midi& midi, const clap_output_events* out) {
@@ -252,8 +260,8 @@ void ClapPlugin::read_parameter(const clap_event_param_value& event) {
     if (!target) {
         return;
     }
-    notes_.for_each_matching(event.note_id, event.port_index, event.channel, event.key, [&](std::size_t key) {
-        instance_->receive_note_value(0, static_cast<std::uint8_t>(key), *target, sync);
+    notes_.for_each_matching(event.note_id, event.port_index, event.channel, event.key, [&](const HostNote& note) {
+        instance_->receive_note_value(0, static_cast<std::uint8_t>(note.key), *target, sync);
     });
 }
 
@@ -269,8 +277,8 @@ void ClapPlugin::read_modulation(const clap_event_param_mod& event) {
         instance_->receive_modulation(0, quenmira::any_key, *target, offset);
         return;
     }
-    notes_.for_each_matching(event.note_id, event.port_index, event.channel, event.key, [&](std::size_t key) {
-        instance_->receive_modulation(0, static_cast<std::uint8_t>(key), *target, offset);
+    notes_.for_each_matching(event.note_id, event.port_index, event.channel, event.key, [&](const HostNote& note) {
+        instance_->receive_modulation(0, static_cast<std::uint8_t>(note.key), *target, offset);
     });
 }
 
@@ -281,8 +289,8 @@ void ClapPlugin::read_expression(const clap_event_note_expression& event) {
         return;
     }
     const auto expression = static_cast<NoteExpression>(event.expression_id);
-    notes_.for_each_matching(event.note_id, event.port_index, event.channel, event.key, [&](std::size_t key) {
-        instance_->receive_note_expression(0, static_cast<std::uint8_t>(key), expression, event.value);
+    notes_.for_each_matching(event.note_id, event.port_index, event.channel, event.key, [&](const HostNote& note) {
+        instance_->receive_note_expression(0, static_cast<std::uint8_t>(note.key), expression, event.value);
     });
 }
 

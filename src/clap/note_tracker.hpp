@@ -36,16 +36,15 @@ public:
         }
     }
 
-    // Calls found(key) for every note that sounds and matches the address: each
+    // Calls found(note) for every note that sounds and matches the address: each
     // field that is not −1 must equal the note's.
     template <class Found>
     void for_each_matching(std::int32_t note_id, std::int16_t port, std::int16_t channel, std::int16_t key,
                            Found&& found) const {
-        for (std::size_t k = 0; k < keys_.size(); ++k) {
-            const Entry& entry = keys_[k];
+        for (const Entry& entry : keys_) {
             if (entry.open && (note_id < 0 || entry.note.note_id == note_id) && (port < 0 || entry.note.port == port) &&
                 (channel < 0 || entry.note.channel == channel) && (key < 0 || entry.note.key == key))
-                found(k);
+                found(entry.note);
         }
     }
 

@@ -4,6 +4,7 @@
 
 #include "host/test_host.hpp"
 
+#include <algorithm>
 #include <cmath>
 
 namespace quenmira::test {
@@ -93,6 +94,41 @@ TEST_F(ClapNotes, AKeyTakenByAnotherChannelEndsTheOlderNoteAtOnce) {
     ASSERT_EQ(last.size(), 1u);
     EXPECT_EQ(last[0].note_id, 3);
     EXPECT_EQ(last[0].channel, 1);
+}
+
+// An off or a choke ends the held notes its address matches (note id, channel,
+// key; −1 for any), and only those.
+TEST_F(ClapNotes, AnOffOrAChokeEndsOnlyTheNotesItAddresses) {
+    const struct {
+        const char* what;
+        clap_event_note event;
+        std::vector<std::int32_t> ended; // note ids
+    } cases[] = {
+        {"off by note id", clap_note(CLAP_EVENT_NOTE_OFF, 0, -1, 0.0, 1, -1), {1}},
+        {"off by channel", clap_note(CLAP_EVENT_NOTE_OFF, 0, -1, 0.0, -1, 3), {2}},
+        {"off by key and channel", clap_note(CLAP_EVENT_NOTE_OFF, 0, 64, 0.0, -1, 3), {2}},
+        {"off by a note id on another key", clap_note(CLAP_EVENT_NOTE_OFF, 0, 64, 0.0, 1, -1), {}},
+        {"off by a key on another channel", clap_note(CLAP_EVENT_NOTE_OFF, 0, 60, 0.0, -1, 3), {}},
+        {"choke by note id", clap_note(CLAP_EVENT_NOTE_CHOKE, 0, -1, 0.0, 2, -1), {2}},
+        {"choke by channel", clap_note(CLAP_EVENT_NOTE_CHOKE, 0, -1, 0.0, -1, 0), {1}},
+        {"off of every note", clap_note(CLAP_EVENT_NOTE_OFF, 0, -1, 0.0, -1, -1), {1, 2}},
+    };
+    for (const auto& c : cases) {
+        play({clap_note(CLAP_EVENT_NOTE_ON, 0, 60, 0.8, 1, 0), clap_note(CLAP_EVENT_NOTE_ON, 0, 64, 0.8, 2, 3)});
+        std::vector<std::int32_t> ended;
+        for (const clap_event_note& end : play({c.event}).out.of_type<clap_event_note>(CLAP_EVENT_NOTE_END))
+            ended.push_back(end.note_id);
+        for (int i = 0; i < deadline_blocks && ended.size() < c.ended.size(); ++i)
+            for (const clap_event_note& end : host_.process(block).out.of_type<clap_event_note>(CLAP_EVENT_NOTE_END))
+                ended.push_back(end.note_id);
+        for (int i = 0; i < 48000 / static_cast<int>(block); ++i) // and nothing more within a second
+            for (const clap_event_note& end : host_.process(block).out.of_type<clap_event_note>(CLAP_EVENT_NOTE_END))
+                ended.push_back(end.note_id);
+        std::sort(ended.begin(), ended.end());
+        EXPECT_EQ(ended, c.ended) << c.what;
+        play({clap_note(CLAP_EVENT_NOTE_CHOKE, 0, -1, 0.0, -1, -1)}); // the rest, for the next case
+        host_.process(block);
+    }
 }
 
 TEST_F(ClapNotes, MidiNotesEndWithoutANoteId) {

@@ -5,6 +5,7 @@
 #include "host/test_host.hpp"
 #include "parameters/parameter_catalogue.hpp"
 
+#include <array>
 #include <cmath>
 
 namespace quenmira::test {
@@ -71,10 +72,13 @@ TEST_P(ClapParity, RendersBitIdenticallyToVst2) {
     TimedEvents events;
     events.add(0, clap_param_value(0, static_cast<clap_id>(wave_index()), 1.0)); // step 1: noise
     events.add(0, clap_param_value(0, static_cast<clap_id>(feedback_index()), static_cast<double>(feedback_sync)));
+    std::array<std::int32_t, 128> note_ids{}; // an off carries its note-on's id, as hosts send it
     for (const Note& note : score) {
         const bool on = note.status == 0x90;
+        if (on)
+            note_ids[note.key] = static_cast<std::int32_t>(note.frame);
         events.add(note.frame, clap_note(on ? CLAP_EVENT_NOTE_ON : CLAP_EVENT_NOTE_OFF, 0, note.key,
-                                         on ? note.velocity / 127.0 : 0.0, static_cast<std::int32_t>(note.frame)));
+                                         on ? note.velocity / 127.0 : 0.0, note_ids[note.key]));
     }
     const Rendered clap = render_clap(host_, total_frames, c.block, events);
     const StereoBlock vst = render_vst(c.rate);
