@@ -127,6 +127,7 @@ clap_process_status ClapPlugin::process(const clap_process& process) {
     const std::uint32_t last = frames_ > 0 ? frames_ - 1 : 0;
     notes_.collect_ended(instance_->engine().voices(), stream_frames_,
                          [&](const HostNote& note) { push_note_end(note, last, process.out_events); });
+    request_message_note_log();
     const auto& voices = instance_->engine().voices();
     const bool sounding = std::any_of(voices.begin(), voices.end(), [](const Voice& voice) { return voice.active; });
     sounding_.store(sounding, std::memory_order_relaxed);
@@ -379,7 +380,19 @@ void ClapPlugin::push_editor_reports(const clap_output_events* out) {
     }
 }
 
+// What the engine noted of a tuning message is written from the main thread.
+void ClapPlugin::request_message_note_log() {
+    if (!message_note_requested_.load(std::memory_order_relaxed) && instance_->has_tuning_message_note() &&
+        host_ != nullptr && host_->request_callback != nullptr) {
+        message_note_requested_.store(true, std::memory_order_relaxed);
+        host_->request_callback(host_);
+    }
+}
+
 void ClapPlugin::on_main_thread() {
+    if (message_note_requested_.exchange(false, std::memory_order_relaxed)) {
+        instance_->log_tuning_message_note();
+    }
     if (!services_.take_state_changed()) {
         return;
     }

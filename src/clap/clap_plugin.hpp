@@ -37,7 +37,8 @@ public:
     void flush(const clap_input_events* in, const clap_output_events* out);
 
     // plugin->on_main_thread: a state change beside the parameters (a program
-    // or setting chosen in the editor) is told to the host.
+    // or setting chosen in the editor) is told to the host, and what the engine
+    // noted of a tuning message is written to the log.
     void on_main_thread();
 
     // clap.gui, embedded X11 only. The editor opens when it has a parent and is
@@ -75,6 +76,8 @@ private:
     // The editor's values and gestures, as output events at frame 0.
     void push_editor_reports(const clap_output_events* out);
     std::uint8_t channel_for_wildcard() const;
+    // Audio thread: asks for the main thread once a tuning message note waits.
+    void request_message_note_log();
 
     const clap_host* host_;
     std::unique_ptr<PluginInstance> instance_;
@@ -88,6 +91,7 @@ private:
 
     bool active_ = false;
     std::atomic<bool> sounding_{false}; // a voice sounded at the end of the last block
+    std::atomic<bool> message_note_requested_{false}; // the main thread is asked to log a note
     NoteTracker notes_;
     std::int64_t stream_frames_ = 0; // frames rendered since the engine's last reset
     // The block being processed.

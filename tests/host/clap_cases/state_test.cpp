@@ -133,6 +133,32 @@ TEST_F(ClapState, CarriesTheInstanceSettings) {
     EXPECT_NEAR(retuned, 2 * equal_tempered, 2) << "the tuning came along: an octave up";
 }
 
+// A tuning message that is refused is written to the host's log from the main
+// thread, which the plug-in asks for; the audio thread only notes it.
+TEST_F(ClapState, ARefusedTuningMessageReachesTheHostsLogWithoutASave) {
+    const std::vector<std::uint8_t> cut{0xF0, 0x7F, 0x7F, 0x08, 0x02, 0x00, 0x01, 64, 64};
+    ASSERT_TRUE(host_.activate(48000, 1, 512));
+    clap_event_midi_sysex sysex{};
+    sysex.header = {sizeof sysex, 0, CLAP_CORE_EVENT_SPACE_ID, CLAP_EVENT_MIDI_SYSEX, 0};
+    sysex.buffer = cut.data();
+    sysex.size = static_cast<std::uint32_t>(cut.size());
+    ClapEventList events;
+    events.add(sysex.header);
+    const int requests = host_.callback_requests();
+    host_.process(512, events);
+    host_.process(512);
+    EXPECT_EQ(host_.callback_requests(), requests + 1) << "once for the note";
+    const std::size_t logged = host_.log_messages().size();
+    host_.run_main_thread_callback();
+    const std::vector<std::string> messages = host_.log_messages();
+    ASSERT_EQ(messages.size(), logged + 1);
+    EXPECT_NE(messages.back().find("tuning message (08 02) refused: it ends at byte 9"), std::string::npos)
+        << messages.back();
+    host_.process(512);
+    EXPECT_EQ(host_.callback_requests(), requests + 1) << "nothing new to write";
+    host_.deactivate();
+}
+
 TEST_F(ClapState, ABrokenStateChangesNothingAndSaysWhy) {
     set_value(param_id("Op. 1 volume"), 0.3);
     const std::vector<char> good = host_.save_state();
