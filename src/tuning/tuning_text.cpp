@@ -81,7 +81,7 @@ std::string_view first_token(std::string_view line) {
 }
 
 std::optional<std::int64_t> whole_number(std::string_view token) {
-    if (token.starts_with('+'))
+    if (token.starts_with('+') && !token.starts_with("+-"))
         token.remove_prefix(1);
     std::int64_t value = 0;
     const auto [end, error] = std::from_chars(token.data(), token.data() + token.size(), value);

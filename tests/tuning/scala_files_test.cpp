@@ -144,6 +144,7 @@ TEST(KeyboardMapping, RefusesWhatBreaksTheFormatNamingTheLine) {
         {"-1\n0\n127\n60\n69\n440\n0\n", "line 1: the map size -1 is out of range"},
         {"2\n0\n127\n60\n69\n440\n0\n0\ny\n", "line 9: map entry 1 \"y\" is neither a scale degree nor x"},
         {"0\n0\n127\n6O\n69\n440\n0\n", "line 4: the middle key \"6O\" is not a whole number"},
+        {"1\n0\n127\n60\n69\n440\n0\n+-5\n", "line 8: map entry 0 \"+-5\" is neither a scale degree nor x"},
     };
     for (const Case& c : cases) {
         const KeyboardMappingRead read = read_keyboard_mapping(c.text);
