@@ -12,9 +12,6 @@ namespace tk = toolkit;
 
 namespace {
 
-constexpr double master_volume_default = 0.5;
-constexpr double master_frequency_default = 6.0 / 11.0;
-
 constexpr tk::Color rule_color{0.8f, 0.8f, 0.8f, 1.0f};
 constexpr float rule_width = 28.0f;
 constexpr float rule_height = 224.0f;
@@ -34,10 +31,8 @@ EditorApplication::EditorApplication(std::shared_ptr<SyncState> state) : EditorA
 EditorApplication::EditorApplication(std::shared_ptr<SyncState> state, HostServices& host)
     : state_(std::move(state)),
       host_(host),
-      master_volume_(*state_, master_volume_index, "VOLUME", TickMarkKind::min_max_and_default(),
-                     master_volume_default),
-      master_frequency_(*state_, master_frequency_index, "FREQ", TickMarkKind::min_max_and_default(),
-                        master_frequency_default),
+      master_volume_(*state_, master_volume_index, "VOLUME", TickMarkKind::min_max_and_default()),
+      master_frequency_(*state_, master_frequency_index, "FREQ", TickMarkKind::min_max_and_default()),
       modulation_matrix_(*state_),
       preset_picker_(std::make_unique<PresetPicker>(*state_)),
       midi_channel_picker_(state_->midi_channel()),

@@ -22,10 +22,6 @@ constexpr float operator_section_height = caption_height + 4 * OperatorExpressio
 constexpr float slots_panel_height = 280.0f;
 constexpr tk::Color spot_border = tk::Color::gray(0.8f);
 
-// Catalogue defaults, as sync values.
-constexpr double default_velocity_to_volume = 1.0;
-constexpr double default_bend_range = 1.0 / 12.0; // 2 semitones
-
 // A caption over a group of widgets, centred across its width.
 tk::Element caption(const char* text, float width) {
     return tk::Text(text).face(tk::FontFace::Bold).size(width, caption_height).center();
@@ -46,9 +42,8 @@ ExpressionView::ExpressionView(const SyncState& state, TuningControl& tuning)
       lfos_{LfoExpressionWidgets(state, 0), LfoExpressionWidgets(state, 1), LfoExpressionWidgets(state, 2),
             LfoExpressionWidgets(state, 3)},
       velocity_to_volume_(state, master_parameter_index(MasterRow::VelocityToVolume), "VELOCITY",
-                          TickMarkKind::min_max(), default_velocity_to_volume),
-      bend_range_(state, master_parameter_index(MasterRow::BendRange), "BEND", TickMarkKind::min_max_and_default(),
-                  default_bend_range),
+                          TickMarkKind::min_max()),
+      bend_range_(state, master_parameter_index(MasterRow::BendRange), "BEND", TickMarkKind::min_max_and_default()),
       midi_channel_picker_(state.midi_channel()),
       upper_rule_(rule_color, rule_width, operator_section_height),
       lower_rule_(rule_color, rule_width, slots_panel_height),

@@ -12,7 +12,6 @@ namespace {
 
 // ONE-WAY needs more than a knob's width.
 constexpr float polarity_width = 70.0f;
-constexpr double default_delay = 0.0;
 
 } // namespace
 
@@ -20,7 +19,7 @@ LfoExpressionWidgets::LfoExpressionWidgets(const SyncState& state, std::size_t l
     : index_(lfo_index),
       polarity_(state, lfo_parameter_index(lfo_index, LfoRow::Polarity), "POLARITY",
                 {LfoPolarityValue(LfoPolarity::OneWay), LfoPolarityValue(LfoPolarity::Bipolar)}, polarity_width),
-      delay_(state, lfo_parameter_index(lfo_index, LfoRow::Delay), "DELAY", TickMarkKind::min_max(), default_delay) {}
+      delay_(state, lfo_parameter_index(lfo_index, LfoRow::Delay), "DELAY", TickMarkKind::min_max()) {}
 
 bool LfoExpressionWidgets::set_value(std::size_t parameter_index, double value) {
     if (parameter_index == polarity_.parameter_index()) {

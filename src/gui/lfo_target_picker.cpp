@@ -20,20 +20,6 @@ namespace {
 constexpr float padding = 5.0f;
 constexpr float text_size = 14.0f;
 
-// Sync value of one step of an n-entry list: the step is the reciprocal of
-// n - 1, taken as the exact constant for each list length.
-// taken as the exact constant for each list length (a slot's list of 49 steps
-// as its value type does).
-constexpr double step_for_count(std::size_t count) {
-    switch (count) {
-    case 33: return 1.0 / 32.0;
-    case 37: return 1.0 / 36.0;
-    case 41: return 1.0 / 40.0;
-    case 45: return 1.0 / 44.0;
-    default: return 1.0 / static_cast<double>(count - 1);
-    }
-}
-
 // Whether two entries belong to one operator, one LFO or the master.
 bool same_group(LfoTargetParameter a, LfoTargetParameter b) {
     return a.kind() == b.kind() && a.index() == b.index();
@@ -89,7 +75,7 @@ std::size_t LfoTargetPicker::position_for(double sync_value) const {
 }
 
 double LfoTargetPicker::sync_value_for(std::size_t position) const {
-    return static_cast<double>(position) * step_for_count(options_.size());
+    return stepped_sync(position, options_.size());
 }
 
 void LfoTargetPicker::set_value(double sync_value) {
@@ -108,9 +94,8 @@ tk::Element LfoTargetPicker::build_view() {
         titles.push_back(option.title);
     }
     const std::size_t index = parameter_index_;
-    const double step = step_for_count(options_.size());
-    auto on_select = [index, step](std::size_t position) {
-        return message::SetParameter{index, static_cast<double>(position) * step};
+    auto on_select = [index, count = options_.size()](std::size_t position) {
+        return message::SetParameter{index, stepped_sync(position, count)};
     };
     // Centred to the whole unit: a list on a half-unit position would blur
     // its borders over two pixel columns.

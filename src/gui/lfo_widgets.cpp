@@ -13,12 +13,6 @@ namespace tk = toolkit;
 
 namespace {
 
-// Knob defaults are the catalogue's defaults, as sync values.
-constexpr double default_frequency_ratio = 0.5;
-constexpr double default_frequency_free = 0.5;
-constexpr double default_shape = 0.0;
-constexpr double default_amount = 0.5;
-
 // One mark per shape.
 TickMarkKind shape_tick_marks() { return TickMarkKind::custom({0.0f, 0.25f, 0.5f, 0.75f, 1.0f}); }
 
@@ -27,17 +21,16 @@ TickMarkKind shape_tick_marks() { return TickMarkKind::custom({0.0f, 0.25f, 0.5f
 LfoWidgets::LfoWidgets(const SyncState& state, std::size_t lfo_index)
     : index_(lfo_index),
       target_(state, lfo_index),
-      shape_(state, lfo_parameter_index(lfo_index, LfoRow::Shape), "SHAPE", shape_tick_marks(), default_shape),
+      shape_(state, lfo_parameter_index(lfo_index, LfoRow::Shape), "SHAPE", shape_tick_marks()),
       mode_(state, lfo_parameter_index(lfo_index, LfoRow::Mode), "MODE",
             {LfoModeValue(LfoMode::Forever), LfoModeValue(LfoMode::Once)}),
       bpm_sync_(state, lfo_parameter_index(lfo_index, LfoRow::BpmSync), "BPM SYNC",
                 {LfoBpmSyncValue(true), LfoBpmSyncValue(false)}),
       frequency_ratio_(state, lfo_parameter_index(lfo_index, LfoRow::FrequencyRatio), "RATIO",
-                       TickMarkKind::min_max_and_default(), default_frequency_ratio),
+                       TickMarkKind::min_max_and_default()),
       frequency_free_(state, lfo_parameter_index(lfo_index, LfoRow::FrequencyFree), "FREE",
-                      TickMarkKind::min_max_and_default(), default_frequency_free),
-      amount_(state, lfo_parameter_index(lfo_index, LfoRow::Amount), "AMOUNT", TickMarkKind::min_max_and_default(),
-              default_amount) {}
+                      TickMarkKind::min_max_and_default()),
+      amount_(state, lfo_parameter_index(lfo_index, LfoRow::Amount), "AMOUNT", TickMarkKind::min_max_and_default()) {}
 
 bool LfoWidgets::set_value(std::size_t parameter_index, double value) {
     if (parameter_index == target_.parameter_index()) {

@@ -10,7 +10,6 @@ namespace {
 
 constexpr tk::Color arrow_color = tk::Color::gray(0.3f);
 // The catalogue's default: 0 %, the slot does nothing.
-constexpr double default_amount = 0.5;
 
 } // namespace
 
@@ -30,8 +29,7 @@ ModulationSlotWidgets::ModulationSlotWidgets(const SyncState& state, std::size_t
     : slot_(slot),
       source_(state, slot),
       target_(state, LfoTargetPicker::ForSlot{slot}),
-      amount_(state, slot_parameter_index(slot, SlotRow::Amount), "AMOUNT", TickMarkKind::min_max_and_default(),
-              default_amount) {}
+      amount_(state, slot_parameter_index(slot, SlotRow::Amount), "AMOUNT", TickMarkKind::min_max_and_default()) {}
 
 bool ModulationSlotWidgets::set_value(std::size_t parameter_index, double value) {
     if (parameter_index == source_.parameter_index()) {

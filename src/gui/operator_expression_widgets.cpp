@@ -14,12 +14,6 @@ std::size_t index_of(std::size_t operator_index, OperatorRow row) {
     return *operator_parameter_index(operator_index, row);
 }
 
-// Knob defaults are the catalogue's defaults, as sync values.
-constexpr double default_velocity = 0.0;
-constexpr double default_break_key = 60.0 / 127.0; // C4
-constexpr double default_scaling = 0.5;            // 0 dB per octave
-constexpr double default_rate_scale = 0.0;
-
 template <class Range>
 BooleanPicker<Range> range_picker(const SyncState& state, std::size_t index, const char* title) {
     return BooleanPicker<Range>(state, index, title, {Range::at_position(0), Range::at_position(1)});
@@ -30,18 +24,17 @@ BooleanPicker<Range> range_picker(const SyncState& state, std::size_t index, con
 OperatorExpressionWidgets::OperatorExpressionWidgets(const SyncState& state, std::size_t operator_index)
     : index_(operator_index),
       velocity_(state, index_of(operator_index, OperatorRow::VelocitySensitivity), "VELOCITY",
-                TickMarkKind::min_max(), default_velocity),
+                TickMarkKind::min_max()),
       velocity_curve_(state, index_of(operator_index, OperatorRow::VelocityCurve), "CURVE",
                       {VelocityCurveValue(VelocityCurve::Linear), VelocityCurveValue(VelocityCurve::Steep),
                        VelocityCurveValue(VelocityCurve::Gentle)}),
       break_key_(state, index_of(operator_index, OperatorRow::BreakKey), "BREAK KEY",
-                 TickMarkKind::min_max_and_default(), default_break_key),
+                 TickMarkKind::min_max_and_default()),
       scale_low_(state, index_of(operator_index, OperatorRow::LevelScalingLow), "LOW",
-                 TickMarkKind::min_max_and_default(), default_scaling),
+                 TickMarkKind::min_max_and_default()),
       scale_high_(state, index_of(operator_index, OperatorRow::LevelScalingHigh), "HIGH",
-                  TickMarkKind::min_max_and_default(), default_scaling),
-      rate_scale_(state, index_of(operator_index, OperatorRow::RateScaling), "RATE", TickMarkKind::min_max(),
-                  default_rate_scale),
+                  TickMarkKind::min_max_and_default()),
+      rate_scale_(state, index_of(operator_index, OperatorRow::RateScaling), "RATE", TickMarkKind::min_max()),
       attack_range_(range_picker<AttackRangeValue>(state, index_of(operator_index, OperatorRow::AttackRange),
                                                    "ATTACK")),
       decay_range_(range_picker<DecayRangeValue>(state, index_of(operator_index, OperatorRow::DecayRange),

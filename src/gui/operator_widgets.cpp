@@ -15,17 +15,6 @@ std::size_t index_of(std::size_t operator_index, OperatorRow row) {
     return *operator_parameter_index(operator_index, row);
 }
 
-// Knob defaults are the catalogue's defaults, as sync values.
-constexpr double default_panning = 0.5;
-constexpr double default_additive = 0.0;
-constexpr double default_modulation_index = 1.0 / 3.0;
-constexpr double default_feedback = 0.0;
-constexpr double default_frequency_ratio = 11.0 / 27.0;
-constexpr double default_frequency_free = 6.0 / 13.0;
-constexpr double default_frequency_fine = 0.5;
-
-double default_volume(std::size_t operator_index) { return operator_index == 0 ? 0.5 : 0.0; }
-
 // A 14-wide rule line across the strip's 84-unit height.
 tk::Element divider() { return tk::Container(tk::Rule::vertical(14.0f)).height(OperatorWidgets::height); }
 
@@ -44,25 +33,23 @@ tk::Element plain_button(const char* label, Message message, std::string id) {
 
 OperatorWidgets::OperatorWidgets(const SyncState& state, std::size_t operator_index)
     : index_(operator_index),
-      volume_(state, index_of(operator_index, OperatorRow::Volume), "VOLUME", TickMarkKind::min_max_and_default(),
-              default_volume(operator_index)),
-      panning_(state, index_of(operator_index, OperatorRow::Panning), "PAN", TickMarkKind::min_max_and_default(),
-               default_panning),
+      volume_(state, index_of(operator_index, OperatorRow::Volume), "VOLUME", TickMarkKind::min_max_and_default()),
+      panning_(state, index_of(operator_index, OperatorRow::Panning), "PAN", TickMarkKind::min_max_and_default()),
       wave_type_(state, index_of(operator_index, OperatorRow::WaveType), "WAVE",
                  {OperatorWaveTypeValue(WaveType::Sine), OperatorWaveTypeValue(WaveType::Noise)}),
       modulation_index_(state, index_of(operator_index, OperatorRow::ModulationIndex), "MOD",
-                        TickMarkKind::min_max_and_default(), default_modulation_index),
+                        TickMarkKind::min_max_and_default()),
       feedback_(state, index_of(operator_index, OperatorRow::Feedback), "FEEDBACK",
-                TickMarkKind::min_max_and_default(), default_feedback),
+                TickMarkKind::min_max_and_default()),
       frequency_ratio_(state, index_of(operator_index, OperatorRow::FrequencyRatio), "RATIO",
-                       TickMarkKind::min_max_and_default(), default_frequency_ratio),
+                       TickMarkKind::min_max_and_default()),
       frequency_free_(state, index_of(operator_index, OperatorRow::FrequencyFree), "FREE",
-                      TickMarkKind::min_max_and_default(), default_frequency_free),
+                      TickMarkKind::min_max_and_default()),
       frequency_fine_(state, index_of(operator_index, OperatorRow::FrequencyFine), "FINE",
-                      TickMarkKind::min_max_and_default(), default_frequency_fine),
+                      TickMarkKind::min_max_and_default()),
       envelope_(state, operator_index) {
     if (const auto additive = operator_parameter_index(operator_index, OperatorRow::Additive)) {
-        additive_.emplace(state, *additive, "ADDITIVE", TickMarkKind::min_max(), default_additive);
+        additive_.emplace(state, *additive, "ADDITIVE", TickMarkKind::min_max());
     }
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "parameters/parameter_catalogue.hpp"
 #include "preset_bank/sync_state.hpp"
 
 namespace quenmira {
@@ -35,14 +36,15 @@ float knob_position(double sync_value) {
 }
 
 QuenmiraKnob::QuenmiraKnob(const SyncState& state, std::size_t parameter_index, std::string title,
-                           const TickMarkKind& tick_mark_kind, double default_value)
-    : tick_marks_(tick_marks(tick_mark_kind, static_cast<float>(default_value))),
+                           const TickMarkKind& tick_mark_kind)
+    : tick_marks_(tick_marks(tick_mark_kind, static_cast<float>(row_value(parameter_index).default_sync))),
       title_(std::move(title)),
       parameter_index_(parameter_index) {
     const SyncParameter& parameter = state.bank.current_preset().parameters[parameter_index];
     text_from_value_ = parameter.text_from_value;
     const double stored = parameter.value.get();
-    knob_ = tk::KnobState(knob_position(stored), std::min(static_cast<float>(default_value), 1.0f));
+    knob_ = tk::KnobState(knob_position(stored),
+                          std::min(static_cast<float>(row_value(parameter_index).default_sync), 1.0f));
     value_text_ = text_from_value_(stored);
 }
 

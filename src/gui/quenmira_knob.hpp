@@ -41,9 +41,10 @@ public:
     static constexpr float width = 56.0f;
     static constexpr float diameter = 28.0f;
 
-    // Reads the parameter's stored value from the bank's current preset.
+    // Reads the parameter's stored value from the bank's current preset; its
+    // default (a tick mark, the double-click reset) is the catalogue's.
     QuenmiraKnob(const SyncState& state, std::size_t parameter_index, std::string title,
-                 const TickMarkKind& tick_mark_kind, double default_value);
+                 const TickMarkKind& tick_mark_kind);
     // The state is referred to by the element tree: keep the knob in place.
     QuenmiraKnob(const QuenmiraKnob&) = delete;
     QuenmiraKnob& operator=(const QuenmiraKnob&) = delete;

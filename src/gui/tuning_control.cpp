@@ -1,6 +1,7 @@
 #include "gui/tuning_control.hpp"
 
 #include "gui/quenmira_style.hpp"
+#include "preset_bank/utf8.hpp"
 
 #include <utility>
 
@@ -95,11 +96,7 @@ std::string fitted(const std::string& line, std::size_t characters) {
     if (line.size() <= characters) {
         return line;
     }
-    std::size_t cut = characters - 1;
-    while (cut > 0 && (static_cast<unsigned char>(line[cut]) & 0xC0) == 0x80) {
-        --cut; // not inside a UTF-8 sequence
-    }
-    return line.substr(0, cut) + "\u2026";
+    return std::string(utf8_truncate(line, characters - 1)) + "\u2026";
 }
 
 } // namespace

@@ -35,7 +35,7 @@ TEST(TickMarks, MinMaxAndDefaultKeepsDuplicatesAndClampsTheDefault) {
 TEST_F(EditorTest, AKnobShowsTheValueTheBankStoredForAnOutOfRangeHostValue) {
     // The bank keeps 1.5 as 1.0: the knob shows that value and its text, as it plays.
     state->bank.set_parameter_from_host(op1_pan_index(), 1.5);
-    QuenmiraKnob knob(*state, op1_pan_index(), "PAN", TickMarkKind::min_max_and_default(), 0.5);
+    QuenmiraKnob knob(*state, op1_pan_index(), "PAN", TickMarkKind::min_max_and_default());
     EXPECT_EQ(knob.position(), 1.0f);
     EXPECT_EQ(knob.value_text(), "50R");
     EXPECT_EQ(knob.default_position(), 0.5f);
