@@ -82,7 +82,7 @@ bool TuningControl::load(const std::filesystem::path& scale) {
 }
 
 bool TuningControl::reset() {
-    const bool changed = !tuning_.current().is_equal_temperament();
+    const bool changed = !tuning_.is_equal_temperament();
     tuning_.reset();
     description_ = tuning_.description();
     show(description_);

@@ -9,24 +9,13 @@ namespace quenmira {
 
 namespace {
 
+using tuning_text::at_line;
+using tuning_text::floor_divide;
 using tuning_text::quoted;
 
 constexpr std::int64_t max_degree_number = std::int64_t{1} << 40; // far beyond any scale, far from overflow
 
 KeyboardMappingRead refused(std::string error) { return {std::nullopt, "keyboard mapping: " + std::move(error)}; }
-
-std::string at_line(std::size_t line) { return "line " + std::to_string(line) + ": "; }
-
-// The floor division of a by b > 0, with its remainder 0 ≤ r < b.
-std::pair<std::int64_t, std::int64_t> floor_divide(std::int64_t a, std::int64_t b) {
-    std::int64_t q = a / b;
-    std::int64_t r = a % b;
-    if (r < 0) {
-        r += b;
-        --q;
-    }
-    return {q, r};
-}
 
 constexpr std::array<std::string_view, 7> header_names{
     "the map size",  "the first key",           "the last key",   "the middle key",

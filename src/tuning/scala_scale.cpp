@@ -8,11 +8,11 @@ namespace quenmira {
 
 namespace {
 
+using tuning_text::at_line;
 using tuning_text::quoted;
 
 ScalaScaleRead refused(std::string error) { return {std::nullopt, "scale: " + std::move(error)}; }
 
-std::string at_line(std::size_t line) { return "line " + std::to_string(line) + ": "; }
 
 // A pitch token as a frequency ratio, or the reason it is none.
 std::optional<double> pitch_ratio(std::string_view token, std::string& reason) {
@@ -42,13 +42,7 @@ std::optional<double> pitch_ratio(std::string_view token, std::string& reason) {
 } // namespace
 
 double ScalaScale::ratio(std::int64_t degree) const {
-    const auto n = static_cast<std::int64_t>(ratios.size());
-    std::int64_t q = degree / n;
-    std::int64_t m = degree % n;
-    if (m < 0) {
-        m += n;
-        --q;
-    }
+    const auto [q, m] = tuning_text::floor_divide(degree, static_cast<std::int64_t>(ratios.size()));
     const double within = m == 0 ? 1.0 : ratios[static_cast<std::size_t>(m - 1)];
     return q == 0 ? within : std::pow(period(), static_cast<double>(q)) * within;
 }

@@ -27,13 +27,26 @@ bool TuningExchange::load_files(const std::filesystem::path& scale, const std::f
     return true;
 }
 
-Tuning TuningExchange::current() const {
+template <class Read>
+auto TuningExchange::read_current(Read&& read) const {
     std::lock_guard lock(mutex_);
     from_audio_.take();
     const PlayedTuning& played = from_audio_.front();
     if (played.retuned && played.generation == generation_)
-        return Tuning::from_keys(played.table, dump_name(played.name));
-    return set_;
+        return read(Tuning::from_keys(played.table, dump_name(played.name)));
+    return read(set_);
+}
+
+Tuning TuningExchange::current() const {
+    return read_current([](const Tuning& tuning) { return tuning; });
+}
+
+std::string TuningExchange::description() const {
+    return read_current([](const Tuning& tuning) { return tuning.description(); });
+}
+
+bool TuningExchange::is_equal_temperament() const {
+    return read_current([](const Tuning& tuning) { return tuning.is_equal_temperament(); });
 }
 
 std::optional<std::string> TuningExchange::take_message_note() {

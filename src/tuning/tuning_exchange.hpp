@@ -40,8 +40,10 @@ public:
     // came after it, the key table they left.
     Tuning current() const;
     // What the editor shows of current(): a scale's description line, a bulk
-    // dump's name, or "12-tone equal temperament".
-    std::string description() const { return current().description(); }
+    // dump's name, or "12-tone equal temperament"; and whether that is 12-TET.
+    // Neither copies the tuning set (its files' text).
+    std::string description() const;
+    bool is_equal_temperament() const;
     // A note about the last MIDI tuning message refused or taken despite its
     // checksum, once; nullopt when there is none new.
     std::optional<std::string> take_message_note();
@@ -56,6 +58,10 @@ public:
     void note_message(const TuningMessageRead& read, const std::array<char, 17>& name);
 
 private:
+    // read(current()) under the lock, without copying the tuning set.
+    template <class Read>
+    auto read_current(Read&& read) const;
+
     struct MessageNote {
         TuningMessageRead read;
         std::array<char, 17> name{};

@@ -109,6 +109,18 @@ std::string quoted(std::string_view token) {
     return "\"" + text + "\"";
 }
 
+std::string at_line(std::size_t line) { return "line " + std::to_string(line) + ": "; }
+
+std::pair<std::int64_t, std::int64_t> floor_divide(std::int64_t a, std::int64_t b) {
+    std::int64_t q = a / b;
+    std::int64_t r = a % b;
+    if (r < 0) {
+        r += b;
+        --q;
+    }
+    return {q, r};
+}
+
 std::string display_text(std::string_view bytes) {
     if (valid_utf8(bytes))
         return std::string(bytes);

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace quenmira::tuning_text {
 
@@ -36,6 +37,10 @@ std::optional<std::int64_t> whole_number(std::string_view token);
 std::optional<double> decimal_number(std::string_view token);
 // The token as it appears in a message: quoted, and cut short when long.
 std::string quoted(std::string_view token);
+// "line N: ", the start of a message about line N.
+std::string at_line(std::size_t line);
+// The floor division of a by b > 0, with its remainder 0 ≤ r < b.
+std::pair<std::int64_t, std::int64_t> floor_divide(std::int64_t a, std::int64_t b);
 // Valid UTF-8 as it is; otherwise each byte read as Latin-1, so that a
 // description written in either is shown as its author wrote it.
 std::string display_text(std::string_view bytes);
