@@ -1,5 +1,6 @@
 #include "clap/clap_parameters.hpp"
 
+#include "instance/host_text.hpp"
 #include "parameters/parameter_catalogue.hpp"
 
 #include <algorithm>
@@ -89,12 +90,6 @@ double sync_offset_from_plain(std::size_t index, double amount) {
     return is_stepped(mapping) ? amount / static_cast<double>(mapping.count - 1) : amount;
 }
 
-void copy_text(std::string_view text, char* buffer, std::size_t capacity) {
-    const std::size_t length = std::min(text.size(), capacity - 1);
-    std::memcpy(buffer, text.data(), length);
-    buffer[length] = '\0';
-}
-
 bool parameter_info(std::size_t index, clap_param_info& info) {
     if (index >= parameter_count) {
         return false;
@@ -112,8 +107,8 @@ bool parameter_info(std::size_t index, clap_param_info& info) {
             info.flags |= CLAP_PARAM_IS_ENUM;
         }
     }
-    copy_text(parameter_name(index), info.name, sizeof info.name);
-    copy_text(module_of(parameter_addresses[index]), info.module, sizeof info.module);
+    copy_to_host_buffer(parameter_name(index), info.name, sizeof info.name);
+    copy_to_host_buffer(module_of(parameter_addresses[index]), info.module, sizeof info.module);
     info.min_value = 0.0;
     info.max_value = is_stepped(row.mapping) ? static_cast<double>(row.mapping.count - 1) : 1.0;
     info.default_value = plain_from_sync(index, row.default_sync);

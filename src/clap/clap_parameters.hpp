@@ -11,10 +11,6 @@
 
 namespace quenmira::clap {
 
-// `text` into a host's buffer of `capacity` bytes (at least 1), cut to fit, with
-// its terminating zero.
-void copy_text(std::string_view text, char* buffer, std::size_t capacity);
-
 // Fills `info` for catalogue index `index`; false beyond the catalogue.
 bool parameter_info(std::size_t index, clap_param_info& info);
 

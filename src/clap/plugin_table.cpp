@@ -6,6 +6,7 @@
 #include "clap/quenmira_extensions.hpp"
 #include "engine/noise_generator.hpp"
 #include "instance/host_boundary.hpp"
+#include "instance/host_text.hpp"
 
 #include <cstring>
 #include <optional>
@@ -29,7 +30,7 @@ bool audio_port_get(const clap_plugin*, std::uint32_t index, bool is_input, clap
         return false;
     *info = clap_audio_port_info{};
     info->id = 0;
-    copy_text("Output", info->name, sizeof info->name);
+    copy_to_host_buffer("Output", info->name, sizeof info->name);
     info->flags = CLAP_AUDIO_PORT_IS_MAIN;
     info->channel_count = 2;
     info->port_type = CLAP_PORT_STEREO;
@@ -50,7 +51,7 @@ bool note_port_get(const clap_plugin*, std::uint32_t index, bool is_input, clap_
     info->id = 0;
     info->supported_dialects = CLAP_NOTE_DIALECT_CLAP | CLAP_NOTE_DIALECT_MIDI;
     info->preferred_dialect = CLAP_NOTE_DIALECT_CLAP;
-    copy_text("Notes", info->name, sizeof info->name);
+    copy_to_host_buffer("Notes", info->name, sizeof info->name);
     return true;
 }
 
@@ -73,7 +74,7 @@ bool params_value_to_text(const clap_plugin*, clap_id id, double value, char* bu
     if (buffer == nullptr || capacity == 0 || id >= PluginInstance::parameter_count())
         return false;
     return guarded("CLAP params.value_to_text", false, [&] {
-        copy_text(plain_to_text(id, value), buffer, capacity);
+        copy_to_host_buffer(plain_to_text(id, value), buffer, capacity);
         return true;
     });
 }

@@ -2,7 +2,7 @@
 
 #include "instance/host_boundary.hpp"
 #include "vst2/host_index.hpp"
-#include "vst2/host_text.hpp"
+#include "instance/host_text.hpp"
 #include "vst2/plugin_info.hpp"
 #include "vst2/quenmira.hpp"
 

@@ -1,6 +1,6 @@
 #include "vst2/quenmira.hpp"
 
-#include "vst2/host_text.hpp"
+#include "instance/host_text.hpp"
 #include "vst2/vst2_midi_input.hpp"
 
 #include <cstring>

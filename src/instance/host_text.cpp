@@ -1,4 +1,4 @@
-#include "vst2/host_text.hpp"
+#include "instance/host_text.hpp"
 
 #include "preset_bank/utf8.hpp"
 
