@@ -88,7 +88,6 @@ bool ClapPlugin::activate(double sample_rate, std::uint32_t max_frames) {
     scratch_frames_ = std::max<std::uint32_t>(max_frames, chunk_frames);
     scratch_.assign(2 * static_cast<std::size_t>(scratch_frames_), 0.0f);
     reset();
-    active_ = true;
     return true;
 }
 

@@ -28,7 +28,6 @@ public:
     // plugin->init: the host's extensions are asked for here, once.
     bool init();
     bool activate(double sample_rate, std::uint32_t max_frames);
-    void deactivate() { active_ = false; }
     void reset();
     clap_process_status process(const clap_process& process);
 
@@ -89,7 +88,6 @@ private:
     bool gui_created_ = false;
     unsigned long gui_parent_ = 0;
 
-    bool active_ = false;
     std::atomic<bool> sounding_{false}; // a voice sounded at the end of the last block
     std::atomic<bool> message_note_requested_{false}; // the main thread is asked to log a note
     NoteTracker notes_;

@@ -4,26 +4,13 @@
 #include "clap/plugin_table.hpp"
 
 #include <cstring>
-#include <mutex>
 
 namespace {
 
-// init and deinit may come more than once (a wrapper and the host in one
-// process): only the first init and the last deinit count.
-std::mutex entry_mutex;
-int entry_users = 0;
-
-bool entry_init(const char*) {
-    const std::lock_guard lock(entry_mutex);
-    ++entry_users;
-    return true;
-}
-
-void entry_deinit() {
-    const std::lock_guard lock(entry_mutex);
-    if (entry_users > 0)
-        --entry_users;
-}
+// Nothing is set up for the whole module (each instance brings its own), so init
+// and deinit may come any number of times, from a wrapper and the host alike.
+bool entry_init(const char*) { return true; }
+void entry_deinit() {}
 
 std::uint32_t factory_plugin_count(const clap_plugin_factory*) { return 1; }
 

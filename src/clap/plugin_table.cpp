@@ -235,10 +235,8 @@ bool plugin_activate(const clap_plugin* plugin, double sample_rate, std::uint32_
            guarded("CLAP plugin.activate", false, [&] { return self->activate(sample_rate, max_frames); });
 }
 
-void plugin_deactivate(const clap_plugin* plugin) {
-    if (ClapPlugin* self = plugin_of(plugin))
-        self->deactivate();
-}
+// activate() sizes everything afresh, so there is nothing to undo.
+void plugin_deactivate(const clap_plugin*) {}
 
 bool plugin_start_processing(const clap_plugin*) { return true; }
 void plugin_stop_processing(const clap_plugin*) {}
