@@ -4,7 +4,6 @@
 #include "parameters/parameter_catalogue.hpp"
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <cstring>
 
@@ -37,38 +36,6 @@ std::string module_of(const ParameterAddress& address) {
     return "Modulation " + number;
 }
 
-std::optional<std::size_t> catalogue_index_of(LfoTargetParameter target) {
-    switch (target.kind()) {
-    case LfoTargetParameter::Kind::Master:
-        return master_parameter_index(target.master_parameter() == MasterParameter::Volume ? MasterRow::Volume
-                                                                                           : MasterRow::Frequency);
-    case LfoTargetParameter::Kind::Operator: {
-        static constexpr OperatorRow rows[] = {OperatorRow::Volume,        OperatorRow::Panning,
-                                               OperatorRow::Additive,      OperatorRow::ModulationIndex,
-                                               OperatorRow::Feedback,      OperatorRow::FrequencyRatio,
-                                               OperatorRow::FrequencyFree, OperatorRow::FrequencyFine};
-        return operator_parameter_index(target.index(), rows[static_cast<std::size_t>(target.operator_parameter())]);
-    }
-    case LfoTargetParameter::Kind::Lfo: break;
-    }
-    static constexpr LfoRow rows[] = {LfoRow::Shape, LfoRow::FrequencyRatio, LfoRow::FrequencyFree, LfoRow::Amount};
-    return lfo_parameter_index(target.index(), rows[static_cast<std::size_t>(target.lfo_parameter())]);
-}
-
-// Catalogue index -> position in lfo_target_list, or -1.
-const std::array<int, parameter_count>& target_positions() {
-    static const std::array<int, parameter_count> positions = [] {
-        std::array<int, parameter_count> table;
-        table.fill(-1);
-        for (std::size_t t = 0; t < lfo_target_list.size(); ++t) {
-            if (const std::optional<std::size_t> index = catalogue_index_of(lfo_target_list[t].target))
-                table[*index] = static_cast<int>(t);
-        }
-        return table;
-    }();
-    return positions;
-}
-
 constexpr std::uint32_t per_voice_modulation =
     CLAP_PARAM_IS_MODULATABLE | CLAP_PARAM_IS_MODULATABLE_PER_NOTE_ID | CLAP_PARAM_IS_MODULATABLE_PER_KEY |
     CLAP_PARAM_IS_MODULATABLE_PER_CHANNEL | CLAP_PARAM_IS_MODULATABLE_PER_PORT;
@@ -77,13 +44,6 @@ constexpr std::uint32_t per_voice_automation = CLAP_PARAM_IS_AUTOMATABLE_PER_NOT
                                                CLAP_PARAM_IS_AUTOMATABLE_PER_PORT;
 
 } // namespace
-
-std::optional<std::size_t> modulation_target_of(std::size_t index) {
-    if (index >= parameter_count || target_positions()[index] < 0) {
-        return std::nullopt;
-    }
-    return static_cast<std::size_t>(target_positions()[index]);
-}
 
 double sync_offset_from_plain(std::size_t index, double amount) {
     const UnitMapping mapping = row_value(index).mapping;
@@ -98,7 +58,8 @@ bool parameter_info(std::size_t index, clap_param_info& info) {
     info = clap_param_info{};
     info.id = static_cast<clap_id>(index);
     info.flags = row.automatable ? std::uint32_t{CLAP_PARAM_IS_AUTOMATABLE} : 0u;
-    if (modulation_target_of(index)) {
+    // The slots' targets are evaluated per voice: a host may modulate and set them per note.
+    if (modulation_target_of_parameter(index)) {
         info.flags |= per_voice_modulation | (row.automatable ? per_voice_automation : 0u);
     }
     if (is_stepped(row.mapping)) {

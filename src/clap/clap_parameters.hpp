@@ -19,10 +19,6 @@ bool parameter_info(std::size_t index, clap_param_info& info);
 double sync_from_plain(std::size_t index, double plain);
 double plain_from_sync(std::size_t index, double sync);
 
-// The position in lfo_target_list of the modulation slots' target that parameter
-// `index` is, if it is one: such parameters the engine evaluates per voice, so a
-// host may modulate and set them per note.
-std::optional<std::size_t> modulation_target_of(std::size_t index);
 // A modulation amount in plain units as an offset of the sync value.
 double sync_offset_from_plain(std::size_t index, double amount);
 

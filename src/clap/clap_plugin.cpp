@@ -3,6 +3,7 @@
 #include "clap/clap_parameters.hpp"
 #include "clap/clap_state.hpp"
 #include "engine/voice_chunk.hpp"
+#include "parameters/parameter_catalogue.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -256,7 +257,7 @@ void ClapPlugin::read_parameter(const clap_event_param_value& event) {
         instance_->set_parameter(event.param_id, sync);
         return;
     }
-    const std::optional<std::size_t> target = modulation_target_of(event.param_id);
+    const std::optional<std::size_t> target = modulation_target_of_parameter(event.param_id);
     if (!target) {
         return;
     }
@@ -268,7 +269,7 @@ void ClapPlugin::read_parameter(const clap_event_param_value& event) {
 // Global, or on the voices of the notes it addresses (per note id, key, channel,
 // port, with wildcards).
 void ClapPlugin::read_modulation(const clap_event_param_mod& event) {
-    const std::optional<std::size_t> target = modulation_target_of(event.param_id);
+    const std::optional<std::size_t> target = modulation_target_of_parameter(event.param_id);
     if (!target || !std::isfinite(event.amount)) {
         return;
     }

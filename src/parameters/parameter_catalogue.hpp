@@ -11,6 +11,7 @@
 // automate it. Rows in a run of one group repeat for every block of the group
 // (operator or LFO) that has them, block by block; a new parameter is a new row
 // at the end, so every existing index stays.
+#include "parameters/lfo_target.hpp"
 #include "parameters/parameter_enums.hpp"
 #include "parameters/parameter_values.hpp"
 #include "parameters/sync_parameter.hpp"
@@ -527,6 +528,68 @@ constexpr std::size_t slot_parameter_index(std::size_t slot, SlotRow row) {
         {ParameterAddress::Group::Slot, static_cast<std::uint8_t>(slot), static_cast<std::uint8_t>(row)});
 }
 
+// The operator and LFO rows a modulation slots' target names.
+constexpr OperatorRow operator_row_of(OperatorParameter parameter) {
+    switch (parameter) {
+    case OperatorParameter::Volume: return OperatorRow::Volume;
+    case OperatorParameter::Panning: return OperatorRow::Panning;
+    case OperatorParameter::Additive: return OperatorRow::Additive;
+    case OperatorParameter::ModulationIndex: return OperatorRow::ModulationIndex;
+    case OperatorParameter::Feedback: return OperatorRow::Feedback;
+    case OperatorParameter::FrequencyRatio: return OperatorRow::FrequencyRatio;
+    case OperatorParameter::FrequencyFree: return OperatorRow::FrequencyFree;
+    case OperatorParameter::FrequencyFine: return OperatorRow::FrequencyFine;
+    }
+    return OperatorRow::Volume;
+}
+
+constexpr LfoRow lfo_row_of(LfoParameter parameter) {
+    switch (parameter) {
+    case LfoParameter::Shape: return LfoRow::Shape;
+    case LfoParameter::FrequencyRatio: return LfoRow::FrequencyRatio;
+    case LfoParameter::FrequencyFree: return LfoRow::FrequencyFree;
+    case LfoParameter::Amount: return LfoRow::Amount;
+    }
+    return LfoRow::Shape;
+}
+
+// Catalogue index of a modulation slots' target; none for one without a row
+// (operator 1's additive share).
+constexpr std::optional<std::size_t> target_parameter_index(LfoTargetParameter target) {
+    switch (target.kind()) {
+    case LfoTargetParameter::Kind::Master:
+        return master_parameter_index(target.master_parameter() == MasterParameter::Volume ? MasterRow::Volume
+                                                                                           : MasterRow::Frequency);
+    case LfoTargetParameter::Kind::Operator:
+        return operator_parameter_index(target.index(), operator_row_of(target.operator_parameter()));
+    case LfoTargetParameter::Kind::Lfo: break;
+    }
+    return lfo_parameter_index(target.index(), lfo_row_of(target.lfo_parameter()));
+}
+
+namespace catalogue_detail {
+
+// Catalogue index -> position in lfo_target_list, or -1.
+inline constexpr std::array<int, parameter_count> target_positions = [] {
+    std::array<int, parameter_count> table{};
+    table.fill(-1);
+    for (std::size_t t = 0; t < lfo_target_list.size(); ++t) {
+        if (const std::optional<std::size_t> index = target_parameter_index(lfo_target_list[t].target))
+            table[*index] = static_cast<int>(t);
+    }
+    return table;
+}();
+
+} // namespace catalogue_detail
+
+// The position in lfo_target_list of the modulation slots' target that parameter
+// `index` is, if it is one.
+constexpr std::optional<std::size_t> modulation_target_of_parameter(std::size_t index) {
+    if (index >= parameter_count || catalogue_detail::target_positions[index] < 0)
+        return std::nullopt;
+    return static_cast<std::size_t>(catalogue_detail::target_positions[index]);
+}
+
 namespace catalogue_detail {
 
 // The name of the row at `row` of its group: the enumerations must follow the rows.
@@ -558,6 +621,9 @@ static_assert(lfo_parameter_index(lfo_count - 1, LfoRow::Amount) == first_parame
 static_assert(master_parameter_index(MasterRow::VelocityToVolume) == first_parameter_count);
 static_assert(master_parameter_index(MasterRow::Frequency) == master_frequency_index);
 static_assert(operator_parameter_index(operator_count - 1, OperatorRow::ReleaseRange) == 124);
+static_assert(modulation_target_of_parameter(master_volume_index) == 0);
+static_assert(modulation_target_of_parameter(lfo_parameter_index(lfo_count - 1, LfoRow::Amount)) ==
+              modulation_target_count - 1);
 static_assert(slot_parameter_index(0, SlotRow::Source) == 125);
 
 // What the row of parameter `index` says in its block (allocation-free).
