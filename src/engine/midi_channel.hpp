@@ -32,8 +32,6 @@ public:
     // its release, when `channel` (0-15, or any_channel) is heard.
     void choke(std::uint8_t key, std::uint8_t channel, Voices& voices) const;
 
-    // Where the bend wheel stands: 0 at the centre, −1 and 1 at the ends.
-    double pitch_bend_position() const { return controllers_.sources().pitch_bend; }
     // The per-channel modulation sources.
     const ChannelSources& sources() const { return controllers_.sources(); }
 

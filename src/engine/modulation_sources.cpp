@@ -32,14 +32,13 @@ bool ChannelControllers::control_change(std::uint8_t number, std::uint8_t value)
         return true;
     }
     if (const int i = fine_index(number); i >= 0) {
-        fine_[i] = {value, false};
+        fine_msb_[i] = value;
         *targets[i] = value / 127.0;
         return true;
     }
     if (number >= lsb_offset) {
         if (const int i = fine_index(static_cast<std::uint8_t>(number - lsb_offset)); i >= 0) {
-            fine_[i].lsb_received = true;
-            *targets[i] = (fine_[i].msb * 128 + value) / 16383.0;
+            *targets[i] = (fine_msb_[i] * 128 + value) / 16383.0;
             return true;
         }
     }

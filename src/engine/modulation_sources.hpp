@@ -26,8 +26,9 @@ struct ChannelSources {
 };
 
 // MIDI controller state behind ChannelSources. The mod wheel, breath, foot and
-// expression controllers read MSB / 127 until their LSB (controller number + 32)
-// arrives after the MSB, then (MSB·128 + LSB) / 16383; a new MSB drops the LSB.
+// expression controllers read MSB / 127; their LSB (controller number + 32)
+// combines with the MSB last received (the start value before any) into
+// (MSB·128 + LSB) / 16383, and a new MSB drops it.
 class ChannelControllers {
 public:
     // Controller `number` with a data byte; false for controllers that are no source.
@@ -41,12 +42,8 @@ public:
     const ChannelSources& sources() const { return sources_; }
 
 private:
-    struct FineController {
-        std::uint8_t msb = 0;
-        bool lsb_received = false;
-    };
-    // Mod wheel, breath, foot, expression: the controllers with an LSB.
-    std::array<FineController, 4> fine_{{{0, false}, {0, false}, {0, false}, {127, false}}};
+    // The MSBs of the mod wheel, breath, foot and expression: the controllers with an LSB.
+    std::array<std::uint8_t, 4> fine_msb_{0, 0, 0, 127};
     ChannelSources sources_;
 };
 

@@ -131,18 +131,7 @@ bool PluginInstance::load_tuning_files(const std::filesystem::path& scale, const
     return sync_->tuning.load_files(scale, keymap, reason);
 }
 
-bool PluginInstance::load_tuning_text(std::string scale_text, std::string keymap_text, std::string& reason) {
-    TuningRead read = Tuning::from_scala(std::move(scale_text), std::move(keymap_text));
-    if (!read.tuning) {
-        reason = std::move(read.error);
-        return false;
-    }
-    sync_->tuning.set(std::move(*read.tuning));
-    return true;
-}
-
 void PluginInstance::reset_tuning() { sync_->tuning.reset(); }
-Tuning PluginInstance::tuning() const { return sync_->tuning.current(); }
 
 bool PluginInstance::has_tuning_message_note() const { return sync_->tuning.has_message_note(); }
 

@@ -133,11 +133,7 @@ public:
     // on SyncState::tuning.)
     bool load_tuning_files(const std::filesystem::path& scale, const std::filesystem::path& keymap,
                            std::string& reason);
-    bool load_tuning_text(std::string scale_text, std::string keymap_text, std::string& reason);
     void reset_tuning(); // back to twelve-tone equal temperament
-    Tuning tuning() const;
-    // The scale's description line, a bulk dump's name, or "12-tone equal temperament".
-    std::string tuning_description() const { return tuning().description(); }
     // Writes to the log what the audio thread noted about MIDI tuning messages
     // (one refused, or a bulk dump taken despite its checksum) since the last
     // call, and answers it; nullopt when there is nothing new.

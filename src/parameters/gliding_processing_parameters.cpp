@@ -16,7 +16,7 @@ void VolumeProcessingParameter::set_from_sync(double sync) { gain_.set_target(2.
 double VolumeProcessingParameter::get_value_with_lfo_addition(double time,
                                                               const std::optional<double>& lfo_addition) {
     const double gain = gain_.get_value(time);
-    return lfo_addition ? 2.0 * limit_sync(gain / 2.0 + *lfo_addition) : gain;
+    return lfo_addition ? 2.0 * limit_sync(current_sync() + *lfo_addition) : gain;
 }
 
 void UnitProcessingParameter::set_from_sync(double sync) { value_.set_target(sync); }
@@ -55,7 +55,7 @@ OperatorModulationIndexProcessingParameter::get_value_with_lfo_addition(double t
     if (!lfo_addition) {
         return index;
     }
-    return modulation_index_from_sync(limit_sync(modulation_index_to_sync(index) + *lfo_addition));
+    return modulation_index_from_sync(limit_sync(current_sync() + *lfo_addition));
 }
 
 double OperatorModulationIndexProcessingParameter::current_sync() const {
@@ -75,7 +75,7 @@ double LfoAmountProcessingParameter::get_value_with_lfo_addition(double time,
     if (!lfo_addition) {
         return amount;
     }
-    return lfo_amount_from_sync(limit_sync(lfo_amount_to_sync(amount) + *lfo_addition));
+    return lfo_amount_from_sync(limit_sync(current_sync() + *lfo_addition));
 }
 
 } // namespace quenmira

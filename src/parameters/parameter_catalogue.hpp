@@ -163,9 +163,6 @@ inline UnitMapping envelope_seconds() {
 
 inline UnitMapping percent() { return linear(100.0, 0.0, 0.0, 100.0, ParameterUnit::Percent); }
 
-constexpr std::array<VelocityCurve, 3> velocity_curve_choices{VelocityCurve::Linear, VelocityCurve::Steep,
-                                                              VelocityCurve::Gentle};
-
 inline UnitMapping bend_semitones() {
     UnitMapping mapping = steps<BendRangeValue, bend_range_steps>();
     mapping.unit = ParameterUnit::Semitone;
@@ -177,7 +174,6 @@ inline UnitMapping level_scaling() {
                   maximum_level_scaling, ParameterUnit::DecibelPerOctave);
 }
 
-constexpr std::array<ModulationSource, modulation_source_steps.size()> source_choices = modulation_source_steps;
 constexpr std::array<LfoPolarity, 2> polarity_choices{LfoPolarity::OneWay, LfoPolarity::Bipolar};
 
 template <class Range>
@@ -331,7 +327,7 @@ inline constexpr auto catalogue_rows = [] {
                      "softer) or Gentle (a light touch already goes far).",
                      [](std::size_t) {
                          return row_of<VelocityCurveValue>(
-                             0.0, choice<ChoiceOf<VelocityCurveValue, velocity_curve_choices>>());
+                             0.0, choice<ChoiceOf<VelocityCurveValue, velocity_curve_steps>>());
                      }},
         CatalogueRow{Group::Operator, " break key", every_block,
                      "The key the keyboard scaling turns around: level and rate scaling leave it as set.",
@@ -362,7 +358,7 @@ inline constexpr auto catalogue_rows = [] {
                      "brightness), pressure, pitch bend or a random value per note; Off does nothing.",
                      [](std::size_t) {
                          return row_of<ModulationSourceValue>(
-                             0.0, choice<ChoiceOf<ModulationSourceValue, source_choices>>());
+                             0.0, choice<ChoiceOf<ModulationSourceValue, modulation_source_steps>>());
                      }},
         CatalogueRow{Group::Slot, " target", every_slot,
                      "The parameter the slot moves: any LFO target, or a parameter of LFO 4.",
