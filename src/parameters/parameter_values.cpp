@@ -47,6 +47,27 @@ std::optional<double> scaled_number_from_text(std::string_view text, std::string
     return shown ? std::optional<double>(*shown / scale) : std::nullopt;
 }
 
+// A time typed as a number alone, in "s" or in "ms", in seconds (NaN as typed).
+std::optional<double> typed_seconds(std::string_view text) {
+    const auto parsed = parse_number_and_unit(text);
+    if (!parsed || (parsed->unit != "" && parsed->unit != "s" && parsed->unit != "ms")) {
+        return std::nullopt;
+    }
+    return parsed->unit == "ms" ? parsed->number / 1000.0 : parsed->number;
+}
+
+// The position of the name typed among `names`, in any letter case and spacing.
+template <std::size_t N>
+std::optional<std::size_t> typed_name_position(std::string_view text, const std::array<std::string_view, N>& names) {
+    const std::string words = normalised_words(text);
+    for (std::size_t i = 0; i < N; ++i) {
+        if (words == ascii_lower(names[i])) {
+            return i;
+        }
+    }
+    return std::nullopt;
+}
+
 // A factor or index shown with four decimals, read back through the inverse of
 // its interpolated table.
 template <std::size_t N>
@@ -338,15 +359,14 @@ std::string OperatorFrequencyFineValue::format() const { return format_decimals(
 
 template <EnvelopeStage Stage>
 std::optional<double> OperatorEnvelopeDurationValue<Stage>::from_text(std::string_view text) {
-    const auto parsed = parse_number_and_unit(text);
-    if (!parsed || (parsed->unit != "" && parsed->unit != "s" && parsed->unit != "ms")) {
+    const std::optional<double> seconds = typed_seconds(text);
+    if (!seconds) {
         return std::nullopt;
     }
-    const double seconds = parsed->unit == "ms" ? parsed->number / 1000.0 : parsed->number;
-    if (std::isnan(seconds)) {
+    if (std::isnan(*seconds)) {
         return maximum_typed_envelope_duration / 4.0;
     }
-    return std::max(std::min(seconds, maximum_typed_envelope_duration), minimum_envelope_duration) / 4.0;
+    return std::max(std::min(*seconds, maximum_typed_envelope_duration), minimum_envelope_duration) / 4.0;
 }
 
 template <EnvelopeStage Stage>
@@ -511,13 +531,9 @@ constexpr std::array<std::string_view, velocity_curve_steps.size()> velocity_cur
 } // namespace
 
 std::optional<double> VelocityCurveValue::from_text(std::string_view text) {
-    const std::string lower = normalised_words(text);
-    for (std::size_t i = 0; i < velocity_curve_names.size(); ++i) {
-        if (lower == ascii_lower(velocity_curve_names[i])) {
-            return VelocityCurveValue(velocity_curve_steps[i]).to_sync();
-        }
-    }
-    return std::nullopt;
+    const std::optional<std::size_t> position = typed_name_position(text, velocity_curve_names);
+    return position ? std::optional<double>(VelocityCurveValue(velocity_curve_steps[*position]).to_sync())
+                    : std::nullopt;
 }
 
 std::string VelocityCurveValue::text_forms() { return R"(a curve, "Linear", "Steep" or "Gentle")"; }
@@ -614,12 +630,10 @@ constexpr std::array<std::string_view, modulation_source_steps.size()> modulatio
 } // namespace
 
 std::optional<double> ModulationSourceValue::from_text(std::string_view text) {
-    const std::string words = normalised_words(text);
-    for (std::size_t i = 0; i < modulation_source_names.size(); ++i) {
-        if (words == ascii_lower(modulation_source_names[i])) {
-            return ModulationSourceValue(modulation_source_steps[i]).to_sync();
-        }
+    if (const std::optional<std::size_t> position = typed_name_position(text, modulation_source_names)) {
+        return ModulationSourceValue(modulation_source_steps[*position]).to_sync();
     }
+    const std::string words = normalised_words(text);
     // The names players and MIDI monitors also give them.
     static constexpr std::array<std::pair<std::string_view, ModulationSource>, 9> other_names{{
         {"modwheel", ModulationSource::ModWheel},
@@ -706,12 +720,11 @@ std::string LfoPolarityValue::text_forms() { return R"("ONE-WAY" or "BIPOLAR")";
 std::string LfoPolarityValue::format() const { return polarity_ == LfoPolarity::Bipolar ? "BIPOLAR" : "ONE-WAY"; }
 
 std::optional<double> LfoDelayValue::from_text(std::string_view text) {
-    const auto parsed = parse_number_and_unit(text);
-    if (!parsed || (parsed->unit != "" && parsed->unit != "s" && parsed->unit != "ms") || std::isnan(parsed->number)) {
+    const std::optional<double> seconds = typed_seconds(text);
+    if (!seconds || std::isnan(*seconds)) {
         return std::nullopt;
     }
-    const double seconds = parsed->unit == "ms" ? parsed->number / 1000.0 : parsed->number;
-    const auto shown = within_shown_range(seconds, 0.0, maximum_lfo_delay, short_decimals);
+    const auto shown = within_shown_range(*seconds, 0.0, maximum_lfo_delay, short_decimals);
     return shown ? std::optional<double>(std::clamp(*shown / maximum_lfo_delay, 0.0, 1.0)) : std::nullopt;
 }
 
