@@ -68,6 +68,14 @@ clap_event_midi clap_midi(std::uint32_t time, std::uint8_t status, std::uint8_t 
     return event;
 }
 
+clap_event_midi_sysex clap_sysex(std::uint32_t time, const std::vector<std::uint8_t>& bytes) {
+    clap_event_midi_sysex event{};
+    event.header = {sizeof event, time, CLAP_CORE_EVENT_SPACE_ID, CLAP_EVENT_MIDI_SYSEX, 0};
+    event.buffer = bytes.data();
+    event.size = static_cast<std::uint32_t>(bytes.size());
+    return event;
+}
+
 ClapTestHost::ClapTestHost() {
     host_.clap_version = {1, 1, 6}; // as old a 1.x as Debian 12's Qtractor
     host_.host_data = this;

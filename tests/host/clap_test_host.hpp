@@ -49,6 +49,8 @@ clap_event_note clap_note(std::uint16_t type, std::uint32_t time, std::int16_t k
                           std::int32_t note_id = -1, std::int16_t channel = 0);
 clap_event_param_value clap_param_value(std::uint32_t time, clap_id id, double value);
 clap_event_midi clap_midi(std::uint32_t time, std::uint8_t status, std::uint8_t data1, std::uint8_t data2);
+// A system exclusive event over `bytes`, which must outlive it.
+clap_event_midi_sysex clap_sysex(std::uint32_t time, const std::vector<std::uint8_t>& bytes);
 
 struct ClapBlock {
     std::vector<float> left;

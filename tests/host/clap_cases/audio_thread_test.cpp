@@ -38,10 +38,7 @@ TEST_F(ClapAudioThread, ProcessAllocatesNothing) {
     events.add(clap_note(CLAP_EVENT_NOTE_ON, 0, 60, 0.7, 1).header);
     events.add(clap_note(CLAP_EVENT_NOTE_ON, 0, 60, 0.7, 2, 1).header); // takes the key over: a NOTE_END
     events.add(clap_midi(10, 0x90, 64, 90).header);
-    clap_event_midi_sysex sysex{};
-    sysex.header = {sizeof sysex, 20, CLAP_CORE_EVENT_SPACE_ID, CLAP_EVENT_MIDI_SYSEX, 0};
-    sysex.buffer = tuning_dump.data();
-    sysex.size = static_cast<std::uint32_t>(tuning_dump.size());
+    const clap_event_midi_sysex sysex = clap_sysex(20, tuning_dump);
     events.add(sysex.header);
     events.add(clap_param_value(30, 0, 0.5).header);
     clap_event_param_value note_value = clap_param_value(31, 0, 0.25);

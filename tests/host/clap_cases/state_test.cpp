@@ -112,10 +112,7 @@ TEST_F(ClapState, CarriesTheInstanceSettings) {
     // Key 60 retuned an octave up (to key 72's pitch), real time, all devices.
     const std::vector<std::uint8_t> retune{0xF0, 0x7F, 0x7F, 0x08, 0x02, 0x00, 0x01, 60, 72, 0x00, 0x00, 0xF7};
     ASSERT_TRUE(host_.activate(48000, 1, 512));
-    clap_event_midi_sysex sysex{};
-    sysex.header = {sizeof sysex, 0, CLAP_CORE_EVENT_SPACE_ID, CLAP_EVENT_MIDI_SYSEX, 0};
-    sysex.buffer = retune.data();
-    sysex.size = static_cast<std::uint32_t>(retune.size());
+    const clap_event_midi_sysex sysex = clap_sysex(0, retune);
     ClapEventList events;
     events.add(sysex.header);
     host_.process(512, events);
@@ -138,10 +135,7 @@ TEST_F(ClapState, CarriesTheInstanceSettings) {
 TEST_F(ClapState, ARefusedTuningMessageReachesTheHostsLogWithoutASave) {
     const std::vector<std::uint8_t> cut{0xF0, 0x7F, 0x7F, 0x08, 0x02, 0x00, 0x01, 64, 64};
     ASSERT_TRUE(host_.activate(48000, 1, 512));
-    clap_event_midi_sysex sysex{};
-    sysex.header = {sizeof sysex, 0, CLAP_CORE_EVENT_SPACE_ID, CLAP_EVENT_MIDI_SYSEX, 0};
-    sysex.buffer = cut.data();
-    sysex.size = static_cast<std::uint32_t>(cut.size());
+    const clap_event_midi_sysex sysex = clap_sysex(0, cut);
     ClapEventList events;
     events.add(sysex.header);
     const int requests = host_.callback_requests();
